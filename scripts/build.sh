@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds Kelvra in ./build (two jobs: the machines it is made on have two cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${KELVRA_BUILD_TYPE:-RelWithDebInfo}" > build.log 2>&1 || { cat build.log; exit 1; }
+cmake --build build -j2 >> build.log 2>&1 || { tail -n 80 build.log; exit 1; }
+echo "Built: build/bin (log in build.log)"

@@ -1,0 +1,89 @@
+#include "app/CConfig.h"
+
+#include <exception>
+
+#include "core/CodePage.h"
+#include "core/FileIO.h"
+#include "core/Reporter.h"
+
+namespace kelvra {
+
+namespace {
+constexpr const char* kPrefix = "Dir = ";
+constexpr size_t kPrefixLength = 6;  // only the part after these characters is the path
+constexpr const char* kFileName = "KelvraConfig.ini";
+}  // namespace
+
+std::string CConfig::ConfigFilePath()
+{
+    const std::string appData = m_folders.AppData();
+    return appData.empty() ? "" : JoinPath(appData, kFileName);
+}
+
+bool CConfig::WriteConfigFile(const std::string& path, const std::string& text)
+{
+    if (!IsCp1252Representable(text)) {
+        // The file is ANSI text; a path it cannot hold would come back as a different folder.
+        m_reporter.Error("Der Pfad enthält Zeichen, die in der Konfigurationsdatei nicht gespeichert werden können:\r\n" +
+                         text.substr(kPrefixLength));
+        return false;
+    }
+    std::string error;
+    if (!WriteFileReplacing(path, Utf8ToCp1252(text), error)) {
+        m_reporter.Error(error);
+        return false;
+    }
+    return true;
+}
+
+bool CConfig::ReadConfigFile(const std::string& path, std::string& text)
+{
+    std::string bytes;
+    std::string error;
+    if (!ReadFileBytes(path, bytes, error)) {
+        m_reporter.Error(error);
+        return false;
+    }
+    if (bytes.empty()) {
+        m_reporter.Error("Die Konfigurationsdatei ist leer: " + path);
+        return false;
+    }
+    text = Cp1252ToUtf8(bytes);
+    return true;
+}
+
+std::string CConfig::WorkDir()
+{
+    try {
+        const std::string path = ConfigFilePath();
+        if (path.empty()) {
+            m_reporter.Error("Der Anwendungsdaten-Ordner des Benutzers ist nicht bekannt.");
+            return "";
+        }
+        if (!FileExists(path) && !WriteConfigFile(path, kPrefix + m_folders.Documents())) return "";
+        std::string text;
+        if (!ReadConfigFile(path, text)) return "";
+        if (Utf8Length(text) <= kPrefixLength) return "";
+        return text.substr(Utf8Left(text, kPrefixLength).size());
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return "";
+    }
+}
+
+bool CConfig::SetWorkDir(const std::string& strWorkDir)
+{
+    try {
+        const std::string path = ConfigFilePath();
+        if (path.empty()) {
+            m_reporter.Error("Der Anwendungsdaten-Ordner des Benutzers ist nicht bekannt.");
+            return false;
+        }
+        return WriteConfigFile(path, kPrefix + strWorkDir);
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return false;
+    }
+}
+
+}  // namespace kelvra

@@ -1,0 +1,69 @@
+#include "app/Settings.h"
+
+#include "app/CIni.h"
+#include "core/Convert.h"
+#include "core/FileIO.h"
+
+namespace kelvra {
+
+const char* const kDefaultDisclaimer =
+    "Die Messwerte werden so übernommen, wie das Messgerät sie liefert. Für Entscheidungen auf "
+    "Grundlage dieser Daten bleibt das Labor verantwortlich; prüfen Sie wichtige Ergebnisse am Gerät.";
+
+InstallationSettings::InstallationSettings(const CIni& ini, std::string programFolder)
+    : m_ini(ini), m_programFolder(std::move(programFolder))
+{
+}
+
+std::string InstallationSettings::IniPath() const { return JoinPath(m_programFolder, "Settings.ini"); }
+std::string InstallationSettings::GraficsFolder() const { return JoinPath(m_programFolder, "Grafics"); }
+std::string InstallationSettings::HelpFolder() const { return JoinPath(m_programFolder, "Help"); }
+
+std::string InstallationSettings::Get(const std::string& section, const std::string& key,
+                                      const std::string& defaultValue) const
+{
+    return m_ini.GetIniString(section, key, defaultValue, IniPath(), 256);
+}
+
+bool InstallationSettings::OnlyNebo650() const { return Get("General", "OnlyNebo650", "False") == "True"; }
+std::string InstallationSettings::Manufacturer() const { return Get("General", "Manufacturer", "0"); }
+std::string InstallationSettings::LogoPath() const
+{
+    return JoinPath(GraficsFolder(), "Logo_" + Manufacturer() + ".gif");
+}
+std::string InstallationSettings::AppName() const { return Get("About", "AppName", "Kelvra"); }
+std::string InstallationSettings::Disclaimer() const { return Get("About", "Disclaimer", kDefaultDisclaimer); }
+std::string InstallationSettings::Internet() const { return Get("About", "Internet", ""); }
+std::string InstallationSettings::Mail() const { return Get("About", "Mail", ""); }
+
+namespace {
+constexpr const char* kSection = "Settings";
+
+float ReadTwips(UserSettingsStore& store, const char* key, float defaultValue)
+{
+    double value = 0;
+    const std::string text = store.GetSetting(kSection, key, ShortestNumberText(defaultValue));
+    return TryParseNumber(text, value) ? static_cast<float>(value) : defaultValue;
+}
+}  // namespace
+
+WindowPlacement LoadMainPlacement(UserSettingsStore& store)
+{
+    const WindowPlacement defaults;
+    WindowPlacement p;
+    p.left = ReadTwips(store, "MainLeft", defaults.left);
+    p.top = ReadTwips(store, "MainTop", defaults.top);
+    p.width = ReadTwips(store, "MainWidth", defaults.width);
+    p.height = ReadTwips(store, "MainHeight", defaults.height);
+    return p;
+}
+
+void SaveMainPlacement(UserSettingsStore& store, const WindowPlacement& p)
+{
+    store.SaveSetting(kSection, "MainLeft", ShortestNumberText(p.left));
+    store.SaveSetting(kSection, "MainTop", ShortestNumberText(p.top));
+    store.SaveSetting(kSection, "MainWidth", ShortestNumberText(p.width));
+    store.SaveSetting(kSection, "MainHeight", ShortestNumberText(p.height));
+}
+
+}  // namespace kelvra

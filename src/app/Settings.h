@@ -1,0 +1,62 @@
+#pragma once
+// The installation file "Settings.ini" beside the executable (read only, read afresh at every
+// use) and the per-user store of the main window's placement.
+#include <string>
+
+namespace kelvra {
+
+class CIni;
+
+// The values of "Settings.ini" in the program's folder, each read at the moment it is asked for.
+class InstallationSettings {
+public:
+    InstallationSettings(const CIni& ini, std::string programFolder);
+
+    std::string IniPath() const;          // program folder + "Settings.ini"
+    std::string GraficsFolder() const;    // program folder + "Grafics"
+    std::string HelpFolder() const;       // program folder + "Help"
+    const std::string& ProgramFolder() const { return m_programFolder; }
+
+    bool OnlyNebo650() const;             // [General] OnlyNebo650 is exactly "True"
+    std::string Manufacturer() const;     // [General] Manufacturer, default "0"
+    std::string LogoPath() const;         // Grafics folder + "Logo_" + Manufacturer + ".gif"
+    std::string AppName() const;          // [About] AppName, default "Kelvra"
+    std::string Disclaimer() const;       // [About] Disclaimer
+    std::string Internet() const;         // [About] Internet, default ""
+    std::string Mail() const;             // [About] Mail, default ""
+
+    // Any value, with the buffer every caller uses (256: at most 255 characters count).
+    std::string Get(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+
+private:
+    const CIni& m_ini;
+    std::string m_programFolder;
+};
+
+extern const char* const kDefaultDisclaimer;
+
+// The per-user settings store (the registry on Windows, QSettings everywhere).
+class UserSettingsStore {
+public:
+    virtual ~UserSettingsStore() = default;
+    virtual std::string GetSetting(const std::string& section, const std::string& key,
+                                   const std::string& defaultValue) = 0;
+    virtual void SaveSetting(const std::string& section, const std::string& key, const std::string& value) = 0;
+    // Where the values live, for support ("~/.config/Kelvra/Kelvra.conf").
+    virtual std::string Location() const = 0;
+};
+
+// The main window's placement in twips.
+struct WindowPlacement {
+    float left = 1000;
+    float top = 1000;
+    float width = 6500;
+    float height = 6500;
+};
+
+// Section "Settings", keys "MainLeft", "MainTop", "MainWidth", "MainHeight" as decimal text; a
+// missing or unreadable value takes its default.
+WindowPlacement LoadMainPlacement(UserSettingsStore& store);
+void SaveMainPlacement(UserSettingsStore& store, const WindowPlacement& placement);
+
+}  // namespace kelvra

@@ -1,0 +1,59 @@
+#include "app/ui/QtReporter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/StringTable.h"
+#include "app/ui/LoadCaptions.h"
+
+namespace kelvra {
+
+namespace {
+
+QMessageBox::Icon IconOf(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Question: return QMessageBox::Question;
+    case MsgKind::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MsgAnswer QtReporter::Ask(MsgKind kind, int titleId, const std::string& text, MsgButtons buttons)
+{
+    QMessageBox box(IconOf(kind), ResQString(titleId), QString::fromStdString(text), QMessageBox::NoButton,
+                    m_parent ? m_parent : QApplication::activeWindow());
+    // The buttons speak German whatever translation Qt has loaded.
+    auto add = [&](QMessageBox::StandardButton which, int textId) {
+        box.addButton(which)->setText(ResQString(textId));
+    };
+    switch (buttons) {
+    case MsgButtons::Ok: add(QMessageBox::Ok, 1026); break;
+    case MsgButtons::OkCancel:
+        add(QMessageBox::Ok, 1026);
+        add(QMessageBox::Cancel, 1069);
+        break;
+    case MsgButtons::YesNo:
+        add(QMessageBox::Yes, 1153);
+        add(QMessageBox::No, 1154);
+        break;
+    case MsgButtons::YesNoCancel:
+        add(QMessageBox::Yes, 1153);
+        add(QMessageBox::No, 1154);
+        add(QMessageBox::Cancel, 1069);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+    }
+}
+
+}  // namespace kelvra

@@ -1,0 +1,138 @@
+// kelvra-cli: the program's second front end, for scripts, support and checks without a screen.
+#include <QCoreApplication>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/CConfig.h"
+#include "app/CIni.h"
+#include "app/Settings.h"
+#include "app/StringTable.h"
+#include "cli/StderrReporter.h"
+#include "core/Convert.h"
+#include "core/FileIO.h"
+#include "platform/QtFolders.h"
+#include "platform/QtSettingsStore.h"
+
+namespace kelvra {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* summary;
+    std::function<int(const Args&)> run;
+};
+
+const std::vector<Command>& Commands();
+
+int Help(const Args&)
+{
+    std::cout << "Usage: kelvra-cli COMMAND [ARGUMENTS]\n\n"
+                 "Kelvra on the command line: the same rules and files as the program, without a window.\n\n"
+                 "Commands:\n";
+    for (const Command& c : Commands()) {
+        std::string line = std::string("  ") + c.synopsis;
+        if (line.size() < 30) line.resize(30, ' ');
+        else line += "\n" + std::string(30, ' ');
+        std::cout << line << c.summary << "\n";
+    }
+    std::cout << "\nExit code 0 on success, 1 on failure (the reason on stderr), 2 on a wrong command line.\n";
+    return 0;
+}
+
+int Strings(const Args& args)
+{
+    if (args.empty()) {
+        for (int id : ResIds()) std::cout << id << "\t" << ResText(id) << "\n";
+        return 0;
+    }
+    int rc = 0;
+    for (const std::string& arg : args) {
+        int32_t id = 0;
+        std::string text;
+        if (!TryParseInt32(arg, id) || !LoadResString(id, text)) {
+            std::cerr << "Kein Text mit der Nummer " << arg << " vorhanden.\n";
+            rc = 1;
+            continue;
+        }
+        std::cout << text << "\n";
+    }
+    return rc;
+}
+
+int Settings(const Args& args)
+{
+    if (!args.empty()) {
+        std::cerr << "settings erwartet keine Argumente.\n";
+        return 2;
+    }
+    StderrReporter reporter;
+    CIni ini(reporter);
+    const InstallationSettings settings(ini, ProgramFolder());
+    QtSpecialFolders folders;
+    CConfig config(folders, reporter);
+    QtSettingsStore store(settings.AppName());
+    const WindowPlacement placement = LoadMainPlacement(store);
+
+    // Asking the working directory would create the configuration file; only read it if it is there.
+    const std::string configPath = config.ConfigFilePath();
+    std::string workDir;
+    if (!configPath.empty() && FileExists(configPath))
+        workDir = config.WorkDir();
+    else
+        workDir = folders.Documents() + "  (Vorgabe, noch nicht gespeichert)";
+
+    auto print = [](const char* name, const std::string& value) {
+        std::string label = std::string(name) + ":";
+        label.resize(22, ' ');
+        std::cout << label << value << "\n";
+    };
+    print("AppName", settings.AppName());
+    print("OnlyNebo650", settings.OnlyNebo650() ? "True" : "False");
+    print("Manufacturer", settings.Manufacturer());
+    print("Arbeitsverzeichnis", workDir);
+    print("Settings.ini", settings.IniPath() + (FileExists(settings.IniPath()) ? "" : "  (fehlt)"));
+    print("KelvraConfig.ini", configPath + (FileExists(configPath) ? "" : "  (fehlt)"));
+    print("Logo", settings.LogoPath() + (FileExists(settings.LogoPath()) ? "" : "  (fehlt)"));
+    print("Hilfe", settings.HelpFolder());
+    print("Benutzereinstellungen", store.Location());
+    print("Fensterposition", ShortestNumberText(placement.left) + ", " + ShortestNumberText(placement.top) + ", " +
+                                 ShortestNumberText(placement.width) + ", " + ShortestNumberText(placement.height) +
+                                 " (Twips)");
+    return 0;
+}
+
+const std::vector<Command>& Commands()
+{
+    static const std::vector<Command> commands = {
+        {"help", "help, --help", "this text", Help},
+        {"strings", "strings [ID...]", "the German texts of the given ids (all texts without an id)", Strings},
+        {"settings", "settings", "the settings the program uses and the files they come from", Settings},
+    };
+    return commands;
+}
+
+}  // namespace
+}  // namespace kelvra
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Kelvra");
+    if (argc < 2) {
+        kelvra::Help({});
+        return 2;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h") name = "help";
+    const kelvra::Args args(argv + 2, argv + argc);
+    for (const auto& command : kelvra::Commands())
+        if (name == command.name) return command.run(args);
+    std::cerr << "Unbekannter Befehl: " << name << " (kelvra-cli --help zeigt die Befehle)\n";
+    return 2;
+}

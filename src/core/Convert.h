@@ -1,0 +1,57 @@
+#pragma once
+// The program's number, boolean and date conversions. Numbers in meter answers, files and the
+// program's own fields always use "." as the decimal point, whatever the system's locale; nothing
+// else in the program parses or formats numbers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvra {
+
+// The number at the start of a text ("12.5 mg/l" gives 12.5, "abc" gives 0): leading blanks are
+// skipped, then an optional sign, digits, an optional "." with digits and an optional exponent.
+double LeadingNumber(std::string_view text);
+
+// The whole text, blanks around it aside, is a decimal number with "." as the decimal point.
+bool TryParseNumber(std::string_view text, double& value);
+
+// Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double value);
+
+// A whole number from text: blanks around allowed, a fraction rounded with halves to the even
+// neighbour; false when the text is no number or the result is outside the type's range.
+bool TryParseInt16(std::string_view text, int16_t& value);
+bool TryParseInt32(std::string_view text, int32_t& value);
+
+// "True" or "False" in any letter case, or a number (non-zero meaning true).
+bool TryParseBool(std::string_view text, bool& value);
+
+// A date and time of day to the second.
+struct DateTime {
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool operator==(const DateTime&) const = default;
+};
+
+// Composes a date and time from parts with calendar carry-over: month 13 is January of the next
+// year, day 32 of January is 1 February, minute 75 is 1:15, second -1 is the previous minute.
+// False when the result falls outside the years 100 to 9999.
+bool ComposeDateTime(long long year, long long month, long long day, long long hour, long long minute,
+                     long long second, DateTime& result);
+
+// Formats a number by one of the program's fixed patterns, with "." as the decimal point:
+//   "0.000E+00"  one digit, point, three digits, exponent with sign and at least two digits
+//   "##0.0", "0.0"  at least one integer digit and one decimal
+//   "00"         a whole number with at least two digits
+// Halves round away from zero on the number's decimal digits (0.25 gives 0.3, 2.5 gives 03).
+// An unknown pattern gives "".
+std::string FormatNumber(double value, std::string_view pattern);
+
+// The shortest text with "." that reads back as exactly `value` (0.1992, 1500, 1.8E-05 as "1.8e-05").
+std::string ShortestNumberText(double value);
+
+}  // namespace kelvra

@@ -1,0 +1,65 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ui/QtReporter.h"
+
+using namespace kelvra;
+
+class QtReporterTest : public QObject {
+    Q_OBJECT
+
+    struct Seen {
+        QString title, text;
+        QStringList buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    };
+
+    // Looks at the box once it is open and presses the button with `press` as its text.
+    static void AnswerNextBox(Seen& seen, const QString& press)
+    {
+        QTimer::singleShot(0, [&seen, press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            for (QAbstractButton* b : box->buttons()) {
+                seen.buttons << b->text();
+                if (b->text() == press) QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+    }
+
+private slots:
+    void showsTheKindsWithGermanButtons()
+    {
+        QtReporter reporter;
+        Seen seen;
+        AnswerNextBox(seen, "Nein");
+        QCOMPARE(reporter.Question("Möchten Sie die Daten speichern?"), MsgAnswer::No);
+        QCOMPARE(seen.title, QString("Frage"));
+        QCOMPARE(seen.text, QString("Möchten Sie die Daten speichern?"));
+        QCOMPARE(seen.icon, QMessageBox::Question);
+        seen.buttons.sort();
+        QCOMPARE(seen.buttons, QStringList({"Ja", "Nein"}));
+
+        Seen err;
+        AnswerNextBox(err, "OK");
+        reporter.Error("Fehler beim Lesen von Datei!");
+        QCOMPARE(err.title, QString("Fehler"));
+        QCOMPARE(err.icon, QMessageBox::Critical);
+        QCOMPARE(err.buttons, QStringList({"OK"}));
+
+        Seen cancel;
+        AnswerNextBox(cancel, "Abbrechen");
+        QCOMPARE(reporter.Ask(MsgKind::Warning, 1115, "x", MsgButtons::YesNoCancel), MsgAnswer::Cancel);
+        QCOMPARE(cancel.title, QString("Warnung"));
+        QCOMPARE(cancel.icon, QMessageBox::Warning);
+    }
+};
+
+QTEST_MAIN(QtReporterTest)
+#include "QtReporterTest.moc"
