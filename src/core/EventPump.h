@@ -1,0 +1,35 @@
+#pragma once
+// Waiting without blocking the windows. Core never spins: a wait for the meter is "until data
+// arrives, the time runs out, or someone wakes me", and the platform lets user-interface events
+// run meanwhile, so the windows repaint and a Cancel button works during an exchange.
+#include <cstdint>
+#include <vector>
+
+namespace kelvra {
+
+class SerialPort;
+
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    // Lets pending user-interface events run, without waiting.
+    virtual void ProcessEvents() = 0;
+    // Lets events run until one of `ports` has data to read, `maxMs` milliseconds have passed,
+    // or Wake() is called (also from an event handler that runs during the wait).
+    virtual void WaitForData(const std::vector<SerialPort*>& ports, int maxMs) = 0;
+    virtual void Wake() = 0;
+};
+
+// A monotonic clock in milliseconds.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t NowMs() = 0;
+};
+
+class SteadyClock : public Clock {
+public:
+    int64_t NowMs() override;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,29 @@
+#pragma once
+// The link parameters: the port and baud rate the meter was found on, and the terminators.
+#include <cstdint>
+#include <string>
+
+#include "link/CSerialLink.h"
+
+namespace kelvra {
+
+class CCommunication {
+public:
+    explicit CCommunication(CSerialLink& link) : m_link(link) {}
+
+    int16_t COMPort() const { return m_intCOMPort; }              // 1 until a search has run
+    const std::string& Baudrate() const { return m_strBaudrate; }  // "4800" until a search has run
+    static std::string AnswerOK() { return CSerialLink::AnswerOK; }
+    static std::string AnswerError() { return CSerialLink::AnswerError; }
+    static int16_t LenAnswerEnd() { return CSerialLink::LenAnswerEnd; }
+
+    // Searches for the meter, a second time when the first search finds none.
+    bool Scan();
+
+private:
+    CSerialLink& m_link;
+    int16_t m_intCOMPort = 1;
+    std::string m_strBaudrate = "4800";
+};
+
+}  // namespace kelvra

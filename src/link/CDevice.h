@@ -1,0 +1,80 @@
+#pragma once
+// The one meter the program talks to: its search and identification, and what it can do,
+// decided by its exact device name.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvra {
+
+class CCommunication;
+class CSerialLink;
+class Reporter;
+
+// Value types of the measurement columns.
+enum ValueType : int32_t { ValueWholeNumber = 0, ValueDecimal = 1, ValueText = 2 };
+
+struct TableConfig {
+    std::vector<std::string> headers;
+    std::vector<int16_t> widths;  // twips
+    std::vector<int32_t> types;   // ValueType
+    int16_t columns = 0;
+};
+
+class CDevice {
+public:
+    // The twelve device names the program knows, in the order of its capability table.
+    static const std::vector<std::string>& KnownDeviceNames();
+
+    CDevice(CCommunication& communication, CSerialLink& link, Reporter& reporter)
+        : m_communication(communication), m_link(link), m_reporter(reporter)
+    {
+    }
+
+    bool Online() const { return m_fOnline; }
+    void SetOnline(bool online) { m_fOnline = online; }
+    const std::string& DeviceName() const { return m_strDeviceName; }
+    const std::string& SerialNumber() const { return m_strSerNum; }
+    int16_t FirmwareVersion() const { return m_intFirmwareVersion; }
+    bool SpecialFirmware() const { return m_fSpecialFirmware; }
+
+    // 0 recognised; -1 not found, not accepted or the dialogue failed; -2 firmware too old or
+    // its version unreadable.
+    int16_t Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
+
+    // Columns of a measurement table for the meter `strDeviceName` ("" for the recognised one):
+    // 7, 10 or 14; 0 (nothing written) when an array holds fewer than 14 entries.
+    int16_t GetTableConfig(std::vector<std::string>& strColHeaders, std::vector<int16_t>& intColWidths,
+                           std::vector<int32_t>& curValTypes, const std::string& strDeviceName) const;
+    TableConfig GetTableConfig(const std::string& strDeviceName) const;
+
+    // With a name, that name; with "", the recognised meter while online.
+    bool IsNebo210(const std::string& strDeviceName) const;
+    bool IsNebo650(const std::string& strDeviceName) const;
+    bool HasReducedUserMethods(const std::string& strDeviceName) const;
+    // False only for the two turbidity photometers without special firmware.
+    bool SupportsCalLine(const std::string& strDeviceName) const;
+    bool SupportsPH() const;
+    bool SupportsTurbidity() const;
+
+    // The identification's parsing steps, public for their tests.
+    bool GetAnswerValue(const std::string& answer, std::string& value) const;
+    bool GetFirmwareVersion(const std::string& text, int16_t& version) const;
+    static bool IsFirmwareSufficient(int16_t version, const std::string& name);
+
+private:
+    int16_t QueryDevice(bool fOnlyNebo650);
+    const std::string& NameToTest(const std::string& strDeviceName, bool& usable) const;
+
+    CCommunication& m_communication;
+    CSerialLink& m_link;
+    Reporter& m_reporter;
+    bool m_fOnline = false;
+    std::string m_strDeviceName;
+    std::string m_strSerNum;
+    int16_t m_intFirmwareVersion = 0;
+    bool m_fSpecialFirmware = false;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,279 @@
+#include "link/CSerialLink.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/CodePage.h"
+#include "core/Convert.h"
+#include "core/EventPump.h"
+#include "core/Reporter.h"
+
+namespace kelvra {
+
+namespace {
+
+bool EndsWithTerminator(const std::string& text)
+{
+    if (text.size() < static_cast<size_t>(CSerialLink::LenAnswerEnd)) return false;
+    const std::string_view ending(text.data() + text.size() - CSerialLink::LenAnswerEnd, CSerialLink::LenAnswerEnd);
+    return ending == CSerialLink::AnswerOK || ending == CSerialLink::AnswerError;
+}
+
+bool EndsWithError(const std::string& text)
+{
+    const size_t n = static_cast<size_t>(CSerialLink::LenAnswerEnd);
+    return text.size() >= n && text.compare(text.size() - n, n, CSerialLink::AnswerError) == 0;
+}
+
+}  // namespace
+
+const std::vector<std::string>& CSerialLink::ScanBaudrates()
+{
+    static const std::vector<std::string> rates = {"4800", "19200", "9600", "2400", "1200"};
+    return rates;
+}
+
+CSerialLink::CSerialLink(SerialPortProvider& ports, EventPump& pump, Clock& clock, Reporter& reporter)
+    : m_ports(ports), m_pump(pump), m_clock(clock), m_reporter(reporter)
+{
+    m_slots.push_back(m_ports.CreatePort());
+}
+
+CSerialLink::~CSerialLink() { COMCloseAll(); }
+
+void CSerialLink::ReportError(const std::string& text) { m_reporter.Error(text); }
+
+// A wait of exactly t seconds is still within the time-out; one millisecond more is not.
+bool CSerialLink::TimedOut(int64_t startMs) const
+{
+    return m_clock.NowMs() - startMs > static_cast<int64_t>(m_intMaxAnswTime_s) * 1000;
+}
+
+int CSerialLink::RemainingMs(int64_t startMs) const
+{
+    const int64_t left = static_cast<int64_t>(m_intMaxAnswTime_s) * 1000 - (m_clock.NowMs() - startMs) + 1;
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 1'000'000'000));
+}
+
+bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer)
+{
+    try {
+        const int64_t start = m_clock.NowMs();
+        std::string bytes;
+        SerialPort* port = m_slots.at(slot).get();
+        for (;;) {
+            if (!m_fCOMActive) {
+                answer.clear();
+                return false;
+            }
+            if (EndsWithTerminator(bytes)) {
+                answer = Cp1252ToUtf8(bytes);
+                return true;
+            }
+            const std::string received = port->ReadAll();
+            bytes += received;
+            if (!received.empty() && m_progress) m_progress(bytes.size());
+            if (TimedOut(start)) {
+                answer.clear();
+                return false;
+            }
+            // Text that follows a terminator hides it: only the very end of the answer counts.
+            if (EndsWithTerminator(bytes))
+                m_pump.ProcessEvents();
+            else
+                m_pump.WaitForData({port}, RemainingMs(start));
+        }
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        answer.clear();
+        return false;
+    }
+}
+
+bool CSerialLink::COMExchange(const std::string& command, std::string& answer)
+{
+    try {
+        SerialPort& port = *m_slots.front();
+        port.DiscardOutput();
+        port.DiscardInput();
+        std::string error;
+        if (!port.Write(Utf8ToCp1252(command), error)) {
+            ReportError(error);
+            answer.clear();
+            return false;
+        }
+        if (!COMReadAnswer(0, answer)) {
+            answer.clear();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        answer.clear();
+        return false;
+    }
+}
+
+bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& strAnswer)
+{
+    if (COMExchange(strSend, strAnswer) && !EndsWithError(strAnswer)) return true;
+    return COMExchange(strSend, strAnswer);
+}
+
+bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baudrate)
+{
+    try {
+        SerialPort& p = *m_slots.at(slot);
+        std::string error;
+        if (p.IsOpen() && p.PortNumber() != port) p.Close();
+        if (!p.IsOpen() && !p.Open(port, error)) {
+            ReportError(error);
+            return false;
+        }
+        int32_t baud = 0;
+        if (!TryParseInt32(baudrate, baud) || baud <= 0) {
+            ReportError("Ungültige Baudrate: " + baudrate);
+            return false;
+        }
+        if (!p.Configure(baud, error)) {
+            ReportError(error);
+            return false;
+        }
+        p.DiscardOutput();
+        p.DiscardInput();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return false;
+    }
+}
+
+bool CSerialLink::COMInit(int16_t intPortNum, const std::string& strBaudrate, int16_t intMaxAnswTime_s)
+{
+    m_intMaxAnswTime_s = intMaxAnswTime_s;
+    m_fCOMActive = true;
+    if (COMOpenPort(0, intPortNum, strBaudrate)) return true;
+    m_slots.front()->Close();
+    return COMOpenPort(0, intPortNum, strBaudrate);
+}
+
+bool CSerialLink::COMDeinit()
+{
+    m_fCOMActive = false;
+    return true;
+}
+
+bool CSerialLink::COMStop()
+{
+    m_fCOMActive = false;
+    m_pump.Wake();  // a wait in progress notices at once, not at its time-out
+    return true;
+}
+
+bool CSerialLink::COMContinue()
+{
+    m_fCOMActive = true;
+    return true;
+}
+
+bool CSerialLink::COMChangeAnswerTime(int16_t intMaxAnswTime_s)
+{
+    m_intMaxAnswTime_s = intMaxAnswTime_s;
+    return true;
+}
+
+bool CSerialLink::COMPortExists(int16_t portNumber)
+{
+    try {
+        return m_ports.COMPortExists(portNumber);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CSerialLink::COMCloseAll()
+{
+    for (auto& slot : m_slots)
+        if (slot && slot->IsOpen()) slot->Close();
+    return true;
+}
+
+bool CSerialLink::COMScanAtBaudrate(int16_t& port, const std::string& baudrate)
+{
+    try {
+        port = 0;
+        if (!COMCloseAll()) return false;
+        const std::string probe = "U.400\r\n";
+        std::string status = "COM ";
+        size_t nextSlot = 0;
+
+        // Probe phase: every port that exists is opened and gets the probe at once.
+        for (int16_t p = 1; m_fCOMActive && p <= 256; ++p) {
+            m_pump.ProcessEvents();
+            if (!COMPortExists(p)) continue;
+            status += std::to_string(p) + " ";
+            if (m_status) m_status(status, baudrate + " Baud");
+            if (nextSlot >= m_slots.size()) m_slots.push_back(m_ports.CreatePort());
+            if (COMOpenPort(nextSlot, p, baudrate)) {
+                std::string error;
+                if (!m_slots[nextSlot]->Write(probe, error)) ReportError(error);
+                ++nextSlot;
+            }
+        }
+
+        // Collection phase: all probed slots are read together, up to the scan's time-out,
+        // so silent ports cost the time-out once per baud rate instead of once each.
+        std::vector<std::string> answers(nextSlot);
+        std::vector<bool> done(nextSlot, false);
+        const int64_t start = m_clock.NowMs();
+        for (;;) {
+            if (!m_fCOMActive) break;
+            std::vector<SerialPort*> waiting;
+            for (size_t s = 0; s < nextSlot; ++s) {
+                if (done[s]) continue;
+                answers[s] += m_slots[s]->ReadAll();
+                if (EndsWithTerminator(answers[s]))
+                    done[s] = true;
+                else
+                    waiting.push_back(m_slots[s].get());
+            }
+            // Decided once the last slot has answered: no later slot is left to win.
+            const bool decided = nextSlot > 0 && done[nextSlot - 1];
+            if (waiting.empty() || decided || TimedOut(start)) break;
+            m_pump.WaitForData(waiting, RemainingMs(start));
+        }
+        bool found = false;
+        for (size_t s = 0; s < nextSlot; ++s) {
+            if (m_fCOMActive && done[s]) {
+                port = m_slots[s]->PortNumber();
+                found = true;
+            }
+            m_slots[s]->Close();
+        }
+        if (!found) return false;
+        return COMOpenPort(0, port, baudrate);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return false;
+    }
+}
+
+bool CSerialLink::COMScanPorts(int16_t& intPortNum, std::string& strBaudrate)
+{
+    intPortNum = 0;
+    strBaudrate.clear();
+    m_fCOMActive = true;
+    m_intMaxAnswTime_s = 1;
+    std::string found;
+    for (const std::string& rate : ScanBaudrates()) {
+        if (!m_fCOMActive || !found.empty()) break;
+        m_pump.ProcessEvents();
+        if (COMScanAtBaudrate(intPortNum, rate)) found = rate;
+    }
+    m_fCOMActive = false;
+    if (found.empty()) return false;
+    strBaudrate = found;
+    return true;
+}
+
+}  // namespace kelvra

@@ -1,0 +1,161 @@
+#include "platform/QtSerialPort.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "link/PortNames.h"
+
+namespace kelvra {
+
+namespace {
+
+PortSystem ThisSystem()
+{
+#if defined(Q_OS_WIN)
+    return PortSystem::Windows;
+#elif defined(Q_OS_MACOS)
+    return PortSystem::MacOS;
+#else
+    return PortSystem::Linux;
+#endif
+}
+
+std::vector<std::string> MacDevices()
+{
+    std::vector<std::string> devices;
+#if defined(Q_OS_MACOS)
+    for (const QString& name : QDir("/dev").entryList({"cu.*"}, QDir::System))
+        devices.push_back(("/dev/" + name).toStdString());
+#endif
+    return devices;
+}
+
+std::string Describe(const QSerialPort& port, const std::string& device)
+{
+    return "Schnittstelle " + device + ": " + port.errorString().toStdString();
+}
+
+}  // namespace
+
+bool QtSerialPort::Open(int16_t portNumber, std::string& error)
+{
+    m_portNumber = portNumber;
+    const std::string device = m_deviceOf(portNumber);
+    if (device.empty()) {
+        error = "Die Schnittstelle " + std::to_string(portNumber) + " ist nicht vorhanden.";
+        return false;
+    }
+    m_port.setPortName(QString::fromStdString(device));
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        error = Describe(m_port, device);
+        return false;
+    }
+    return true;
+}
+
+void QtSerialPort::Close()
+{
+    if (m_port.isOpen()) m_port.close();
+}
+
+bool QtSerialPort::Configure(int32_t baud, std::string& error)
+{
+    const bool ok = m_port.setFlowControl(QSerialPort::HardwareControl) && m_port.setBaudRate(baud) &&
+                    m_port.setParity(QSerialPort::NoParity) && m_port.setDataBits(QSerialPort::Data8) &&
+                    m_port.setStopBits(QSerialPort::OneStop);
+    if (!ok) error = Describe(m_port, m_port.portName().toStdString());
+    return ok;
+}
+
+void QtSerialPort::DiscardOutput()
+{
+    if (m_port.isOpen()) m_port.clear(QSerialPort::Output);
+}
+
+void QtSerialPort::DiscardInput()
+{
+    if (m_port.isOpen()) m_port.clear(QSerialPort::Input);
+}
+
+bool QtSerialPort::Write(std::string_view bytes, std::string& error)
+{
+    if (!m_port.isOpen()) {
+        error = "Die Schnittstelle " + std::to_string(m_portNumber) + " ist nicht geöffnet.";
+        return false;
+    }
+    if (m_port.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        error = Describe(m_port, m_port.portName().toStdString());
+        return false;
+    }
+    m_port.flush();
+    return true;
+}
+
+std::string QtSerialPort::ReadAll()
+{
+    if (!m_port.isOpen()) return "";
+    const QByteArray data = m_port.readAll();
+    return std::string(data.constData(), static_cast<size_t>(data.size()));
+}
+
+std::string QtSerialPortProvider::DeviceOf(int16_t portNumber)
+{
+    return PortDevice(portNumber, ThisSystem(), m_binding(portNumber), ThisSystem() == PortSystem::MacOS ? MacDevices() : std::vector<std::string>{});
+}
+
+std::unique_ptr<SerialPort> QtSerialPortProvider::CreatePort()
+{
+    return std::make_unique<QtSerialPort>([this](int16_t n) { return DeviceOf(n); });
+}
+
+bool QtSerialPortProvider::COMPortExists(int16_t portNumber)
+{
+    const std::string device = DeviceOf(portNumber);
+    if (device.empty()) return false;
+#if !defined(Q_OS_WIN)
+    // Most numbers stand for devices that are not there; no need to ask the driver about them.
+    if (!QFileInfo::exists(QString::fromStdString(device))) return false;
+#endif
+    QSerialPort probe(QString::fromStdString(device));
+    if (!probe.open(QIODevice::ReadWrite)) return false;
+    probe.close();
+    return true;
+}
+
+void QtEventPump::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtEventPump::WaitForData(const std::vector<SerialPort*>& ports, int maxMs)
+{
+    std::vector<QSerialPort*> qports;
+    for (SerialPort* p : ports)
+        if (auto* q = dynamic_cast<QtSerialPort*>(p)) qports.push_back(&q->Port());
+    ProcessEvents();
+    for (QSerialPort* q : qports)
+        if (q->bytesAvailable() > 0) return;
+    if (maxMs <= 0) return;
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    std::vector<QMetaObject::Connection> connections;
+    for (QSerialPort* q : qports) {
+        connections.push_back(QObject::connect(q, &QIODevice::readyRead, &loop, &QEventLoop::quit));
+        connections.push_back(QObject::connect(q, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit));
+    }
+    m_loops.push_back(&loop);
+    timer.start(maxMs);
+    loop.exec();
+    m_loops.pop_back();
+    for (const auto& c : connections) QObject::disconnect(c);
+}
+
+void QtEventPump::Wake()
+{
+    for (QEventLoop* loop : m_loops) loop->quit();
+}
+
+}  // namespace kelvra

@@ -1,0 +1,210 @@
+#include "link/CDevice.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Reporter.h"
+#include "link/CCommunication.h"
+#include "link/CSerialLink.h"
+#include "link/FakeSerial.h"
+
+namespace kelvra {
+namespace {
+
+using test::FakeWorld;
+
+class DeviceTest : public ::testing::Test {
+protected:
+    DeviceTest()
+        : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter), communication(link),
+          device(communication, link, reporter)
+    {
+    }
+
+    // A meter on port 2 answering the identification; a payload of "?" refuses the command.
+    void Meter(const std::string& version, const std::string& name, const std::string& serial = "S123",
+               const std::string& firmwareId = "")
+    {
+        std::map<std::string, std::string> answers = {{"U.400", ""}, {"U.595", name}, {"U.596", serial}};
+        if (version != "?") answers["U.597"] = version;
+        if (!firmwareId.empty()) answers["U.592"] = firmwareId;
+        world.ports[2].meter = test::MeterAnswering(answers);
+    }
+    int16_t Recognise(bool onlyNebo650 = false)
+    {
+        name = "x";
+        serial = "x";
+        return device.Recognise(name, serial, onlyNebo650);
+    }
+    std::vector<std::string> Sent() const { return world.ports.at(2).written; }
+
+    FakeWorld world;
+    test::FakeProvider provider;
+    test::FakeClock clock;
+    test::FakePump pump;
+    RecordingReporter reporter;
+    CSerialLink link;
+    CCommunication communication;
+    CDevice device;
+    std::string name, serial;
+};
+
+TEST_F(DeviceTest, RecognisesAPhotometer)
+{
+    Meter("1.80", "Quantilux pH", "S123");
+    ASSERT_EQ(Recognise(), 0);
+    EXPECT_EQ(name, "Quantilux pH");
+    EXPECT_EQ(serial, "S123");
+    EXPECT_EQ(device.FirmwareVersion(), 180);
+    EXPECT_TRUE(device.Online());
+    EXPECT_FALSE(device.SpecialFirmware());
+    const std::vector<std::string> dialogue = {"U.400\r\n", "U.400\r\n", "U.597\r\n", "U.595\r\n", "U.596\r\n"};
+    EXPECT_EQ(Sent(), dialogue) << "the scan's probe, then the dialogue; no U.592 below 2.00";
+    EXPECT_TRUE(device.SupportsPH());
+    EXPECT_FALSE(device.SupportsTurbidity());
+    EXPECT_FALSE(link.IsActive()) << "the dialogue ends with COMDeinit";
+}
+
+TEST_F(DeviceTest, SpecialFirmwareGivesTheTurbidityPhotometerItsCalibrationLine)
+{
+    Meter("2.10", "Quantilux Turb", "T9", "FW-X030910-B");
+    ASSERT_EQ(Recognise(), 0);
+    EXPECT_EQ(Sent().back(), "U.592\r\n");
+    EXPECT_TRUE(device.SpecialFirmware());
+    EXPECT_TRUE(device.SupportsCalLine(""));
+    EXPECT_TRUE(device.SupportsCalLine("R-7100 Turb"));
+
+    Meter("2.10", "Quantilux Turb", "T9", "FW-0309-11");
+    ASSERT_EQ(Recognise(), 0);
+    EXPECT_FALSE(device.SpecialFirmware());
+    EXPECT_FALSE(device.SupportsCalLine(""));
+    EXPECT_FALSE(device.SupportsCalLine("R-7100 Turb"));
+    EXPECT_TRUE(device.SupportsCalLine("Quantilux"));
+}
+
+TEST_F(DeviceTest, IdentificationResults)
+{
+    const struct { const char* version; const char* name; bool only650; int16_t result; } cases[] = {
+        {"1.59", "Nebo 210 T", false, -2}, {"1.60", "Nebo 210 T", false, 0},
+        {"2.41", "Nebo 650 IR", false, -2}, {"2.41", "Nebo 650 IR", true, -2}, {"2.42", "Nebo 650 IR", true, 0},
+        {"2.42", "Nebo 650 T", true, 0}, {"2.50", "Quantilux", true, -1}, {"1.80", "Quantilux PH", false, -1},
+        {"1.80", "Unknown 5", false, -1}, {"180", "Quantilux", false, -2}, {"1.8", "Quantilux", false, -2},
+        {"?", "Quantilux", false, -2},  // old firmware refuses U.597
+        {"1.79", "DEVICENAME", false, -2}, {"1.80", "DEVICENAME", false, 0},
+    };
+    for (const auto& c : cases) {
+        Meter(c.version, c.name, "S1", "ID");
+        EXPECT_EQ(Recognise(c.only650), c.result) << c.version << " " << c.name;
+        EXPECT_EQ(device.Online(), c.result == 0);
+        if (c.result != 0) {
+            EXPECT_EQ(name, "");
+            EXPECT_EQ(serial, "");
+        }
+    }
+}
+
+TEST_F(DeviceTest, NoMeterMeansMinusOneAndNoPort)
+{
+    world.ports[1];
+    EXPECT_EQ(Recognise(), -1);
+    EXPECT_EQ(communication.COMPort(), 0);
+    EXPECT_EQ(communication.Baudrate(), "");
+    EXPECT_FALSE(device.SupportsPH());
+}
+
+TEST_F(DeviceTest, AnswerValueAndFirmwareVersionParsing)
+{
+    std::string value;
+    EXPECT_TRUE(device.GetAnswerValue("\r\n1.80\r\n!\r\n>", value));
+    EXPECT_EQ(value, "1.80");
+    EXPECT_TRUE(device.GetAnswerValue("\r\n A B \r\n!\r\n>", value));
+    EXPECT_EQ(value, " A B ") << "no trimming";
+    EXPECT_FALSE(device.GetAnswerValue("\r\n1.80\r\n?\r\n>", value));
+    EXPECT_TRUE(reporter.boxes.empty());
+    EXPECT_FALSE(device.GetAnswerValue("x\r\n!\r\n>", value));
+    EXPECT_EQ(reporter.boxes.size(), 1u) << "too short after the terminator: an error box";
+
+    const struct { const char* text; bool ok; int16_t version; } cases[] = {
+        {"1.80", true, 180}, {"2.42", true, 242}, {"2.05", true, 205}, {"2.50", true, 250}, {"10.1", true, 1001},
+        {"2.5", false, 0}, {"1.8", false, 0}, {"180", false, 0}, {".180", false, 0}, {"180.", false, 0},
+        {"2.5.5", true, 206}, {"2.4.5", true, 204}, {"a.bc", true, 0}, {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        int16_t v = -7;
+        EXPECT_EQ(device.GetFirmwareVersion(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.version) << c.text;
+        }
+    }
+    int16_t v = 0;
+    const size_t before = reporter.boxes.size();
+    EXPECT_FALSE(device.GetFirmwareVersion("400.00", v));
+    EXPECT_EQ(reporter.boxes.size(), before + 1) << "beyond 16 bits: an error box";
+}
+
+TEST_F(DeviceTest, CapabilitiesOfTheTwelveNames)
+{
+    // name, Nebo 210, Nebo 650, reduced user methods, cal line, pH, turbidity
+    const struct { const char* name; bool n210, n650, reduced, calLine, ph, turb; } table[] = {
+        {"Quantilux", 0, 0, 0, 1, 1, 0},       {"Quantilux Turb", 0, 0, 0, 0, 1, 1}, {"Quantilux pH", 0, 0, 0, 1, 1, 0},
+        {"Quantilux STD", 0, 0, 1, 1, 0, 0},   {"R-7100", 0, 0, 1, 1, 0, 0},        {"R-7100 Pro", 0, 0, 0, 1, 1, 0},
+        {"R-7100 Turb", 0, 0, 0, 0, 1, 1},     {"DEVICENAME", 0, 0, 0, 1, 1, 1},    {"Nebo 210 IR", 1, 0, 0, 1, 0, 1},
+        {"Nebo 210 T", 1, 0, 0, 1, 0, 1},      {"Nebo 650 IR", 0, 1, 0, 1, 0, 1},   {"Nebo 650 T", 0, 1, 0, 1, 0, 1},
+    };
+    ASSERT_EQ(CDevice::KnownDeviceNames().size(), 12u);
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(device.IsNebo210(c.name), c.n210);
+        EXPECT_EQ(device.IsNebo650(c.name), c.n650);
+        EXPECT_EQ(device.HasReducedUserMethods(c.name), c.reduced);
+        EXPECT_EQ(device.SupportsCalLine(c.name), c.calLine);
+        // The same through the recognised meter.
+        Meter(c.n650 ? "2.42" : "1.80", c.name, "S", "ID");
+        ASSERT_EQ(Recognise(), 0);
+        EXPECT_EQ(device.IsNebo210(""), c.n210);
+        EXPECT_EQ(device.IsNebo650(""), c.n650);
+        EXPECT_EQ(device.HasReducedUserMethods(""), c.reduced);
+        EXPECT_EQ(device.SupportsCalLine(""), c.calLine);
+        EXPECT_EQ(device.SupportsPH(), c.ph);
+        EXPECT_EQ(device.SupportsTurbidity(), c.turb);
+        device.SetOnline(false);  // offline: the recognised meter no longer counts
+        EXPECT_FALSE(device.IsNebo210("") || device.IsNebo650("") || device.HasReducedUserMethods(""));
+        EXPECT_FALSE(device.SupportsPH() || device.SupportsTurbidity());
+        EXPECT_TRUE(device.SupportsCalLine(""));
+        EXPECT_EQ(device.DeviceName(), c.name) << "kept while offline";
+    }
+    EXPECT_FALSE(device.IsNebo650("nebo 650 IR"));
+}
+
+TEST_F(DeviceTest, TableLayouts)
+{
+    const TableConfig nebo210 = device.GetTableConfig("Nebo 210 IR");
+    ASSERT_EQ(nebo210.columns, 7);
+    EXPECT_EQ(nebo210.headers, (std::vector<std::string>{"Nr.", "Datum", "Zeit", "ID", "Wert", "Einheit", "Status"}));
+    EXPECT_EQ(nebo210.widths, (std::vector<int16_t>{500, 800, 800, 500, 800, 1000, 800}));
+    EXPECT_EQ(nebo210.types, (std::vector<int32_t>{0, 2, 2, 0, 1, 2, 2}));
+
+    const TableConfig nebo650 = device.GetTableConfig("Nebo 650 T");
+    ASSERT_EQ(nebo650.columns, 10);
+    EXPECT_EQ(nebo650.headers[7], "AQS/Kal");
+    EXPECT_EQ(nebo650.headers[9], "Kal.-zeit");
+    EXPECT_EQ(nebo650.widths[7], 1600);
+
+    const TableConfig photometer = device.GetTableConfig("");  // offline: any other meter
+    ASSERT_EQ(photometer.columns, 14);
+    EXPECT_EQ(photometer.headers, (std::vector<std::string>{"Nr.", "Datum", "Zeit", "ID", "PROG", "Zit.", "AR/BW/Cal",
+                                                            "Verd.", "Wert 1", "Einheit 1", "Status 1", "Wert 2",
+                                                            "Einheit 2", "Status 2"}));
+    EXPECT_EQ(photometer.widths, (std::vector<int16_t>{500, 800, 800, 500, 800, 1000, 1000, 800, 800, 1000, 800, 800,
+                                                       1000, 800}));
+    EXPECT_EQ(photometer.types, (std::vector<int32_t>{0, 2, 2, 0, 0, 2, 2, 2, 1, 2, 2, 1, 2, 2}));
+
+    std::vector<std::string> headers(13, "u");
+    std::vector<int16_t> widths(14, 7);
+    std::vector<int32_t> types(14, 9);
+    EXPECT_EQ(device.GetTableConfig(headers, widths, types, "Nebo 650 T"), 0);
+    EXPECT_EQ(headers, std::vector<std::string>(13, "u"));
+    EXPECT_EQ(widths, std::vector<int16_t>(14, 7));
+}
+
+}  // namespace
+}  // namespace kelvra
