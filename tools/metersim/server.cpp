@@ -225,6 +225,8 @@ int Server::pollTimeoutMs(Clock::time_point now, bool blocked) const
             earliest(now);
         }
     }
+    // A command that waited behind the answer just finished starts at once.
+    if (!out_ && !queue_.empty() && !hungUp_) earliest(now);
     if (!wake) return -1;
     if (*wake <= now) return 0;
     return static_cast<int>(std::chrono::duration_cast<milliseconds>(*wake - now).count()) + 1;
