@@ -45,4 +45,4 @@ BENCHMARK(BM_LeadingNumber);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

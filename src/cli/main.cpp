@@ -1,5 +1,6 @@
 // kelvra-cli: the program's second front end, for scripts, support and checks without a screen.
 #include <QCoreApplication>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -10,7 +11,9 @@
 #include "app/CIni.h"
 #include "app/Settings.h"
 #include "app/StringTable.h"
+#include "cli/Cli.h"
 #include "cli/StderrReporter.h"
+#include "core/CodePage.h"
 #include "core/Convert.h"
 #include "core/FileIO.h"
 #include "platform/QtFolders.h"
@@ -19,7 +22,7 @@
 namespace kelvra {
 namespace {
 
-using Args = std::vector<std::string>;
+using cli::Args;
 
 struct Command {
     const char* name;
@@ -87,11 +90,7 @@ int Settings(const Args& args)
     else
         workDir = folders.Documents() + "  (Vorgabe, noch nicht gespeichert)";
 
-    auto print = [](const char* name, const std::string& value) {
-        std::string label = std::string(name) + ":";
-        label.resize(22, ' ');
-        std::cout << label << value << "\n";
-    };
+    auto print = [](const char* name, const std::string& value) { std::cout << cli::PadLabel(name, 22) << value << "\n"; };
     print("AppName", settings.AppName());
     print("OnlyNebo650", settings.OnlyNebo650() ? "True" : "False");
     print("Manufacturer", settings.Manufacturer());
@@ -113,11 +112,58 @@ const std::vector<Command>& Commands()
         {"help", "help, --help", "this text", Help},
         {"strings", "strings [ID...]", "the German texts of the given ids (all texts without an id)", Strings},
         {"settings", "settings", "the settings the program uses and the files they come from", Settings},
+        {"detect", "detect [--json]",
+         "search the serial ports for the meter and identify it, as the program's start does; the "
+         "search's progress on stderr", cli::Detect},
     };
     return commands;
 }
 
 }  // namespace
+
+namespace cli {
+
+bool TakeFlag(Args& args, const std::string& flag)
+{
+    for (auto it = args.begin(); it != args.end(); ++it)
+        if (*it == flag) {
+            args.erase(it);
+            return true;
+        }
+    return false;
+}
+
+std::string PadLabel(const std::string& label, size_t width)
+{
+    std::string out = label + ":";
+    for (size_t n = Utf8Length(out); n < width; ++n) out += ' ';
+    return out;
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace cli
 }  // namespace kelvra
 
 int main(int argc, char* argv[])

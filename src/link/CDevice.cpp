@@ -139,6 +139,12 @@ bool CDevice::IsFirmwareSufficient(int16_t version, const std::string& name)
     return version >= minimum;
 }
 
+std::string CDevice::FormatFirmwareVersion(int16_t version)
+{
+    const int v = version < 0 ? -version : version;
+    return std::string(version < 0 ? "-" : "") + std::to_string(v / 100) + "." + FormatNumber(v % 100, "00");
+}
+
 int16_t CDevice::GetTableConfig(std::vector<std::string>& strColHeaders, std::vector<int16_t>& intColWidths,
                                 std::vector<int32_t>& curValTypes, const std::string& strDeviceName) const
 {

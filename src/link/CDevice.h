@@ -62,6 +62,8 @@ public:
     bool GetAnswerValue(const std::string& answer, std::string& value) const;
     bool GetFirmwareVersion(const std::string& text, int16_t& version) const;
     static bool IsFirmwareSufficient(int16_t version, const std::string& name);
+    // A version number as the meter writes it: 180 as "1.80", 205 as "2.05".
+    static std::string FormatFirmwareVersion(int16_t version);
 
 private:
     int16_t QueryDevice(bool fOnlyNebo650);

@@ -1,0 +1,111 @@
+// The meter link's waits, against the virtual meter on pseudo-terminals:
+//  - CPU used while the exchange waits 10 s on a silent meter (target: under 2 % of one core);
+//  - time to find a meter at 1200 baud among 8 ports, 7 of them silent (target: under 7 s).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <ctime>
+#include <map>
+
+#include "core/EventPump.h"
+#include "core/Reporter.h"
+#include "link/CCommunication.h"
+#include "link/CSerialLink.h"
+#include "platform/QtSerialPort.h"
+
+namespace {
+
+using namespace kelvra;
+
+const QString kSim = QStringLiteral(KELVRA_BIN_DIR "/kelvra-metersim");
+
+// Starts the virtual meter and returns its device paths (meter first).
+QStringList StartSim(QProcess& p, const QStringList& args, int lines)
+{
+    p.start(kSim, args);
+    QByteArray out;
+    while (out.count('\n') < lines && p.waitForReadyRead(5000)) out += p.readAllStandardOutput();
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void BM_SilentWaitCpu(benchmark::State& state)
+{
+    QProcess sim;
+    const QStringList paths = StartSim(sim, {"--fault", "*=silent"}, 1);
+    if (paths.isEmpty()) {
+        state.SkipWithError("the virtual meter did not start");
+        return;
+    }
+    QtSerialPortProvider ports([&](int16_t n) { return n == 1 ? paths[0].toStdString() : std::string(); });
+    QtEventPump pump;
+    SteadyClock clock;
+    RecordingReporter reporter;
+    CSerialLink link(ports, pump, clock, reporter);
+    link.COMInit(1, "4800", 10);
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double c0 = CpuSeconds();
+        const int64_t t0 = clock.NowMs();
+        std::string answer;
+        // Silence makes COMSendAndReceive wait twice (the repetition): 20 s in all.
+        link.COMContinue();
+        link.COMChangeAnswerTime(10);
+        benchmark::DoNotOptimize(link.COMSendAndReceive("U.400\r\n", answer));
+        cpu += CpuSeconds() - c0;
+        wall += static_cast<double>(clock.NowMs() - t0) / 1000.0;
+    }
+    state.counters["wall_s"] = wall;
+    state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+    sim.terminate();
+    sim.waitForFinished();
+}
+BENCHMARK(BM_SilentWaitCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ScanAt1200Among8Ports(benchmark::State& state)
+{
+    QProcess sim;
+    const QStringList paths = StartSim(sim, {"--baud", "1200", "--silent-ports", "7"}, 8);
+    if (paths.size() < 8) {
+        state.SkipWithError("the virtual meter did not start");
+        return;
+    }
+    // The meter is port 5 of 8.
+    std::map<int16_t, std::string> bound;
+    for (int n = 1, i = 1; n <= 8; ++n) bound[static_cast<int16_t>(n)] = (n == 5 ? paths[0] : paths[i++]).toStdString();
+    QtSerialPortProvider ports([&](int16_t n) { return bound.count(n) ? bound[n] : std::string(); });
+    QtEventPump pump;
+    SteadyClock clock;
+    RecordingReporter reporter;
+    CSerialLink link(ports, pump, clock, reporter);
+    CCommunication communication(link);
+    for (auto _ : state) {
+        if (!communication.Scan() || communication.COMPort() != 5) state.SkipWithError("the meter was not found");
+    }
+    sim.terminate();
+    sim.waitForFinished();
+}
+BENCHMARK(BM_ScanAt1200Among8Ports)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!QFileInfo::exists(kSim)) {
+        std::fprintf(stderr, "bench_link needs the virtual meter (%s)\n", qPrintable(kSim));
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
