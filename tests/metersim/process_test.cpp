@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"unknownProfile", {"--profile", "nebo999"}, "unknown profile 'nebo999'"},
                       BadLine{"oddBaudRate", {"--baud", "1234"}, "unsupported baud rate '1234'"},
                       BadLine{"negativeRecords", {"--records", "-1"}, "--records expects a count"},
+                      BadLine{"tooManyRecords", {"--records", "1000001"}, "--records expects a count from 0 to 1000000"},
                       BadLine{"tooManyPorts", {"--silent-ports", "65"}, "--silent-ports expects"},
                       BadLine{"faultWithoutKind", {"--fault", "U.400"}, "--fault expects CMD=KIND"},
                       BadLine{"unknownFault", {"--fault", "U.400=explode"}, "unknown or malformed fault"},

@@ -23,7 +23,8 @@ const char* usageText()
            "  --old-firmware       refuse U.597 and U.592 like firmware that predates them\n"
            "  --serial TEXT        serial number answered to U.596\n"
            "  --fwid TEXT          firmware identification answered to U.592 (empty: refused)\n"
-           "  --records N          replace the stored records by N synthetic ones (deterministic)\n"
+           "  --records N          replace the stored records by N synthetic ones (deterministic,\n"
+           "                       at most 1000000)\n"
            "Line:\n"
            "  --baud RATE          rate the meter listens at (default 4800); silent at any other\n"
            "  --pace               send answers at line speed (RATE/10 bytes per second)\n"
@@ -58,15 +59,15 @@ bool parseLong(const std::string& text, long min, long max, long& out)
     return true;
 }
 
-bool parseFault(const std::string& spec, Options& out, std::string& error)
+bool parseFault(const std::string& setting, Options& out, std::string& error)
 {
-    const auto eq = spec.find('=');
+    const auto eq = setting.find('=');
     if (eq == std::string::npos || eq == 0) {
-        error = "--fault expects CMD=KIND, got '" + spec + "'";
+        error = "--fault expects CMD=KIND, got '" + setting + "'";
         return false;
     }
-    const std::string cmd = spec.substr(0, eq);
-    const std::string kind = spec.substr(eq + 1);
+    const std::string cmd = setting.substr(0, eq);
+    const std::string kind = setting.substr(eq + 1);
     const auto colon = kind.find(':');
     const bool hasArg = colon != std::string::npos;
     const std::string head = kind.substr(0, colon);
@@ -215,8 +216,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error)
         } else if (opt == "--records") {
             long n = 0;
             ok = value(v);
-            if (ok && !parseLong(v, 0, 10'000'000, n)) {
-                error = "--records expects a count from 0 to 10000000, got '" + v + "'";
+            if (ok && !parseLong(v, 0, 1'000'000, n)) {
+                error = "--records expects a count from 0 to 1000000, got '" + v + "'";
                 ok = false;
             }
             if (ok) out.records = n;
