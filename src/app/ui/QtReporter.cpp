@@ -26,7 +26,10 @@ QMessageBox::Icon IconOf(MsgKind kind)
 
 MsgAnswer QtReporter::Ask(MsgKind kind, int titleId, const std::string& text, MsgButtons buttons)
 {
-    QMessageBox box(IconOf(kind), ResQString(titleId), QString::fromStdString(text), QMessageBox::NoButton,
+    // Messages of several lines are joined with CR LF; the box wants plain line feeds.
+    QString shown = QString::fromStdString(text);
+    shown.replace("\r\n", "\n");
+    QMessageBox box(IconOf(kind), ResQString(titleId), shown, QMessageBox::NoButton,
                     m_parent ? m_parent : QApplication::activeWindow());
     // The buttons speak German whatever translation Qt has loaded.
     auto add = [&](QMessageBox::StandardButton which, int textId) {

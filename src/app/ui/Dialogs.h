@@ -1,0 +1,132 @@
+#pragma once
+// The small shared windows: wait, confirmation, directory chooser, about; and the window set-up
+// every window runs when it loads.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QComboBox;
+class QTreeView;
+class QFileSystemModel;
+
+namespace kelvra {
+
+class InstallationSettings;
+class Reporter;
+
+// The window icon "Grafics/Main.ico" and the help topic (F1) of a window.
+void SetWindowIcon(QWidget* window, const InstallationSettings& settings);
+void SetHelpContext(QWidget* window, int context);
+int HelpContextOf(const QWidget* window);  // 0 when the window has none
+
+// Shown without blocking during a long meter operation. Closing it, by Cancel, by its close box
+// or by the caller, runs `onUnload` once (which stops the running exchange).
+class frmWait : public QDialog {
+    Q_OBJECT
+public:
+    frmWait(QWidget* owner, const InstallationSettings& settings, std::function<void()> onUnload);
+    ~frmWait() override;
+    bool SetText(const std::string& strText);
+    // How far a long transfer has come, shown below the text ("" hides it).
+    void SetProgress(const std::string& text);
+    void Unload();
+    bool IsUnloaded() const { return m_unloaded; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    QLabel* lblPleaseWait;
+    QLabel* lblText;
+    QLabel* lblProgress;
+    QPushButton* cmdCancel;
+    std::function<void()> m_onUnload;
+    bool m_unloaded = false;
+};
+
+// A yes/no question with option buttons; "Nein" is preselected.
+class frmConfirm : public QDialog {
+    Q_OBJECT
+public:
+    frmConfirm(QWidget* owner, const InstallationSettings& settings);
+    bool SetText(const std::string& strText);
+    // Shows the window modally; true only for "Ja" confirmed with OK.
+    bool Result();
+
+    QRadioButton* optYes;
+    QRadioButton* optNo;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+
+private:
+    QLabel* lblText;
+    bool m_result = false;
+};
+
+// Chooses an existing directory, with a drive list and a directory tree; can create one.
+class frmChangeDir : public QDialog {
+    Q_OBJECT
+public:
+    frmChangeDir(QWidget* owner, const InstallationSettings& settings, Reporter& reporter, const std::string& workDir);
+    // Shows the window modally; the chosen directory, or "" when cancelled.
+    std::string Path();
+
+    // The directory highlighted in the list (the opened one when none is).
+    QString SelectedDirectory() const;
+    void OpenDirectory(const QString& dir);
+    void ChangeDrive(int index);
+    void NewDirectory();
+
+    QComboBox* drv;
+    QTreeView* dir;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+    QPushButton* cmdNewDir;
+
+private:
+    Reporter& m_reporter;
+    QFileSystemModel* m_model;
+    QString m_opened;
+    std::string m_result;
+};
+
+// Directory `name` in `parent`, with one separator between them.
+QString JoinDirectory(const QString& parent, const QString& name);
+
+class frmAbout : public QDialog {
+    Q_OBJECT
+public:
+    frmAbout(QWidget* owner, const InstallationSettings& settings);
+    void OpenInternet();
+
+    QLabel* lblAppTitle;
+    QLabel* lblVersion;
+    QLabel* lblDisclaimer;
+    QLabel* lblInternet;
+    QLabel* lblInternetValue;
+    QLabel* lblMail;
+    QLabel* lblMailValue;
+    QLabel* imgHead;
+    QLabel* imgLogo;
+    QLabel* imgLab;
+    QPushButton* cmdOK;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const InstallationSettings& m_settings;
+};
+
+// The maker's web address, opened when "Settings.ini" names none at the moment of the click.
+extern const char* const kMakerWebAddress;
+
+// Moves files to the trash after asking the user (no system gives a confirmation of its own
+// here). 0 when all went, 1 when the user declined, 2 when a file could not be moved.
+int SafeDeleteFiles(const std::vector<std::string>& files, int16_t count, Reporter& reporter);
+
+}  // namespace kelvra

@@ -1,0 +1,72 @@
+#include "app/ui/basMain.h"
+
+#include <QAction>
+#include <QMenu>
+#include <exception>
+
+#include "app/MenuState.h"
+#include "app/StringTable.h"
+#include "app/ui/Services.h"
+#include "app/ui/frmLogin.h"
+#include "app/ui/frmMain.h"
+#include "measure/ui/frmDocument.h"
+
+namespace kelvra {
+
+std::unique_ptr<frmMain> Main(Environment& env)
+{
+    auto main = std::make_unique<frmMain>(env);
+    main->show();
+    Services& s = main->GetServices();
+    const bool onlyNebo650 = s.settings.OnlyNebo650();
+    main->SetStatusBarCOM(ResText(1062), "");
+    {
+        frmLogin login(main.get(), s.login, s.settings);
+        login.exec();
+    }
+    if (!s.login.Successful()) {
+        main->MenuFileExit();
+        return nullptr;
+    }
+    if (s.login.SearchDevice()) main->SearchAndReport(onlyNebo650);
+    main->SetStatusBarUserName(s.login.UserName());
+    UpdateMenus(*main, s, true);
+    return main;
+}
+
+bool UpdateMenus(frmMain& main, Services& services, bool fDocRemains)
+{
+    try {
+        const CDevice& device = services.device;
+        MenuInputs in;
+        in.online = device.Online();
+        in.turbidimeter = device.IsNebo650("") || device.IsNebo210("");
+        in.supportsPH = device.SupportsPH();
+        in.supportsTurbidity = device.SupportsTurbidity();
+        in.onlyNebo650 = services.settings.OnlyNebo650();
+        in.numDocs = main.NumDocs();
+        in.fDocRemains = fDocRemains;
+        const MenuAvailability m = ComputeMenus(in);
+
+        for (frmDocument* doc : main.Documents()) {
+            doc->mnuImport->setEnabled(m.import);
+            doc->mnuCalProtPH->setEnabled(m.calProtPH);
+            doc->mnuCalProtTurb->setEnabled(m.calProtTurb);
+            doc->mnuPrograms->menuAction()->setEnabled(m.programs);
+        }
+        main.mnuCalProtPH->setEnabled(m.calProtPH);
+        main.mnuCalProtTurb->setEnabled(m.calProtTurb);
+        main.mnuPrograms->menuAction()->setEnabled(m.programs);
+        main.ToolbarButton("UsrProgs")->setEnabled(m.usrProgsButton);
+        main.ToolbarButton("Import")->setEnabled(m.importButton);
+        main.ToolbarButton("Save")->setEnabled(m.saveButton);
+        main.ToolbarButton("Print")->setEnabled(m.printButton);
+        main.ToolbarButton("Export")->setEnabled(m.exportButton);
+        return true;
+    } catch (const std::exception& e) {
+        services.reporter.Error(e.what());
+        return false;
+    }
+}
+
+}  // namespace kelvra

@@ -1,0 +1,461 @@
+#include "app/ui/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <exception>
+
+#include "app/MenuState.h"
+#include "app/StringTable.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/HelpWindow.h"
+#include "app/ui/LoadCaptions.h"
+#include "app/ui/Services.h"
+#include "app/ui/basMain.h"
+#include "core/FileIO.h"
+#include "link/Recognition.h"
+#include "measure/ui/frmDocument.h"
+#include "platform/QtLocale.h"
+
+namespace kelvra {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QAction* Item(QMenu* menu, const char* name, int id, const QKeySequence& key = {})
+{
+    QAction* a = menu->addAction(QString::number(id));
+    a->setObjectName(name);
+    if (!key.isEmpty()) a->setShortcut(key);
+    return a;
+}
+QMenu* Menu(QWidget* owner, const char* name, int id)
+{
+    auto* m = new QMenu(QString::number(id), owner);
+    m->setObjectName(name);
+    return m;
+}
+}  // namespace
+
+frmMain::frmMain(Environment& env) : QMainWindow(nullptr)
+{
+    setObjectName("frmMain");
+    m_services = std::make_unique<Services>(env);
+    Services& s = *m_services;
+
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName("mdiArea");
+    setCentralWidget(mdiArea);
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    LoadCaptions(this);
+
+    RestorePlacement();
+    SetWindowIcon(this, s.settings);
+    setWindowTitle(Q(s.settings.AppName()));
+    const int helpId = s.settings.OnlyNebo650() ? 1244 : 1215;
+    m_helpFolder = HelpSetFolder(Q(s.settings.HelpFolder()), ResQString(helpId));
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, [this] {
+        QWidget* active = QApplication::activeModalWidget();
+        if (!active) active = QApplication::activeWindow();
+        if (!active || active == this) active = ActiveDocument();
+        ShowHelp(HelpContextOf(active));
+    });
+
+    s.link.SetStatusCallback([this](const std::string& com, const std::string& baud) { SetStatusBarCOM(com, baud); });
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { ShowMenusOf(ActiveDocument()); });
+
+    MenuFileNew();
+    SetStatusBarCOM(ResText(1062), "");
+    UpdateMenus(*this, s, true);
+}
+
+frmMain::~frmMain()
+{
+    // Documents refer to the shared objects: they go first.
+    for (QMdiSubWindow* sub : mdiArea->subWindowList()) delete sub;
+    m_services->link.COMCloseAll();
+}
+
+void frmMain::BuildMenus()
+{
+    mnuFile = Menu(this, "mnuFile", 1000);
+    mnuFileNew = Item(mnuFile, "mnuFileNew", 1001, QKeySequence("Ctrl+N"));
+    mnuFileOpen = Item(mnuFile, "mnuFileOpen", 1002, QKeySequence("Ctrl+O"));
+    mnuFile->addSeparator()->setObjectName("mnuFileBar0");
+    mnuFileExit = Item(mnuFile, "mnuFileExit", 1009);
+
+    mnuDevice = Menu(this, "mnuDevice", 1110);
+    mnuDeviceSearch = Item(mnuDevice, "mnuDeviceSearch", 1207);
+    mnuChangeUser = Item(mnuDevice, "mnuChangeUser", 1206);
+
+    mnuDataExchange = Menu(this, "mnuDataExchange", 1204);
+    mnuCalProtocols = Menu(this, "mnuCalProtocols", 1216);
+    mnuDataExchange->addMenu(mnuCalProtocols);
+    mnuCalProtPH = Item(mnuCalProtocols, "mnuCalProtPH", 1217);
+    mnuCalProtTurb = Item(mnuCalProtocols, "mnuCalProtTurb", 1218);
+
+    mnuPrograms = Menu(this, "mnuPrograms", 1072);
+    mnuProgsUserDef = Item(mnuPrograms, "mnuProgsUserDef", 1073);
+
+    mnuView = Menu(this, "mnuView", 1010);
+    mnuViewToolbar = Item(mnuView, "mnuViewToolbar", 1011);
+    mnuViewToolbar->setCheckable(true);
+    mnuViewToolbar->setChecked(true);
+
+    // The window menu exists but is never offered: there is only ever one document.
+    mnuWindow = Menu(this, "mnuWindow", 1012);
+    mnuWindowCascade = Item(mnuWindow, "mnuWindowCascade", 1013);
+    mnuWindowTileHorizontal = Item(mnuWindow, "mnuWindowTileHorizontal", 1014);
+    mnuWindowTileVertical = Item(mnuWindow, "mnuWindowTileVertical", 1015);
+    mnuWindow->menuAction()->setVisible(false);
+    mnuWindow->menuAction()->setEnabled(false);
+
+    mnuHelp = Menu(this, "mnuHelp", 1016);
+    mnuHelpApp = Item(mnuHelp, "mnuHelpApp", 1018);
+    mnuHelp->addSeparator()->setObjectName("mnuHelpBar0");
+    mnuHelpAbout = Item(mnuHelp, "mnuHelpAbout", 1019);
+
+    m_menus = {mnuFile, mnuDevice, mnuDataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
+    ShowMenusOf(nullptr);
+
+    connect(mnuFileNew, &QAction::triggered, this, &frmMain::MenuFileNew);
+    connect(mnuFileOpen, &QAction::triggered, this, &frmMain::MenuFileOpen);
+    connect(mnuFileExit, &QAction::triggered, this, &frmMain::MenuFileExit);
+    connect(mnuDeviceSearch, &QAction::triggered, this, &frmMain::MenuDeviceSearch);
+    connect(mnuChangeUser, &QAction::triggered, this, &frmMain::MenuChangeUser);
+    connect(mnuCalProtPH, &QAction::triggered, this, &frmMain::MenuCalProtPH);
+    connect(mnuCalProtTurb, &QAction::triggered, this, &frmMain::MenuCalProtTurb);
+    connect(mnuProgsUserDef, &QAction::triggered, this, &frmMain::MenuProgsUserDef);
+    connect(mnuViewToolbar, &QAction::triggered, this, [this] {
+        // The click has ticked the item already; the handler's own inversion is that tick.
+        tbToolBar->setVisible(mnuViewToolbar->isChecked());
+        if (frmDocument* doc = ActiveDocument()) doc->mnuViewToolbar->setChecked(ToolbarIsChecked());
+    });
+    connect(mnuWindowCascade, &QAction::triggered, this, &frmMain::MenuWindowCascade);
+    connect(mnuWindowTileHorizontal, &QAction::triggered, this, &frmMain::MenuWindowTileHorizontal);
+    connect(mnuWindowTileVertical, &QAction::triggered, this, &frmMain::MenuWindowTileVertical);
+    connect(mnuHelpApp, &QAction::triggered, this, &frmMain::MenuHelpApp);
+    connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::MenuHelpAbout);
+}
+
+void frmMain::BuildToolBar()
+{
+    tbToolBar = addToolBar("tbToolBar");
+    tbToolBar->setObjectName("tbToolBar");
+    tbToolBar->setMovable(false);
+    const QString grafics = Q(m_services->settings.GraficsFolder());
+    const struct { const char* key; int tip; bool separatorBefore; } buttons[] = {
+        {"New", 1020, false}, {"Open", 1021, false}, {"Save", 1022, false}, {"Print", 1023, true},
+        {"Import", 1147, true}, {"Export", 1148, false}, {"UsrProgs", 1102, true},
+    };
+    for (const auto& b : buttons) {
+        if (b.separatorBefore) tbToolBar->addSeparator();
+        QAction* a = tbToolBar->addAction(QIcon(grafics + "/" + b.key + ".png"), QString());
+        a->setObjectName(b.key);
+        a->setToolTip(QString::number(b.tip));
+        const QString key = b.key;
+        connect(a, &QAction::triggered, this, [this, key] { ToolbarClicked(key); });
+        m_buttons << a;
+    }
+}
+
+void frmMain::BuildStatusBar()
+{
+    const int tips[] = {1182, 1183, 1092, 1184, 1185, 0, 0};
+    for (int i = 0; i < 7; ++i) {
+        auto* panel = new QLabel(statusBar());
+        panel->setObjectName(QString("sbPanel%1").arg(i + 1));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setMinimumWidth(i == 4 ? 120 : 70);
+        if (tips[i]) panel->setToolTip(QString::number(tips[i]));
+        if (i < 5)
+            statusBar()->addWidget(panel, i == 2 ? 1 : 0);
+        else
+            statusBar()->addPermanentWidget(panel);
+        sbPanels << panel;
+    }
+    m_clock = new QTimer(this);
+    auto tick = [this] {
+        const QDateTime now = QDateTime::currentDateTime();
+        sbPanels[5]->setText(ShortDateText(now.date()));
+        sbPanels[6]->setText(LongTimeText(now.time()));
+    };
+    connect(m_clock, &QTimer::timeout, this, tick);
+    tick();
+    m_clock->start(1000);
+}
+
+QAction* frmMain::ToolbarButton(const QString& key) const
+{
+    for (QAction* a : m_buttons)
+        if (a->objectName() == key) return a;
+    return nullptr;
+}
+
+void frmMain::RestorePlacement()
+{
+    const WindowPlacement p = LoadMainPlacement(*m_services->userStore);
+    const double dpi = logicalDpiX();
+    move(TwipsToPixels(p.left, dpi), TwipsToPixels(p.top, dpi));
+    resize(TwipsToPixels(p.width, dpi), TwipsToPixels(p.height, dpi));
+}
+
+void frmMain::StorePlacement()
+{
+    if (isMinimized()) return;
+    // A maximised window keeps the place it will return to, not the screen's size.
+    const QRect r = isMaximized() ? normalGeometry() : QRect(pos(), size());
+    const double dpi = logicalDpiX();
+    SaveMainPlacement(*m_services->userStore,
+                      {static_cast<float>(PixelsToTwips(r.x(), dpi)), static_cast<float>(PixelsToTwips(r.y(), dpi)),
+                       static_cast<float>(PixelsToTwips(r.width(), dpi)),
+                       static_cast<float>(PixelsToTwips(r.height(), dpi))});
+}
+
+QList<frmDocument*> frmMain::Documents() const
+{
+    QList<frmDocument*> docs;
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (auto* doc = qobject_cast<frmDocument*>(sub->widget()); doc && !sub->isHidden()) docs << doc;
+    return docs;
+}
+
+int16_t frmMain::NumDocs() const { return static_cast<int16_t>(Documents().size()); }
+
+frmDocument* frmMain::ActiveDocument() const
+{
+    if (QMdiSubWindow* sub = mdiArea->currentSubWindow())
+        if (auto* doc = qobject_cast<frmDocument*>(sub->widget()); doc && !sub->isHidden()) return doc;
+    const QList<frmDocument*> docs = Documents();
+    return docs.isEmpty() ? nullptr : docs.front();
+}
+
+void frmMain::ShowMenusOf(frmDocument* document)
+{
+    // A document brings its own menus; without one the main window's are shown.
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* m : document ? document->Menus() : m_menus) bar->addAction(m->menuAction());
+}
+
+void frmMain::SetStatusBarCOM(const std::string& strCOMPort, const std::string& strBaudrate)
+{
+    sbPanels[0]->setText(Q(strCOMPort));
+    sbPanels[1]->setText(Q(strBaudrate));
+}
+
+void frmMain::SetStatusBarDevice(const std::string& strDeviceName, const std::string& strSerNum)
+{
+    sbPanels[2]->setText(Q(strDeviceName));
+    sbPanels[3]->setText(Q(strSerNum));
+}
+
+void frmMain::SetStatusBarUserName(const std::string& strUserName) { sbPanels[4]->setText(Q(strUserName)); }
+
+void frmMain::SetMousePointer(int16_t intMousePointerVal)
+{
+    setCursor(intMousePointerVal == 11 ? Qt::WaitCursor : Qt::ArrowCursor);
+    for (frmDocument* doc : Documents()) doc->SetMousePointer(intMousePointerVal);
+}
+
+bool frmMain::ToolbarIsChecked() const { return mnuViewToolbar->isChecked(); }
+
+bool frmMain::CloseDocument(frmDocument* document)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(document ? document->parentWidget() : nullptr);
+    if (!sub) return true;
+    if (!sub->close()) return false;
+    ShowMenusOf(ActiveDocument());
+    return true;
+}
+
+bool frmMain::CloseAllDocuments(bool untilClosed)
+{
+    for (frmDocument* doc = ActiveDocument(); doc; doc = ActiveDocument())
+        if (!CloseDocument(doc) && !untilClosed) return false;
+    return true;
+}
+
+frmDocument* frmMain::NewDocument(const std::string& path)
+{
+    CloseAllDocuments(true);
+    auto* doc = new frmDocument(*this, *m_services);
+    QMdiSubWindow* sub = mdiArea->addSubWindow(doc);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(ResQString(1068));
+    sub->setWindowIcon(doc->windowIcon());
+    sub->showMaximized();
+    // The document's load step: it counts from now on.
+    UpdateMenus(*this, *m_services, true);
+    if (!path.empty()) doc->FillFromFile(path);
+    ShowMenusOf(doc);
+    return doc;
+}
+
+void frmMain::ToolbarClicked(const QString& key)
+{
+    if (key == "New") return MenuFileNew();
+    if (key == "Open") return MenuFileOpen();
+    if (key == "UsrProgs") return MenuProgsUserDef();
+    frmDocument* doc = ActiveDocument();
+    if (!doc) return;
+    if (key == "Save") doc->MenuFileSave();
+    if (key == "Print") doc->MenuFilePrint();
+    if (key == "Import") doc->MenuImport();
+    if (key == "Export") doc->MenuExport();
+}
+
+int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
+{
+    Services& s = *m_services;
+    SetMousePointer(11);
+    auto wait = std::make_unique<frmWait>(this, s.settings, [&s] {
+        s.link.COMStop();
+        if (s.stopUpdate) s.stopUpdate();
+    });
+    wait->show();
+    if (!wait->SetText(ResText(1071))) {
+        wait.reset();
+        SetMousePointer(0);
+        s.reporter.Error(ResText(1151));
+        return -1;
+    }
+    std::string name, serial;
+    const int16_t result = s.device.Recognise(name, serial, fOnlyNebo650);
+    wait.reset();
+    SetMousePointer(0);
+    SetStatusBarCOM(ResText(1062), "");
+    if (result != 0) {
+        s.reporter.Error(RecognitionFailureText(result, fOnlyNebo650));
+        return result;
+    }
+    SetStatusBarCOM("COM " + std::to_string(s.communication.COMPort()), s.communication.Baudrate() + " Baud");
+    if (s.reporter.Ask(MsgKind::Information, 1054, name + " " + ResText(1061), MsgButtons::OkCancel) == MsgAnswer::Ok) {
+        SetStatusBarDevice(name, serial);
+    } else {
+        SetStatusBarCOM(ResText(1062), "");
+        s.device.SetOnline(false);
+    }
+    return result;
+}
+
+void frmMain::ShowHelp(int context)
+{
+    if (!m_help) m_help = new HelpWindow(this);
+    if (!m_help->ShowTopic(m_helpFolder, context)) {
+        m_services->reporter.Error("Die Hilfe wurde nicht gefunden:\r\n" + QDir::toNativeSeparators(m_helpFolder).toStdString());
+        return;
+    }
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void frmMain::NotYetAvailable(const char* what)
+{
+    m_services->reporter.Information(std::string(what) + ": diese Funktion ist in dieser Version noch nicht enthalten.");
+}
+
+// --- menu handlers -------------------------------------------------------------------------
+
+void frmMain::MenuFileNew() { NewDocument(""); }
+
+void frmMain::MenuFileOpen()
+{
+    const QString filter = ResQString(1113) + " (*.csv)";
+    const QString path = QFileDialog::getOpenFileName(this, ResQString(1021), QString(), filter);
+    if (path.isEmpty()) return;  // cancelled
+    NewDocument(QDir::toNativeSeparators(path).toStdString());
+}
+
+void frmMain::MenuFileExit() { close(); }
+
+void frmMain::MenuDeviceSearch()
+{
+    try {
+        Services& s = *m_services;
+        const bool onlyNebo650 = s.settings.OnlyNebo650();
+        SetStatusBarDevice("", "");
+        SearchAndReport(onlyNebo650);
+        NewDocument("");
+        UpdateMenus(*this, s, true);
+    } catch (const std::exception& e) {
+        m_services->reporter.Error(e.what());
+    }
+}
+
+void frmMain::MenuChangeUser()
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(this, ResQString(1208), ResQString(1176), QLineEdit::Normal, QString(), &ok);
+    if (!ok || answer.isEmpty()) return;
+    m_services->login.SetUserName(answer.toStdString());
+    SetStatusBarUserName(m_services->login.UserName());
+}
+
+void frmMain::MenuProgsUserDef() { NotYetAvailable(ResText(1102).c_str()); }
+void frmMain::MenuCalProtPH() { NotYetAvailable(ResText(1220).c_str()); }
+void frmMain::MenuCalProtTurb() { NotYetAvailable(ResText(1219).c_str()); }
+
+void frmMain::MenuViewToolbar() { mnuViewToolbar->trigger(); }
+
+void frmMain::MenuWindowCascade() { mdiArea->cascadeSubWindows(); }
+
+void frmMain::MenuWindowTileHorizontal()
+{
+    const QList<QMdiSubWindow*> subs = mdiArea->subWindowList();
+    if (subs.isEmpty()) return;
+    const int h = mdiArea->viewport()->height() / static_cast<int>(subs.size());
+    for (int i = 0; i < subs.size(); ++i) subs[i]->setGeometry(0, i * h, mdiArea->viewport()->width(), h);
+}
+
+void frmMain::MenuWindowTileVertical()
+{
+    const QList<QMdiSubWindow*> subs = mdiArea->subWindowList();
+    if (subs.isEmpty()) return;
+    const int w = mdiArea->viewport()->width() / static_cast<int>(subs.size());
+    for (int i = 0; i < subs.size(); ++i) subs[i]->setGeometry(i * w, 0, w, mdiArea->viewport()->height());
+}
+
+void frmMain::MenuHelpApp() { ShowHelp(0); }
+
+void frmMain::MenuHelpAbout()
+{
+    frmAbout about(this, m_services->settings);
+    about.exec();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (!CloseAllDocuments(false)) {
+        event->ignore();
+        return;
+    }
+    StorePlacement();
+    if (m_help) m_help->close();
+    m_services->link.COMCloseAll();
+    m_unloaded = true;
+    event->accept();
+}
+
+}  // namespace kelvra

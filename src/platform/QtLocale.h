@@ -1,0 +1,14 @@
+#pragma once
+// The user's own date and time formats (the system's regional settings).
+#include <QDateTime>
+#include <QString>
+
+namespace kelvra {
+
+// The short date format, e.g. "15.03.24" or "3/15/24".
+QString ShortDateText(const QDate& date);
+// The long time format: hours, minutes and seconds in the user's order, without a time zone.
+QString LongTimeText(const QTime& time);
+QString LongTimeFormat();
+
+}  // namespace kelvra

@@ -1,0 +1,68 @@
+#pragma once
+// The program's environment for window tests: a program folder of its own with its own
+// "Settings.ini", a recording reporter, folders and a settings store inside a temporary folder,
+// and the real serial ports with the bindings of that "Settings.ini".
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/ui/Services.h"
+#include "platform/QtSerialPort.h"
+#include "platform/QtSettingsStore.h"
+
+namespace kelvra::test {
+
+struct TestFolders : SpecialFolders {
+    std::string documents, appData;
+    std::string Documents() override { return documents; }
+    std::string AppData() override { return appData; }
+};
+
+class TestEnvironment {
+public:
+    explicit TestEnvironment(const QString& settingsIni = "[General]\r\nOnlyNebo650=False\r\n")
+    {
+        QDir(m_dir.path()).mkpath("program/Grafics");
+        QDir(m_dir.path()).mkpath("Documents");
+        QDir(m_dir.path()).mkpath("AppData");
+        WriteSettings(settingsIni);
+        folders.documents = m_dir.filePath("Documents").toStdString();
+        folders.appData = m_dir.filePath("AppData").toStdString();
+        env.reporter = &reporter;
+        env.programFolder = ProgramFolder().toStdString();
+        env.folders = &folders;
+        env.pump = &pump;
+        env.clock = &clock;
+        const QString store = m_dir.filePath("user.ini");
+        env.makeUserStore = [store](const std::string&) {
+            return std::make_unique<QtSettingsStore>(store, QSettings::IniFormat);
+        };
+        env.makePorts = [](const InstallationSettings& settings) {
+            return std::make_unique<QtSerialPortProvider>(
+                [&settings](int16_t n) { return settings.Get("Ports", std::to_string(n), ""); });
+        };
+    }
+
+    QString ProgramFolder() const { return m_dir.filePath("program"); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    void WriteSettings(const QString& text)
+    {
+        QFile f(m_dir.filePath("program/Settings.ini"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text.toLatin1());
+    }
+    // A value of the user store's file, as the program wrote it ("" when there is none).
+    QString Stored(const QString& key) const
+    {
+        return QSettings(m_dir.filePath("user.ini"), QSettings::IniFormat).value(key).toString();
+    }
+
+    QTemporaryDir m_dir;
+    RecordingReporter reporter;
+    TestFolders folders;
+    QtEventPump pump;
+    SteadyClock clock;
+    Environment env;
+};
+
+}  // namespace kelvra::test
