@@ -1,0 +1,185 @@
+// The program's start and the device search of the main window, against the virtual meter.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "app/ui/Dialogs.h"
+#include "app/ui/basMain.h"
+#include "app/ui/frmLogin.h"
+#include "app/ui/frmMain.h"
+#include "e2e/MeterSim.h"
+#include "measure/ui/frmDocument.h"
+#include "support/TestEnvironment.h"
+
+using namespace kelvra;
+using kelvra::test::MeterSim;
+
+namespace {
+
+// Fills in the login window once it is open.
+void Login(const QString& name, bool searchDevice, bool ok = true)
+{
+    QTimer::singleShot(0, [=] {
+        auto* login = qobject_cast<frmLogin*>(QApplication::activeModalWidget());
+        QVERIFY(login);
+        QTest::keyClicks(login->txtUserName, name);
+        QTest::mouseClick(searchDevice ? login->optSearchDevice : login->optWorkOffline, Qt::LeftButton);
+        QTest::mouseClick(ok ? login->cmdOK : login->cmdCancel, Qt::LeftButton);
+    });
+}
+
+QString Settings(const QString& device, bool onlyNebo650 = false)
+{
+    return QString("[General]\r\nOnlyNebo650=%1\r\n[Ports]\r\n1=%2\r\n").arg(onlyNebo650 ? "True" : "False", device);
+}
+
+QStringList Panels(const frmMain& main)
+{
+    QStringList texts;
+    for (int i = 0; i < 5; ++i) texts << main.sbPanels[i]->text();
+    return texts;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    bool SimAvailable()
+    {
+        QString why;
+        if (MeterSim::Available(why)) return true;
+        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+
+private slots:
+    void cancelledLoginEndsTheProgram()
+    {
+        test::TestEnvironment t;
+        Login("Meier", true, false);
+        QVERIFY(Main(t.env) == nullptr);
+        QVERIFY(t.reporter.boxes.empty());
+    }
+
+    void offlineLoginSearchesNothing()
+    {
+        test::TestEnvironment t;
+        Login("Meier;Lab", false);
+        auto main = Main(t.env);
+        QVERIFY(main);
+        QVERIFY(t.reporter.boxes.empty());
+        QCOMPARE(Panels(*main), QStringList({"offline", "", "", "", "Meier.Lab"}));
+        QVERIFY(!main->ToolbarButton("Import")->isEnabled());
+        QVERIFY(!main->ActiveDocument()->mnuImport->isEnabled());
+        QVERIFY(main->mnuCalProtPH->isEnabled());
+    }
+
+    void aNebo210IsFoundAndConfirmed()
+    {
+        if (!SimAvailable()) return;
+        MeterSim sim({"--profile", "nebo210"});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(Settings(sim.Device()));
+        t.reporter.answers = {MsgAnswer::Ok};
+        Login("", true);
+        auto main = Main(t.env);
+        QVERIFY(main);
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(t.reporter.boxes[0].titleId, 1054);
+        QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text), QString("Nebo 210 IR erkannt!"));
+        QCOMPARE(t.reporter.boxes[0].buttons, MsgButtons::OkCancel);
+        QCOMPARE(Panels(*main), QStringList({"COM 1", "4800 Baud", "Nebo 210 IR", "N21-00417", "---"}));
+        QVERIFY(!main->mnuCalProtPH->isEnabled());
+        QVERIFY(main->mnuCalProtTurb->isEnabled());
+        QVERIFY(!main->mnuPrograms->menuAction()->isEnabled());
+        QVERIFY(!main->ToolbarButton("UsrProgs")->isEnabled());
+        QVERIFY(main->ToolbarButton("Import")->isEnabled());
+        QVERIFY(main->ActiveDocument()->mnuImport->isEnabled());
+        QVERIFY(!main->ActiveDocument()->mnuCalProtPH->isEnabled());
+    }
+
+    void aMeterDeclinedWithCancelLeavesTheProgramOffline()
+    {
+        if (!SimAvailable()) return;
+        MeterSim sim({"--profile", "photometer-ph"});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(Settings(sim.Device()));
+        t.reporter.answers = {MsgAnswer::Cancel};
+        Login("Meier", true);
+        auto main = Main(t.env);
+        QCOMPARE(Panels(*main), QStringList({"offline", "", "", "", "Meier"}));
+        QVERIFY(!main->GetServices().device.Online());
+        QVERIFY(!main->ToolbarButton("Import")->isEnabled());
+    }
+
+    void failedSearchesShowTheirMessage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("onlyNebo650");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("old firmware") << QStringList{"--profile", "old-firmware"} << false
+                                      << "Die Softwareversion des Messgeräts ist zu niedrig!\r\nBitte die Firmware aktualisieren!";
+        QTest::newRow("single model, photometer") << QStringList{"--profile", "photometer-ph"} << true << "Kein Nebo 650 erkannt!";
+        QTest::newRow("unknown name") << QStringList{"--name", "Quantilux PH"} << false
+                                      << "Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!";
+    }
+    void failedSearchesShowTheirMessage()
+    {
+        if (!SimAvailable()) return;
+        QFETCH(QStringList, args);
+        QFETCH(bool, onlyNebo650);
+        QFETCH(QString, message);
+        MeterSim sim(args);
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(Settings(sim.Device(), onlyNebo650));
+        Login("Meier", true);
+        auto main = Main(t.env);
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(t.reporter.boxes[0].kind, MsgKind::Error);
+        QCOMPARE(t.reporter.boxes[0].titleId, 1033);
+        QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text), message);
+        QCOMPARE(Panels(*main), QStringList({"offline", "", "", "", "Meier"}));
+    }
+
+    void cancellingTheWaitWindowEndsTheSearch()
+    {
+        if (!SimAvailable()) return;
+        // The meter takes five seconds over its name; the user closes the wait window.
+        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.595=delay:5000"});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(Settings(sim.Device()));
+        Login("Meier", false);
+        auto main = Main(t.env);
+        frmDocument* before = main->ActiveDocument();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            // Once the scan has found the meter, the identification runs: cancel it.
+            if (main->GetServices().communication.COMPort() != 1 || !main->GetServices().link.IsActive()) return;
+            if (auto* wait = main->findChild<frmWait*>(); wait && wait->isVisible()) {
+                QTest::mouseClick(wait->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+                poll.stop();
+            }
+        });
+        poll.start(100);
+        QElapsedTimer timer;
+        timer.start();
+        main->mnuDeviceSearch->trigger();
+        QVERIFY2(timer.elapsed() < 5000, "the search ended with the cancel, not with the meter's answer");
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text), QString("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!"));
+        QCOMPARE(Panels(*main), QStringList({"offline", "", "", "", "Meier"}));
+        QVERIFY(main->ActiveDocument() != before);  // a fresh document replaced the old one
+        QCOMPARE(main->NumDocs(), int16_t(1));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
