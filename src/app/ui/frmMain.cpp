@@ -182,7 +182,10 @@ void frmMain::BuildStatusBar()
         auto* panel = new QLabel(statusBar());
         panel->setObjectName(QString("sbPanel%1").arg(i + 1));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setMinimumWidth(i == 4 ? 120 : 70);
+        // Wide enough for what the panel shows most of the time, in the user's font.
+        const char* typical[] = {"COM 10 11 12", "19200 Baud", "Quantilux Turb", "QP24031510", "Benutzername 15",
+                                 "", ""};
+        panel->setMinimumWidth(panel->fontMetrics().horizontalAdvance(typical[i]) + 12);
         if (tips[i]) panel->setToolTip(QString::number(tips[i]));
         if (i < 5)
             statusBar()->addWidget(panel, i == 2 ? 1 : 0);
@@ -193,8 +196,8 @@ void frmMain::BuildStatusBar()
     m_clock = new QTimer(this);
     auto tick = [this] {
         const QDateTime now = QDateTime::currentDateTime();
-        sbPanels[5]->setText(ShortDateText(now.date()));
-        sbPanels[6]->setText(LongTimeText(now.time()));
+        sbPanels[5]->setText(" " + ShortDateText(now.date()) + " ");
+        sbPanels[6]->setText(" " + LongTimeText(now.time()) + " ");
     };
     connect(m_clock, &QTimer::timeout, this, tick);
     tick();

@@ -52,30 +52,25 @@ frmDocument::frmDocument(frmMain& main, Services& services) : QWidget(nullptr), 
     fraHeader = new QGroupBox(this);
     fraHeader->setObjectName("fraHeader");
     SetTag(fraHeader, 1205);
-    const double dpi = logicalDpiX();
-    auto twips = [dpi](double t) { return TwipsToPixels(t, dpi); };
-    auto headerLabel = [&](const char* name, int id, int left, int top) {
+    auto headerLabel = [&](const char* name, int id) {
         auto* l = new QLabel(fraHeader);
         l->setObjectName(name);
         if (id) SetTag(l, id);
-        l->setGeometry(twips(left), twips(top), twips(1215), twips(255));
         return l;
     };
-    headerLabel("lblMeter", 1063, 120, 240);
-    lblMeterValue = headerLabel("lblMeterValue", 0, 1440, 240);
-    headerLabel("lblSerNo", 1064, 3120, 240);
-    lblSerNoValue = headerLabel("lblSerNoValue", 0, 4440, 240);
-    headerLabel("lblPCDate", 1049, 120, 480);
-    lblPCDateValue = headerLabel("lblPCDateValue", 0, 1440, 480);
-    headerLabel("lblPCTime", 1050, 3120, 480);
-    lblPCTimeValue = headerLabel("lblPCTimeValue", 0, 4440, 480);
-    headerLabel("lblUser", 1176, 120, 720);
-    lblUserValue = headerLabel("lblUserValue", 0, 1440, 720);
-
+    QLabel* captions[] = {headerLabel("lblMeter", 1063), headerLabel("lblSerNo", 1064), headerLabel("lblPCDate", 1049),
+                          headerLabel("lblPCTime", 1050), headerLabel("lblUser", 1176)};
+    lblMeterValue = headerLabel("lblMeterValue", 0);
+    lblSerNoValue = headerLabel("lblSerNoValue", 0);
+    lblPCDateValue = headerLabel("lblPCDateValue", 0);
+    lblPCTimeValue = headerLabel("lblPCTimeValue", 0);
+    lblUserValue = headerLabel("lblUserValue", 0);
+    m_headerCaptions = {captions[0], captions[1], captions[2], captions[3], captions[4]};
     hfgMVals = new QTableView(this);
     hfgMVals->setObjectName("hfgMVals");
 
     LoadCaptions(this);
+    LayoutHeader();
     SetWindowIcon(this, services.settings);
     const QString logo = QString::fromStdString(
         JoinPath(services.settings.GraficsFolder(), "Logo_" + services.settings.Manufacturer() + ".gif"));
@@ -169,6 +164,29 @@ void frmDocument::BuildMenus()
     connect(mnuHelpAbout, &QAction::triggered, main, &frmMain::MenuHelpAbout);
 }
 
+// Three rows of caption and value in two columns, at the places of the design (in twips), moved
+// right where the captions need more room in the user's font.
+void frmDocument::LayoutHeader()
+{
+    const double dpi = logicalDpiX();
+    auto px = [dpi](double t) { return TwipsToPixels(t, dpi); };
+    int captionWidth = px(1215);
+    for (QLabel* l : m_headerCaptions) captionWidth = std::max(captionWidth, l->sizeHint().width() + px(60));
+    const int valueWidth = px(1680);
+    const int x[] = {px(120), px(120) + captionWidth, px(120) + captionWidth + valueWidth,
+                     px(120) + 2 * captionWidth + valueWidth};
+    const int rowHeight = std::max(px(255), fontMetrics().height() + 2);
+    const int y[] = {px(240), px(240) + rowHeight, px(240) + 2 * rowHeight};
+    QLabel* values[] = {lblMeterValue, lblSerNoValue, lblPCDateValue, lblPCTimeValue, lblUserValue};
+    for (int i = 0; i < 5; ++i) {
+        const int col = (i % 2) * 2;
+        const int row = i / 2;
+        m_headerCaptions[i]->setGeometry(x[col], y[row], captionWidth, rowHeight);
+        values[i]->setGeometry(x[col + 1], y[row], i % 2 ? valueWidth * 2 : valueWidth, rowHeight);
+    }
+    fraHeader->setMinimumHeight(y[2] + rowHeight + px(120));
+}
+
 void frmDocument::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -180,10 +198,12 @@ void frmDocument::resizeEvent(QResizeEvent* event)
     picHead->setGeometry(0, 0, width(), std::max(imgLogo->height(), px(700)));
     imgLogo->setVisible(w > 3500);
     imgLogo->move(px(w - 3250), 0);
-    fraHeader->setGeometry(px(100), picHead->height() + px(60), px(w - 200), px(1080));
-    const bool gridFits = w > 200 && h > 2300;
+    fraHeader->setGeometry(px(100), picHead->height() + px(60), px(w - 200), fraHeader->minimumHeight());
+    // The grid starts below the header, which may be taller than designed in a larger font.
+    const int top = std::max(px(2200), fraHeader->geometry().bottom() + px(100));
+    const bool gridFits = w > 200 && h > 2300 && height() - top - px(100) > 0;
     hfgMVals->setVisible(gridFits);
-    if (gridFits) hfgMVals->setGeometry(px(100), px(2200), px(w - 200), px(h - 2300));
+    if (gridFits) hfgMVals->setGeometry(px(100), top, px(w - 200), height() - top - px(100));
 }
 
 void frmDocument::SetMousePointer(int16_t intMousePointerVal)

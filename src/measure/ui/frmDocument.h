@@ -80,11 +80,13 @@ protected:
 
 private:
     void BuildMenus();
+    void LayoutHeader();
     void NotYetAvailable(const char* what);
 
     frmMain& m_main;
     Services& m_services;
     QList<QMenu*> m_menus;
+    QList<QLabel*> m_headerCaptions;
 };
 
 }  // namespace kelvra
