@@ -31,6 +31,9 @@ struct FakeWorld {
     std::map<int16_t, Port> ports;
     int existsChecks = 0;
     std::function<void()> onWait;  // runs at every wait, like a user's click during it
+    // Things a user does at a given time during a wait (a click on Cancel), in time order.
+    std::vector<std::pair<int64_t, std::function<void()>>> at;
+    void At(int64_t time, std::function<void()> action) { at.emplace_back(time, std::move(action)); }
 };
 
 // A meter that answers each command with "\r\n" + payload + terminator.
@@ -152,7 +155,13 @@ public:
             const int64_t next = static_cast<FakePort*>(p)->NextArrival();
             if (next >= 0 && next < until) until = std::max(next, m_world.now);
         }
+        if (!m_world.at.empty() && m_world.at.front().first < until) until = std::max(m_world.at.front().first, m_world.now);
         m_world.now = until;
+        while (!m_world.at.empty() && m_world.at.front().first <= m_world.now) {
+            auto action = std::move(m_world.at.front().second);
+            m_world.at.erase(m_world.at.begin());
+            action();
+        }
         if (m_world.onWait) m_world.onWait();
     }
     void Wake() override { ++wakes; }

@@ -1,0 +1,58 @@
+#pragma once
+// Fetching the meter's stored records in one dialogue, and taking the measurement text apart
+// record by record. The text is kept as the meter sent it:
+//   CR LF, record lines separated by CR LF, CR LF "!" CR LF ">".
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvra {
+
+class CCommunication;
+class CSerialLink;
+class Reporter;
+
+class CImportMVal {
+public:
+    CImportMVal(CCommunication& communication, CSerialLink& link, Reporter& reporter)
+        : m_communication(communication), m_link(link), m_reporter(reporter)
+    {
+    }
+
+    // "U.400", then "U.581" with 600 s for the whole transfer. False (and "") when it failed or
+    // was cancelled; then the meter is told to stop with "U.999".
+    bool GetMVals(std::string& strMVals);
+
+    // Takes the first record line off the front of `strMVals` (which then starts with the CR LF
+    // that ended it) and splits it into `intNum` fields. False when no record is left.
+    bool ExtractNextRecSet(std::vector<std::string>& strMValRecSet, std::string& strMVals, int16_t intNum) const;
+
+private:
+    CCommunication& m_communication;
+    CSerialLink& m_link;
+    Reporter& m_reporter;
+};
+
+// Splits one record line into exactly `count` fields: missing fields are empty, fields beyond
+// `count` are dropped.
+void SplitRecord(std::string_view line, size_t count, std::vector<std::string_view>& fields);
+
+// Reads all records of a measurement text in one pass, with the same result as repeating
+// "drop 2 characters, ExtractNextRecSet" on a copy of the text, without copying the rest of
+// the text for every record.
+class RecordReader {
+public:
+    explicit RecordReader(std::string_view text) : m_rest(text) {}
+    // The next record line; false at the end (a line of fewer than 2 characters, or no line end).
+    bool NextLine(std::string_view& line);
+    // The next record split into `count` fields.
+    bool Next(size_t count, std::vector<std::string_view>& fields);
+    // Where the rest of the text starts, relative to the text given.
+    const char* Position() const { return m_rest.data(); }
+
+private:
+    std::string_view m_rest;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,143 @@
+#include "measure/CMeasVal.h"
+
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include "core/FileIO.h"
+#include "core/Reporter.h"
+#include "link/CDevice.h"
+#include "measure/CCSVFile.h"
+
+namespace kelvra {
+
+namespace {
+
+// Splits at `separator` into at most `limit` parts; the last part keeps the rest.
+std::vector<std::string_view> SplitLimited(std::string_view text, std::string_view separator, size_t limit)
+{
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < limit) {
+        const size_t p = text.find(separator);
+        if (p == std::string_view::npos) break;
+        parts.push_back(text.substr(0, p));
+        text.remove_prefix(p + separator.size());
+    }
+    parts.push_back(text);
+    return parts;
+}
+
+// A parse step that cannot go on: reported in an error box, like any error while parsing.
+struct ParseError : std::exception {
+    explicit ParseError(std::string text) : message(std::move(text)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+    std::string message;
+};
+
+long long WholePart(std::string_view text, const char* what)
+{
+    int16_t value = 0;
+    if (!TryParseInt16(text, value))
+        throw ParseError("Ungültige Angabe (" + std::string(what) + ") in der Datei: \"" + std::string(text) + "\"");
+    return value;
+}
+
+}  // namespace
+
+std::string FileDateText(const DateTime& dt)
+{
+    return std::to_string(dt.month) + "/" + std::to_string(dt.day) + "/" + std::to_string(dt.year);
+}
+
+std::string FileTimeText(const DateTime& dt)
+{
+    return std::to_string(dt.hour) + ":" + std::to_string(dt.minute) + ":" + std::to_string(dt.second);
+}
+
+std::string CMeasVal::FileText(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
+                               const std::string& strUser, const DateTime& curDate) const
+{
+    const bool tenFields = m_device.IsNebo650(strMeter) || m_device.IsNebo210(strMeter);
+    std::string text;
+    text.reserve(strMVals.size() + 256);
+    text += meas::kHeaderLine;
+    text += "\r\n";
+    text += strMeter + ";" + strSerNo + ";" + strUser + ";" + FileDateText(curDate) + ";" + FileTimeText(curDate) + "\r\n";
+    text += "\r\n";
+    text += tenFields ? meas::kColumns10 : meas::kColumns14;
+    text += "\r\n";
+    // The lead-in (2 characters) and the terminator (6) are not stored.
+    if (strMVals.size() >= 8) text.append(strMVals, 2, strMVals.size() - 8);
+    return text;
+}
+
+bool CMeasVal::SaveFile(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
+                        const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
+{
+    try {
+        CCSVFile file(m_reporter);
+        return file.WriteFile(strFileName, FileText(strMVals, strMeter, strSerNo, strUser, curDate));
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return false;
+    }
+}
+
+bool CMeasVal::ParseFileText(const std::string& text, std::string& strMVals, std::string& strMeter,
+                             std::string& strSerNo, std::string& strUser, DateTime& curDate) const
+{
+    strMVals.clear();
+    strMeter.clear();
+    strSerNo.clear();
+    strUser.clear();
+    curDate = meas::kNoDate;
+    try {
+        const std::vector<std::string_view> parts = SplitLimited(text, "\r\n", 5);
+        if (parts[0] != meas::kHeaderLine) return false;
+        if (parts.size() < 4) throw ParseError("Die Datei endet vor der Spaltenüberschrift.");
+        if (parts[3] != meas::kColumns14 && parts[3] != meas::kColumns10 && parts[3] != meas::kColumns7) return false;
+
+        const std::vector<std::string_view> fields = SplitLimited(parts[1], ";", 5);
+        if (fields.size() < 5) throw ParseError("Die Kopfzeile der Datei ist unvollständig.");
+        strMeter = std::string(fields[0]);
+        strSerNo = std::string(fields[1]);
+        strUser = std::string(fields[2]);
+        const std::vector<std::string_view> date = SplitLimited(fields[3], "/", 3);
+        const std::vector<std::string_view> time = SplitLimited(fields[4], ":", 3);
+        if (date.size() < 3) throw ParseError("Ungültiges Datum in der Datei: \"" + std::string(fields[3]) + "\"");
+        if (time.size() < 3) throw ParseError("Ungültige Uhrzeit in der Datei: \"" + std::string(fields[4]) + "\"");
+        DateTime dt;
+        // Parts beyond their range roll over into the next unit, as a calendar does.
+        if (!ComposeDateTime(WholePart(date[2], "Jahr"), WholePart(date[0], "Monat"), WholePart(date[1], "Tag"),
+                             WholePart(time[0], "Stunde"), WholePart(time[1], "Minute"), WholePart(time[2], "Sekunde"),
+                             dt))
+            throw ParseError("Ungültiges Datum in der Datei: \"" + std::string(fields[3]) + "\"");
+        curDate = dt;
+        if (parts.size() < 5) throw ParseError("Die Datei endet ohne Zeilenende nach der Spaltenüberschrift.");
+        strMVals.reserve(parts[4].size() + 10);
+        strMVals = "\r\n";
+        strMVals += parts[4];
+        strMVals += "\r\n!\r\n>";
+        return true;
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return false;
+    }
+}
+
+int16_t CMeasVal::OpenFile(std::string& strMVals, std::string& strMeter, std::string& strSerNo, std::string& strUser,
+                           DateTime& curDate, const std::string& strFileName)
+{
+    try {
+        if (!FileExists(strFileName)) return -2;
+        std::string text;
+        CCSVFile file(m_reporter);
+        if (!file.ReadFile(text, strFileName)) return -3;
+        return ParseFileText(text, strMVals, strMeter, strSerNo, strUser, curDate) ? 0 : -4;
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return -1;
+    }
+}
+
+}  // namespace kelvra

@@ -1,0 +1,139 @@
+#include "measure/CMeasVal.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Reporter.h"
+#include "link/CCommunication.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "link/FakeSerial.h"
+#include "measure/CCSVFile.h"
+#include "support/TempDir.h"
+
+namespace kelvra {
+namespace {
+
+class MeasValTest : public ::testing::Test {
+protected:
+    MeasValTest()
+        : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter), communication(link),
+          device(communication, link, reporter), measVal(device, reporter)
+    {
+    }
+    int16_t Open(const std::string& bytes)
+    {
+        const std::string path = dir.Write("data.csv", bytes);
+        return measVal.OpenFile(mvals, meter, serial, user, date, path);
+    }
+
+    test::FakeWorld world;
+    test::FakeProvider provider;
+    test::FakeClock clock;
+    test::FakePump pump;
+    RecordingReporter reporter;
+    CSerialLink link;
+    CCommunication communication;
+    CDevice device;
+    CMeasVal measVal;
+    test::TempDir dir;
+    std::string mvals, meter, serial, user;
+    DateTime date;
+};
+
+const std::string kRecords = "1;3/7/2024;9:05:03;A1;901;Fe;AR;1:1;0.25;mg/l;OK;;;\r\n2;3/7/2024;9:06:00;;902;Cu;AR;;1.5;\xB5S/cm;OK;;;";
+
+TEST_F(MeasValTest, WritesTheFileByteForByteAndReadsItBack)
+{
+    const std::string text = "\r\n" + std::string("1;3/7/2024;9:05:03;A1;901;Fe;AR;1:1;0.25;mg/l;OK;;;\r\n"
+                                                  "2;3/7/2024;9:06:00;;902;Cu;AR;;1.5;µS/cm;OK;;;") + "\r\n!\r\n>";
+    const DateTime when{2024, 3, 7, 9, 5, 3};
+    const std::string path = dir.File("Quantilux pH.csv");
+    ASSERT_TRUE(measVal.SaveFile(text, "Quantilux pH", "QP1", "Meier", when, path));
+    EXPECT_EQ(dir.Read("Quantilux pH.csv"),
+              "METER;S/N;USER;DATE;TIME\r\nQuantilux pH;QP1;Meier;3/7/2024;9:5:3\r\n\r\n"
+              "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2\r\n" + kRecords);
+    ASSERT_EQ(measVal.OpenFile(mvals, meter, serial, user, date, path), 0);
+    EXPECT_EQ(mvals, text);
+    EXPECT_EQ(meter, "Quantilux pH");
+    EXPECT_EQ(serial, "QP1");
+    EXPECT_EQ(user, "Meier");
+    EXPECT_EQ(date, when);
+    EXPECT_TRUE(reporter.boxes.empty());
+}
+
+TEST_F(MeasValTest, TheColumnHeaderFollowsTheMeter)
+{
+    const struct { const char* meter; const char* columns; } cases[] = {
+        {"Nebo 210 IR", meas::kColumns10}, {"Nebo 650 T", meas::kColumns10}, {"Quantilux", meas::kColumns14},
+        {"", meas::kColumns14},  // nothing recognised online
+        {"Irgendwas", meas::kColumns14},
+    };
+    for (const auto& c : cases) {
+        const std::string file = measVal.FileText("\r\n1;2\r\n!\r\n>", c.meter, "", "", meas::kNoDate);
+        EXPECT_NE(file.find(std::string("\r\n\r\n") + c.columns + "\r\n1;2"), std::string::npos) << c.meter;
+    }
+    // Without records: the file ends with the column header and its line end; read back as
+    // lead-in, line end and terminator.
+    ASSERT_TRUE(measVal.SaveFile("\r\n!\r\n>", "Nebo 210 IR", "N1", "---", meas::kNoDate, dir.File("e.csv")));
+    const std::string written = dir.Read("e.csv");
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+    ASSERT_EQ(measVal.OpenFile(mvals, meter, serial, user, date, dir.File("e.csv")), 0);
+    EXPECT_EQ(mvals, "\r\n\r\n!\r\n>");
+    EXPECT_EQ(measVal.FileText("", "X", "", "", meas::kNoDate).substr(0, 24), meas::kHeaderLine) << "short text: no records";
+}
+
+TEST_F(MeasValTest, ReadingResults)
+{
+    const std::string head = "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N1;Meier;12/31/2023;23:59:59\r\n\r\n";
+    const struct { const char* name; std::string bytes; int16_t result; bool box; } cases[] = {
+        {"7-field header", head + meas::kColumns7 + "\r\n1;a", 0, false},
+        {"no records, line end", head + meas::kColumns10 + "\r\n", 0, false},
+        {"no line end after columns", head + meas::kColumns10, -4, true},
+        {"header in other case", "meter;s/n;user;date;time\r\nX;1;U;1/1/2024;0:0:0\r\n\r\n" + std::string(meas::kColumns7) + "\r\n", -4, false},
+        {"LF only", "METER;S/N;USER;DATE;TIME\nX;1;U;1/1/2024;0:0:0\n\n" + std::string(meas::kColumns7) + "\n1;a", -4, false},
+        {"unknown columns", head + "NO;DATE\r\n1;a", -4, false},
+        {"two-part time", "METER;S/N;USER;DATE;TIME\r\nX;1;U;1/1/2024;9:05\r\n\r\n" + std::string(meas::kColumns7) + "\r\n", -4, true},
+        {"four header fields", "METER;S/N;USER;DATE;TIME\r\nX;1;1/1/2024;9:05:00\r\n\r\n" + std::string(meas::kColumns7) + "\r\n", -4, true},
+        {"date not a number", "METER;S/N;USER;DATE;TIME\r\nX;1;U;1/x/2024;9:5:0\r\n\r\n" + std::string(meas::kColumns7) + "\r\n", -4, true},
+        {"three lines", "METER;S/N;USER;DATE;TIME\r\nX;1;U;1/1/2024;9:5:0\r\n", -4, true},
+        {"zero length", "", -3, true},
+    };
+    for (const auto& c : cases) {
+        reporter.boxes.clear();
+        EXPECT_EQ(Open(c.bytes), c.result) << c.name;
+        EXPECT_EQ(!reporter.boxes.empty(), c.box) << c.name;
+        for (const auto& b : reporter.boxes) EXPECT_EQ(b.titleId, 1033) << c.name;
+    }
+    EXPECT_EQ(measVal.OpenFile(mvals, meter, serial, user, date, dir.File("missing.csv")), -2);
+}
+
+TEST_F(MeasValTest, HeaderValuesAndDates)
+{
+    ASSERT_EQ(Open("METER;S/N;USER;DATE;TIME\r\nM;S;U;2/29/2024;7:8:9;extra\r\n\r\n" + std::string(meas::kColumns14) + "\r\n"), -4)
+        << "the time field takes everything after the fourth \";\"";
+    EXPECT_EQ(meter, "M") << "what was read before the failure stays";
+
+    // Out-of-range parts roll over like a calendar.
+    ASSERT_EQ(Open("METER;S/N;USER;DATE;TIME\r\nM;S;U;13/32/2023; 7 :75:0\r\n\r\n" + std::string(meas::kColumns14) + "\r\n1;x"), 0);
+    EXPECT_EQ(date, (DateTime{2024, 2, 1, 8, 15, 0}));
+
+    // A ";" in the meter name shifts the fields.
+    ASSERT_TRUE(measVal.SaveFile("\r\n1;x\r\n!\r\n>", "A;B", "S", "U", DateTime{2024, 1, 2, 3, 4, 5}, dir.File("s.csv")));
+    EXPECT_EQ(measVal.OpenFile(mvals, meter, serial, user, date, dir.File("s.csv")), -4);
+    EXPECT_EQ(meter, "A");
+    EXPECT_EQ(serial, "B");
+}
+
+TEST_F(MeasValTest, AFailedSaveKeepsTheOldFile)
+{
+    const std::string path = dir.Write("keep.csv", "old content");
+    // A folder where the temporary file would go cannot be written: the target stays.
+    ASSERT_FALSE(measVal.SaveFile("\r\n1\r\n!\r\n>", "X", "", "", meas::kNoDate, dir.File("nofolder/x.csv")));
+    EXPECT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(dir.Read("keep.csv"), "old content");
+    ASSERT_TRUE(measVal.SaveFile("\r\n1;a\r\n!\r\n>", "X", "", "", meas::kNoDate, path));
+    EXPECT_NE(dir.Read("keep.csv").find("1;a"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvra

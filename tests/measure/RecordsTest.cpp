@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "core/Reporter.h"
+#include "link/CCommunication.h"
+#include "link/CSerialLink.h"
+#include "link/FakeSerial.h"
+#include "measure/CImportMVal.h"
+
+namespace kelvra {
+namespace {
+
+using test::FakeWorld;
+using test::Reply;
+
+std::vector<std::string> Split(const std::string& line, int16_t n)
+{
+    // Through ExtractNextRecSet, as the document window once did.
+    RecordingReporter reporter;
+    FakeWorld world;
+    test::FakeProvider provider(world);
+    test::FakeClock clock(world);
+    test::FakePump pump(world);
+    CSerialLink link(provider, pump, clock, reporter);
+    CCommunication communication(link);
+    CImportMVal import(communication, link, reporter);
+    std::vector<std::string> fields(14, "old");
+    std::string text = line + "\r\nrest";
+    EXPECT_TRUE(import.ExtractNextRecSet(fields, text, n));
+    EXPECT_EQ(text, "\r\nrest");
+    fields.resize(static_cast<size_t>(n));
+    return fields;
+}
+
+TEST(Records, FieldsAreSplitWithEmptyAndDroppedFields)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Split("1;2;3", 5), (V{"1", "2", "3", "", ""}));
+    EXPECT_EQ(Split("1;2;3", 2), (V{"1", "2"}));
+    EXPECT_EQ(Split(";;", 3), (V{"", "", ""}));
+    EXPECT_EQ(Split("7;;x", 3), (V{"7", "", "x"}));
+    EXPECT_EQ(Split("ab", 3), (V{"ab", "", ""}));
+}
+
+TEST(Records, ExtractLeavesUntouchedWhatItCannotRead)
+{
+    RecordingReporter reporter;
+    FakeWorld world;
+    test::FakeProvider provider(world);
+    test::FakeClock clock(world);
+    test::FakePump pump(world);
+    CSerialLink link(provider, pump, clock, reporter);
+    CCommunication communication(link);
+    CImportMVal import(communication, link, reporter);
+    std::vector<std::string> fields(14, "old");
+    for (std::string text : {std::string("x\r\nmore"), std::string("no line end"), std::string("\r\n")}) {
+        const std::string before = text;
+        EXPECT_FALSE(import.ExtractNextRecSet(fields, text, 3)) << before;
+        EXPECT_EQ(text, before);
+    }
+    std::string text = "1;2\r\n";
+    std::vector<std::string> small(3, "old");
+    EXPECT_FALSE(import.ExtractNextRecSet(small, text, 5)) << "more fields than the array holds";
+    EXPECT_EQ(text, "1;2\r\n");
+    EXPECT_EQ(fields, std::vector<std::string>(14, "old"));
+}
+
+TEST(Records, TheReaderStopsAtTheFirstShortLine)
+{
+    const std::string text = "\r\n1;a;b\r\n2;c\r\nxy\r\n!\r\n>";
+    RecordReader reader(text);
+    std::vector<std::string_view> f;
+    ASSERT_TRUE(reader.Next(3, f));
+    EXPECT_EQ(f, (std::vector<std::string_view>{"1", "a", "b"}));
+    ASSERT_TRUE(reader.Next(3, f));
+    EXPECT_EQ(f, (std::vector<std::string_view>{"2", "c", ""}));
+    ASSERT_TRUE(reader.Next(3, f)) << "a line of exactly two characters is a record";
+    EXPECT_EQ(f[0], "xy");
+    EXPECT_FALSE(reader.Next(3, f)) << "the terminator's \"!\" ends the reading";
+
+    const std::string broken = "\r\n1;a\r\nx\r\n3;c\r\n!\r\n>";
+    RecordReader r2(broken);
+    int n = 0;
+    while (r2.Next(2, f)) ++n;
+    EXPECT_EQ(n, 1) << "records after a short line are not read";
+
+    for (const char* none : {"", "\r\n!\r\n>", "\r\n\r\n!\r\n>", "\r\n?\r\n>"}) {
+        RecordReader r(none);
+        EXPECT_FALSE(r.Next(14, f)) << none;
+    }
+}
+
+// A meter on port 1 that answers the import dialogue as scripted.
+class ImportTest : public ::testing::Test {
+protected:
+    ImportTest() : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter), communication(link),
+                   import(communication, link, reporter)
+    {
+        world.ports[1];
+    }
+    void Meter(std::function<std::vector<Reply>(const std::string&)> meter) { world.ports[1].meter = std::move(meter); }
+    std::vector<std::string> Sent() { return world.ports[1].written; }
+
+    FakeWorld world;
+    test::FakeProvider provider;
+    test::FakeClock clock;
+    test::FakePump pump;
+    RecordingReporter reporter;
+    CSerialLink link;
+    CCommunication communication;
+    CImportMVal import;
+};
+
+TEST_F(ImportTest, TheAnswerIsKeptCharacterForCharacter)
+{
+    const std::string answer = "\r\n1;3/7/2024;9:05;A1;0.25;mg/l;OK\r\n2;3/7/2024;9:06;;1.5;mg/l;OK\r\n!\r\n>";
+    Meter([&](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd == "U.581\r\n") return {{100, answer.substr(0, 20)}, {200, answer.substr(20)}};
+        return {{10, "\r\n!\r\n>"}};
+    });
+    std::string text = "old";
+    ASSERT_TRUE(import.GetMVals(text));
+    EXPECT_EQ(text, answer);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n"}));
+    EXPECT_EQ(link.AnswerTime(), 600) << "stays until the next COMInit";
+    EXPECT_FALSE(link.IsActive());
+}
+
+TEST_F(ImportTest, AFailedTransferEndsWithU999)
+{
+    Meter([](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd == "U.581\r\n") return {{10, "\r\n1;2;3"}};  // never completes
+        return {{10, "\r\n!\r\n>"}};
+    });
+    std::string text = "old";
+    EXPECT_FALSE(import.GetMVals(text));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n", "U.581\r\n", "U.999\r\n"}));
+    EXPECT_EQ(link.AnswerTime(), 4);
+    EXPECT_FALSE(link.IsActive());
+    EXPECT_GE(world.now, 2 * 600000) << "600 s for each attempt";
+}
+
+TEST_F(ImportTest, CancelDuringTheTransferStillSendsU999)
+{
+    Meter([](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd == "U.581\r\n") return {};
+        return {{10, "\r\n!\r\n>"}};
+    });
+    world.At(5000, [this] { link.COMStop(); });  // the user closes the wait window
+    std::string text;
+    EXPECT_FALSE(import.GetMVals(text));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n", "U.581\r\n", "U.999\r\n"}));
+    EXPECT_LT(world.now, 5000 + 4001 + 100) << "the cancel ends the transfer; U.999 waits at most 4 s";
+}
+
+TEST_F(ImportTest, ARefusalIsATextWithoutRecordsAndInitFailureSendsNothing)
+{
+    Meter([](const std::string&) -> std::vector<Reply> { return {{10, "\r\n?\r\n>"}}; });
+    std::string text;
+    ASSERT_TRUE(import.GetMVals(text));
+    EXPECT_EQ(text, "\r\n?\r\n>");
+    RecordReader reader(text);
+    std::vector<std::string_view> f;
+    EXPECT_FALSE(reader.Next(14, f));
+
+    world.ports[1].failOpens = 2;
+    world.ports[1].written.clear();
+    link.COMCloseAll();
+    EXPECT_FALSE(import.GetMVals(text));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(link.IsActive()) << "no COMDeinit after a failed COMInit";
+}
+
+}  // namespace
+}  // namespace kelvra
