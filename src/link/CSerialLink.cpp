@@ -72,7 +72,7 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer)
             }
             const std::string received = port->ReadAll();
             bytes += received;
-            if (!received.empty() && m_progress) m_progress(bytes.size());
+            if (!received.empty() && m_progress) m_progress(received);
             if (TimedOut(start)) {
                 answer.clear();
                 return false;

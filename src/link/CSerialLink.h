@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/SerialPort.h"
@@ -51,8 +52,9 @@ public:
     {
         m_status = std::move(callback);
     }
-    // Called while an answer grows, with the bytes received so far (for progress displays).
-    void SetProgressCallback(std::function<void(size_t bytes)> callback) { m_progress = std::move(callback); }
+    // Called while an answer on the working port grows, with what has just arrived (Windows-1252
+    // bytes), for progress displays.
+    void SetProgressCallback(std::function<void(std::string_view received)> callback) { m_progress = std::move(callback); }
 
     bool IsActive() const { return m_fCOMActive; }
     int16_t AnswerTime() const { return m_intMaxAnswTime_s; }
@@ -77,7 +79,7 @@ private:
     bool m_fCOMActive = false;
     int16_t m_intMaxAnswTime_s = 0;
     std::function<void(const std::string&, const std::string&)> m_status;
-    std::function<void(size_t)> m_progress;
+    std::function<void(std::string_view)> m_progress;
 };
 
 }  // namespace kelvra

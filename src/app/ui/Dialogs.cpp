@@ -383,7 +383,7 @@ frmAbout::frmAbout(QWidget* owner, const InstallationSettings& settings) : QDial
         palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
         lblInternetValue->setPalette(palette);
         const QPixmap finger(GraficsFile(settings, "Finger.ico"));
-        lblInternetValue->setCursor(finger.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(finger, 5, 0));
+        lblInternetValue->setCursor(finger.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(finger, 12, 1));
     }
     lblInternetValue->installEventFilter(this);
 

@@ -36,7 +36,7 @@ Services::Services(Environment& e)
     : env(e), reporter(*e.reporter), ini(reporter), settings(ini, e.programFolder),
       userStore(e.makeUserStore(settings.AppName())), ports(e.makePorts(settings)),
       link(*ports, *e.pump, *e.clock, reporter), communication(link), device(communication, link, reporter),
-      config(*e.folders, reporter)
+      measVal(device, reporter), importMVal(communication, link, reporter), config(*e.folders, reporter)
 {
 }
 

@@ -16,6 +16,8 @@
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
 #include "link/SerialPort.h"
+#include "measure/CImportMVal.h"
+#include "measure/CMeasVal.h"
 
 namespace kelvra {
 
@@ -56,6 +58,8 @@ struct Services {
     CSerialLink link;  // the exchange, owned by the main window
     CCommunication communication;
     CDevice device;
+    CMeasVal measVal;
+    CImportMVal importMVal;
     CLogin login;
     CConfig config;
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).

@@ -20,6 +20,7 @@
 #include "app/MenuState.h"
 #include "app/StringTable.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/FileDialogs.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/LoadCaptions.h"
 #include "app/ui/Services.h"
@@ -381,10 +382,9 @@ void frmMain::MenuFileNew() { NewDocument(""); }
 
 void frmMain::MenuFileOpen()
 {
-    const QString filter = ResQString(1113) + " (*.csv)";
-    const QString path = QFileDialog::getOpenFileName(this, ResQString(1021), QString(), filter);
+    const QString path = AskOpenFileName(this, ResQString(1021), ResQString(1113), "csv");
     if (path.isEmpty()) return;  // cancelled
-    NewDocument(QDir::toNativeSeparators(path).toStdString());
+    NewDocument(path.toStdString());
 }
 
 void frmMain::MenuFileExit() { close(); }

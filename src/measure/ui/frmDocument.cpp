@@ -11,11 +11,20 @@
 #include "app/MenuState.h"
 #include "app/StringTable.h"
 #include "app/ui/Dialogs.h"
+#include "core/Reporter.h"
 #include "app/ui/LoadCaptions.h"
 #include "app/ui/Services.h"
 #include "app/ui/basMain.h"
 #include "app/ui/frmMain.h"
+#include "app/ui/FileDialogs.h"
 #include "core/FileIO.h"
+#include "measure/CMeasVal.h"
+#include "measure/ui/MeasurementModel.h"
+#include "platform/QtLocale.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <exception>
 
 namespace kelvra {
 
@@ -68,6 +77,13 @@ frmDocument::frmDocument(frmMain& main, Services& services) : QWidget(nullptr), 
     m_headerCaptions = {captions[0], captions[1], captions[2], captions[3], captions[4]};
     hfgMVals = new QTableView(this);
     hfgMVals->setObjectName("hfgMVals");
+    m_model = new MeasurementModel(this);
+    hfgMVals->setModel(m_model);
+    hfgMVals->verticalHeader()->hide();
+    hfgMVals->setSelectionBehavior(QAbstractItemView::SelectRows);
+    hfgMVals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    hfgMVals->horizontalHeader()->setHighlightSections(false);
+    m_model->SetShape(9, 19);  // nine columns, the caption row and nineteen rows
 
     LoadCaptions(this);
     LayoutHeader();
@@ -79,6 +95,11 @@ frmDocument::frmDocument(frmMain& main, Services& services) : QWidget(nullptr), 
     setWindowTitle(ResQString(1068));
     mnuViewToolbar->setChecked(m_main.ToolbarIsChecked());
     SetHelpContext(this, 10000);
+
+    m_strMeter = services.device.DeviceName();
+    m_strSerNo = services.device.SerialNumber();
+    m_strUser = services.login.UserName();
+    m_curDate = meas::kNoDate;
 }
 
 frmDocument::~frmDocument() = default;
@@ -143,7 +164,7 @@ void frmDocument::BuildMenus()
     connect(mnuFileOpen, &QAction::triggered, main, &frmMain::MenuFileOpen);
     connect(mnuFileClose, &QAction::triggered, this, [this] { m_main.CloseDocument(this); });
     connect(mnuFileSave, &QAction::triggered, this, &frmDocument::MenuFileSave);
-    connect(mnuFileSaveAs, &QAction::triggered, this, [this] { NotYetAvailable("Speichern unter"); });
+    connect(mnuFileSaveAs, &QAction::triggered, this, &frmDocument::MenuFileSaveAs);
     connect(mnuFilePrint, &QAction::triggered, this, &frmDocument::MenuFilePrint);
     connect(mnuFileExit, &QAction::triggered, main, &frmMain::MenuFileExit);
     connect(mnuDeviceSearch, &QAction::triggered, main, &frmMain::MenuDeviceSearch);
@@ -197,7 +218,7 @@ void frmDocument::resizeEvent(QResizeEvent* event)
     const double h = PixelsToTwips(height(), dpi);
     picHead->setGeometry(0, 0, width(), std::max(imgLogo->height(), px(700)));
     imgLogo->setVisible(w > 3500);
-    imgLogo->move(px(w - 3250), 0);
+    imgLogo->move(width() - px(3250), 0);
     fraHeader->setGeometry(px(100), picHead->height() + px(60), px(w - 200), fraHeader->minimumHeight());
     // The grid starts below the header, which may be taller than designed in a larger font.
     const int top = std::max(px(2200), fraHeader->geometry().bottom() + px(100));
@@ -218,18 +239,192 @@ void frmDocument::NotYetAvailable(const char* what)
     m_services.reporter.Information(std::string(what) + ": diese Funktion ist in dieser Version noch nicht enthalten.");
 }
 
-bool frmDocument::FillFromFile(const std::string&)
+// --- the view ------------------------------------------------------------------------------
+
+void frmDocument::ClearHeader()
 {
-    NotYetAvailable("Öffnen");
+    for (QLabel* l : {lblMeterValue, lblSerNoValue, lblPCDateValue, lblPCTimeValue, lblUserValue}) l->clear();
+}
+
+bool frmDocument::ShowHeader()
+{
+    lblMeterValue->setText(QString::fromStdString(m_strMeter));
+    lblSerNoValue->setText(QString::fromStdString(m_strSerNo));
+    lblUserValue->setText(QString::fromStdString(m_strUser));
+    lblPCDateValue->setText(ShortDateText(QDate(m_curDate.year, m_curDate.month, m_curDate.day)));
+    lblPCTimeValue->setText(LongTimeText(QTime(m_curDate.hour, m_curDate.minute, m_curDate.second)));
+    return true;
+}
+
+bool frmDocument::FillGrid()
+{
+    const TableConfig config = m_services.device.GetTableConfig(m_strMeter);
+    if (config.columns == 0) return false;
+    if (!m_model->Fill(m_strMVals, config.columns, [] { QApplication::processEvents(); })) return false;
+    QStringList captions;
+    for (const std::string& caption : config.headers) captions << QString::fromStdString(caption);
+    m_model->SetCaptions(captions);
+    const double dpi = logicalDpiX();
+    for (int c = 0; c < config.columns; ++c) {
+        // The designed widths, widened where the caption needs more room in the user's font.
+        const int designed = TwipsToPixels(config.widths[static_cast<size_t>(c)], dpi);
+        const int caption = hfgMVals->horizontalHeader()->fontMetrics().horizontalAdvance(captions[c]) + 12;
+        hfgMVals->setColumnWidth(c, std::max(designed, caption));
+    }
+    return true;
+}
+
+bool frmDocument::RefreshView(bool fill)
+{
+    ClearHeader();
+    m_model->ClearTexts();
+    if (!fill) return true;
+    if (!ShowHeader()) return false;
+    if (!m_strMVals.empty() && !FillGrid()) return false;
+    return true;
+}
+
+// --- import, open, save --------------------------------------------------------------------
+
+void frmDocument::MenuImport()
+{
+    try {
+        Services& s = m_services;
+        m_strMeter = s.device.DeviceName();
+        m_strSerNo = s.device.SerialNumber();
+        m_strUser = s.login.UserName();
+        const QDateTime now = QDateTime::currentDateTime();
+        m_curDate = {now.date().year(), now.date().month(), now.date().day(),
+                     now.time().hour(), now.time().minute(), now.time().second()};
+        m_main.SetMousePointer(11);
+        bool imported = false;
+        bool waitShown = false;
+        {
+            frmWait wait(&m_main, s.settings, [&s] {
+                s.link.COMStop();
+                if (s.stopUpdate) s.stopUpdate();
+            });
+            wait.show();
+            waitShown = wait.SetText(ResText(1149));
+            if (waitShown) {
+                // How many records have arrived: one line end for each, after the lead-in.
+                long long lineEnds = 0;
+                s.link.SetProgressCallback([&](std::string_view received) {
+                    for (char c : received) lineEnds += c == '\n';
+                    if (lineEnds > 1) wait.SetProgress(std::to_string(lineEnds - 1) + " " + ResText(1068) + " empfangen");
+                });
+                imported = s.importMVal.GetMVals(m_strMVals);
+                s.link.SetProgressCallback(nullptr);
+            }
+            wait.Unload();
+        }
+        m_main.SetMousePointer(0);
+        if (!waitShown || !imported) s.reporter.Error(ResText(1036));
+        if (!waitShown) return;
+        if (!RefreshView(imported)) s.reporter.Error(ResText(1051));
+        m_changed = true;
+    } catch (const std::exception& e) {
+        m_main.SetMousePointer(0);
+        m_services.reporter.Error(e.what());
+    }
+}
+
+bool frmDocument::FillFromFile(const std::string& path)
+{
+    try {
+        Services& s = m_services;
+        const int16_t result = s.measVal.OpenFile(m_strMVals, m_strMeter, m_strSerNo, m_strUser, m_curDate, path);
+        bool viewOk = true;
+        if (result == 0) {
+            viewOk = RefreshView(true);
+            m_filePath = path;
+            setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName());
+            m_changed = false;
+        } else {
+            s.reporter.Error(ResText(result == -4 ? 1181 : 1180));
+            viewOk = RefreshView(false);
+        }
+        if (!viewOk) s.reporter.Error(ResText(1051));
+        return result == 0;
+    } catch (const std::exception& e) {
+        m_services.reporter.Error(e.what());
+        return false;
+    }
+}
+
+std::string frmDocument::SaveDocument(bool useKnownPath, const std::string& path)
+{
+    try {
+        Services& s = m_services;
+        if (m_strMVals.empty()) {
+            s.reporter.Information(ResText(1055));
+            return "";
+        }
+        std::string target = path;
+        const QFileInfo known(QString::fromStdString(path));
+        if (!useKnownPath || !known.exists() || !known.isWritable()) {
+            target = AskSaveFileName(&m_main, ResQString(1112), ResQString(1113), "csv", QString::fromStdString(m_strMeter))
+                         .toStdString();
+            if (target.empty()) return "";
+        }
+        if (!s.measVal.SaveFile(m_strMVals, m_strMeter, m_strSerNo, m_strUser, m_curDate, target)) {
+            s.reporter.Error(ResText(1177));
+            return "";
+        }
+        return target;
+    } catch (const std::exception& e) {
+        m_services.reporter.Error(e.what());
+        return "";
+    }
+}
+
+void frmDocument::Saved(const std::string& path)
+{
+    m_filePath = path;
+    setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName());
+    m_changed = false;
+}
+
+void frmDocument::MenuFileSave()
+{
+    if (m_filePath.empty()) return MenuFileSaveAs();
+    const std::string written = SaveDocument(true, m_filePath);
+    if (!written.empty()) Saved(written);
+}
+
+void frmDocument::MenuFileSaveAs()
+{
+    const std::string written = SaveDocument(false, m_filePath);
+    if (!written.empty()) Saved(written);
+}
+
+bool frmDocument::HasRecordsToOffer()
+{
+    if (!m_strMVals.empty()) return true;
+    m_services.reporter.Information(ResText(1055));
     return false;
 }
-void frmDocument::MenuFileSave() { NotYetAvailable("Speichern"); }
-void frmDocument::MenuFilePrint() { NotYetAvailable("Drucken"); }
-void frmDocument::MenuImport() { NotYetAvailable("Import"); }
-void frmDocument::MenuExport() { NotYetAvailable("Export"); }
+
+void frmDocument::MenuFilePrint()
+{
+    if (HasRecordsToOffer()) NotYetAvailable(ResText(1023).c_str());
+}
+
+void frmDocument::MenuExport()
+{
+    if (HasRecordsToOffer()) NotYetAvailable("Export");
+}
 
 void frmDocument::closeEvent(QCloseEvent* event)
 {
+    // Changes to a document that has a file are not lost without a question.
+    if (m_changed && !m_filePath.empty()) {
+        const std::string question = JoinLines({ResText(1178), ResText(1179)});
+        if (m_services.reporter.Question(question) == MsgAnswer::Yes && SaveDocument(true, m_filePath).empty()) {
+            event->ignore();
+            return;
+        }
+    }
     event->accept();
     // This window still counts while it unloads.
     UpdateMenus(m_main, m_services, false);

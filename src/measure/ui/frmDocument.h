@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <string>
 
+#include "core/Convert.h"
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -14,6 +16,7 @@ class QTableView;
 namespace kelvra {
 
 class frmMain;
+class MeasurementModel;
 struct Services;
 
 class frmDocument : public QWidget {
@@ -29,6 +32,18 @@ public:
     void MenuImport();
     void MenuExport();
     void SetMousePointer(int16_t intMousePointerVal);
+
+    void MenuFileSaveAs();
+
+    // The data set and the document's state.
+    const std::string& Meter() const { return m_strMeter; }
+    const std::string& SerialNumber() const { return m_strSerNo; }
+    const std::string& User() const { return m_strUser; }
+    const DateTime& PCDate() const { return m_curDate; }
+    const std::string& MVals() const { return m_strMVals; }
+    const std::string& FilePath() const { return m_filePath; }
+    bool Changed() const { return m_changed; }
+    MeasurementModel* Model() const { return m_model; }
 
     // The document's menu bar, in order, for the main window to show.
     const QList<QMenu*>& Menus() const { return m_menus; }
@@ -82,11 +97,30 @@ private:
     void BuildMenus();
     void LayoutHeader();
     void NotYetAvailable(const char* what);
+    // Fills or clears the header and the grid; false when a step failed.
+    bool RefreshView(bool fill);
+    void ClearHeader();
+    bool ShowHeader();
+    bool FillGrid();
+    // Writes the data set; `useKnownPath` skips the dialog when the file at `path` can be
+    // replaced. Returns the path written, "" when nothing was written.
+    std::string SaveDocument(bool useKnownPath, const std::string& path);
+    void Saved(const std::string& path);
+    bool HasRecordsToOffer();
 
     frmMain& m_main;
     Services& m_services;
     QList<QMenu*> m_menus;
     QList<QLabel*> m_headerCaptions;
+    MeasurementModel* m_model;
+
+    std::string m_strMeter;
+    std::string m_strSerNo;
+    std::string m_strUser;
+    DateTime m_curDate;
+    std::string m_strMVals;
+    std::string m_filePath;
+    bool m_changed = false;
 };
 
 }  // namespace kelvra

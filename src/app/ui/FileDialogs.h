@@ -1,0 +1,17 @@
+#pragma once
+// The program's file dialogs: the system's own where it has one, with the filters the program
+// uses. Each returns "" when the user cancels.
+#include <QString>
+
+class QWidget;
+
+namespace kelvra {
+
+// Save: with an overwrite question; a read-only file is refused; the filter's extension is
+// added to a name typed without one.
+QString AskSaveFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension,
+                        const QString& proposedName);
+// Open: the file must exist.
+QString AskOpenFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension);
+
+}  // namespace kelvra

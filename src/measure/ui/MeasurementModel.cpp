@@ -1,0 +1,88 @@
+#include "measure/ui/MeasurementModel.h"
+
+#include <QElapsedTimer>
+
+#include "measure/CImportMVal.h"
+
+namespace kelvra {
+
+MeasurementModel::MeasurementModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void MeasurementModel::SetShape(int columns, int rows)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_rows = rows;
+    m_lines.clear();
+    m_text.clear();
+    m_captions.clear();
+    endResetModel();
+}
+
+void MeasurementModel::ClearTexts()
+{
+    beginResetModel();
+    m_lines.clear();
+    m_text.clear();
+    m_captions.clear();
+    endResetModel();
+}
+
+void MeasurementModel::SetCaptions(const QStringList& captions)
+{
+    m_captions = captions;
+    if (m_columns > 0) emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+bool MeasurementModel::Fill(const std::string& text, int columns, const std::function<void()>& events)
+{
+    if (columns > 14 || text.size() < 2) return false;
+    beginResetModel();
+    m_columns = columns;
+    m_text = text;
+    m_lines.clear();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    RecordReader reader(m_text);
+    std::string_view line;
+    while (reader.NextLine(line)) {
+        m_lines.emplace_back(static_cast<uint32_t>(line.data() - m_text.data()), static_cast<uint32_t>(line.size()));
+        if (events && sinceEvents.elapsed() >= 50) {
+            events();
+            sinceEvents.restart();
+        }
+    }
+    m_lines.shrink_to_fit();
+    m_rows = std::max<int>(1, static_cast<int>(m_lines.size()));
+    endResetModel();
+    return true;
+}
+
+QString MeasurementModel::Text(int row, int column) const
+{
+    if (row < 0 || column < 0 || column >= m_columns || static_cast<size_t>(row) >= m_lines.size()) return {};
+    const auto [offset, length] = m_lines[static_cast<size_t>(row)];
+    thread_local std::vector<std::string_view> fields;
+    SplitRecord(std::string_view(m_text).substr(offset, length), static_cast<size_t>(m_columns), fields);
+    const std::string_view field = fields[static_cast<size_t>(column)];
+    return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
+}
+
+int MeasurementModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+
+int MeasurementModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+
+QVariant MeasurementModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return Text(index.row(), index.column());
+}
+
+QVariant MeasurementModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    return section < m_captions.size() ? m_captions[section] : QString();
+}
+
+}  // namespace kelvra

@@ -1,0 +1,233 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTest>
+
+#include "app/ui/frmMain.h"
+#include "measure/ui/MeasurementModel.h"
+#include "measure/ui/frmDocument.h"
+#include "support/Drive.h"
+#include "support/TestEnvironment.h"
+
+using namespace kelvra;
+
+namespace {
+
+const QByteArray kNebo210File =
+    "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N21-7;Meier;3/7/2024;9:5:3\r\n\r\n"
+    "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME\r\n"
+    "1;07.03.24;09:01;Probe 1;0.52;NTU;OK;x;y;z\r\n2;07.03.24;09:02;;1.30;NTU\r\n3;07.03.24;09:03;B;2.2;FNU;OK";
+
+QString WriteFile(const test::TestEnvironment& t, const QString& name, const QByteArray& bytes)
+{
+    QFile f(t.Path(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return t.Path(name);
+}
+
+QStringList Row(const frmDocument* doc, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < doc->Model()->columnCount(); ++c) cells << doc->Model()->Text(row, c);
+    return cells;
+}
+
+}  // namespace
+
+class frmDocumentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aNewDocumentIsEmpty()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        frmDocument* doc = main.ActiveDocument();
+        QCOMPARE(doc->fraHeader->title(), QString("Import"));
+        QCOMPARE(doc->findChild<QLabel*>("lblSerNo")->text(), QString("Seriennummer:"));
+        QCOMPARE(doc->Model()->columnCount(), 9);
+        QCOMPARE(doc->Model()->rowCount(), 19);
+        QCOMPARE(doc->lblMeterValue->text(), QString());
+        QCOMPARE(doc->PCDate(), (DateTime{2000, 1, 1, 0, 0, 0}));
+        QVERIFY(!doc->Changed());
+        QVERIFY(doc->FilePath().empty());
+    }
+
+    void openShowsTheRecordsByTheMetersColumnSet()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        const QString path = WriteFile(t, "nebo.csv", kNebo210File);
+        frmDocument* doc = main.NewDocument(path.toStdString());
+        QVERIFY(t.reporter.boxes.empty());
+        QCOMPARE(doc->windowTitle(), QString("nebo.csv"));
+        QCOMPARE(doc->lblMeterValue->text(), QString("Nebo 210 IR"));
+        QCOMPARE(doc->lblSerNoValue->text(), QString("N21-7"));
+        QCOMPARE(doc->lblUserValue->text(), QString("Meier"));
+        QVERIFY(!doc->lblPCDateValue->text().isEmpty());
+        // The file has the 10-field header; the meter's name decides: 7 columns.
+        QCOMPARE(doc->Model()->columnCount(), 7);
+        QCOMPARE(doc->Model()->rowCount(), 3);
+        QCOMPARE(doc->Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Wert"));
+        QCOMPARE(doc->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("ID"));
+        QCOMPARE(Row(doc, 0), QStringList({"1", "07.03.24", "09:01", "Probe 1", "0.52", "NTU", "OK"}));
+        QCOMPARE(Row(doc, 1), QStringList({"2", "07.03.24", "09:02", "", "1.30", "NTU", ""}));
+        // The designed widths in twips, wider only where a caption needs it.
+        QVERIFY(doc->hfgMVals->columnWidth(5) >= qRound(1000 * doc->logicalDpiX() / 1440.0));
+        QVERIFY(!doc->Changed());
+    }
+
+    void openFailuresLeaveAnEmptyDocument_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a data file") << QByteArray("Hallo;Welt\r\n") << "Ungültiges CSV-Format!";
+        QTest::newRow("empty file") << QByteArray() << "Fehler beim Lesen von Datei!";
+    }
+    void openFailuresLeaveAnEmptyDocument()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        frmDocument* doc = main.NewDocument(WriteFile(t, "x.csv", bytes).toStdString());
+        QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), message);
+        QCOMPARE(t.reporter.boxes.back().titleId, 1033);
+        QCOMPARE(doc->windowTitle(), QString("Datensätze"));
+        QCOMPARE(doc->lblMeterValue->text(), QString());
+        QCOMPARE(doc->Model()->Text(0, 0), QString());
+        QVERIFY(doc->FilePath().empty());
+    }
+
+    void saveAndSaveAs()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        frmDocument* empty = main.ActiveDocument();
+        empty->MenuFileSave();
+        QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Keine Datensätze importiert!"));
+        QCOMPARE(t.reporter.boxes.back().titleId, 1054);
+
+        const QString path = WriteFile(t, "nebo.csv", kNebo210File);
+        frmDocument* doc = main.NewDocument(path.toStdString());
+        // Save under another name: the dialog proposes the meter's name.
+        QString title, proposal;
+        const QString copy = t.Path("Kopie.csv");
+        test::AnswerFileDialog(copy, &title, &proposal);
+        doc->MenuFileSaveAs();
+        QCOMPARE(title, QString("Speichern unter"));
+        QCOMPARE(proposal, QString("Nebo 210 IR.csv"));
+        QCOMPARE(doc->windowTitle(), QString("Kopie.csv"));
+        QCOMPARE(QString::fromStdString(doc->FilePath()), QDir::toNativeSeparators(copy));
+        QFile written(copy);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QVERIFY(bytes.endsWith("3;07.03.24;09:03;B;2.2;FNU;OK"));
+        QVERIFY(bytes.contains("Nebo 210 IR;N21-7;Meier;3/7/2024;9:5:3\r\n"));
+
+        // Save with a known, writable path: no dialog, the file is replaced.
+        {
+            QFile f(copy);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write("overwritten by hand");
+        }
+        doc->MenuFileSave();
+        {
+            QFile f(copy);
+            f.open(QIODevice::ReadOnly);
+            QCOMPARE(f.readAll(), bytes);
+        }
+        // The file was deleted meanwhile: the dialog asks again.
+        QFile::remove(copy);
+        test::AnswerFileDialog(t.Path("Neu.csv"), &title);
+        doc->MenuFileSave();
+        QVERIFY(QFileInfo::exists(t.Path("Neu.csv")));
+        QCOMPARE(doc->windowTitle(), QString("Neu.csv"));
+
+        // A cancelled dialog writes nothing.
+        QFile::remove(path);
+        test::AnswerFileDialog(QString());
+        doc->MenuFileSaveAs();
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(doc->windowTitle(), QString("Neu.csv"));
+    }
+
+    void closingAChangedDocumentAsks()
+    {
+        // The meter is a device that cannot be opened: every import fails.
+        test::TestEnvironment t("[Ports]\r\n1=/nonexistent/kelvra-port\r\n");
+        frmMain main(t.env);
+        const QString path = WriteFile(t, "nebo.csv", kNebo210File);
+        {
+            frmDocument* doc = main.NewDocument(path.toStdString());
+            t.reporter.boxes.clear();
+            doc->MenuImport();
+            QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Fehler beim Importieren!"));
+            QVERIFY(doc->Changed());
+            QVERIFY(doc->MVals().empty());
+            QCOMPARE(doc->lblMeterValue->text(), QString());
+            QCOMPARE(doc->Model()->rowCount(), 3);  // the grid keeps its shape, its texts are gone
+            QCOMPARE(doc->Model()->Text(0, 0), QString());
+
+            // Yes: the save finds nothing to save, and the window stays.
+            t.reporter.boxes.clear();
+            t.reporter.answers = {MsgAnswer::Yes};
+            QVERIFY(!main.CloseDocument(doc));
+            QCOMPARE(t.reporter.boxes.size(), size_t(2));
+            QCOMPARE(t.reporter.boxes[0].kind, MsgKind::Question);
+            QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text),
+                     QString("Daten wurden geändert!\r\nMöchten Sie die Daten speichern?"));
+            QCOMPARE(QString::fromStdString(t.reporter.boxes[1].text), QString("Keine Datensätze importiert!"));
+            QCOMPARE(main.NumDocs(), int16_t(1));
+
+            // No: it closes, and the file is untouched.
+            t.reporter.answers = {MsgAnswer::No};
+            QVERIFY(main.CloseDocument(doc));
+            QCOMPARE(main.NumDocs(), int16_t(0));
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            QCOMPARE(f.readAll(), kNebo210File);
+        }
+        {
+            // An imported document that never had a file closes without a question.
+            frmDocument* doc = main.NewDocument("");
+            doc->MenuImport();
+            QVERIFY(doc->Changed());
+            t.reporter.boxes.clear();
+            QVERIFY(main.CloseDocument(doc));
+            QVERIFY(t.reporter.boxes.empty());
+        }
+    }
+
+    void resizingHidesAndShowsGridAndLogo()
+    {
+        test::TestEnvironment t;
+        QFile::copy(KELVRA_BIN_DIR "/Grafics/Logo_0.gif", t.ProgramFolder() + "/Grafics/Logo_0.gif");
+        frmMain main(t.env);
+        main.show();
+        frmDocument* doc = main.ActiveDocument();
+        auto* sub = qobject_cast<QMdiSubWindow*>(doc->parentWidget());
+        sub->showNormal();
+        const double dpi = doc->logicalDpiX();
+        auto px = [dpi](double twips) { return qRound(twips * dpi / 1440); };
+        doc->resize(px(5000), px(4000));
+        QVERIFY(doc->hfgMVals->isVisibleTo(doc));
+        QVERIFY(doc->imgLogo->isVisibleTo(doc));
+        QCOMPARE(doc->imgLogo->x(), doc->width() - px(3250));
+        doc->resize(px(3000), px(2000));
+        QVERIFY(!doc->hfgMVals->isVisibleTo(doc));
+        QVERIFY(!doc->imgLogo->isVisibleTo(doc));
+        doc->resize(px(6000), px(5000));
+        QVERIFY(doc->hfgMVals->isVisibleTo(doc));
+        QVERIFY(doc->imgLogo->isVisibleTo(doc));
+        QCOMPARE(doc->hfgMVals->x(), px(100));
+        QCOMPARE(doc->fraHeader->width(), px(6000 - 200));
+    }
+};
+
+QTEST_MAIN(frmDocumentTest)
+#include "frmDocumentTest.moc"
