@@ -72,6 +72,16 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer)
             }
             const std::string received = port->ReadAll();
             bytes += received;
+            // A device that went away answers no more: no use waiting out the time-out.
+            if (!port->IsOpen()) {
+                if (!m_lossReported) {
+                    ReportError("Die Verbindung zum Messgerät über die Schnittstelle " +
+                                std::to_string(port->PortNumber()) + " ist unterbrochen. Ist das Kabel gesteckt?");
+                    m_lossReported = true;
+                }
+                answer.clear();
+                return false;
+            }
             if (!received.empty() && m_progress) m_progress(received);
             if (TimedOut(start)) {
                 answer.clear();
@@ -98,7 +108,9 @@ bool CSerialLink::COMExchange(const std::string& command, std::string& answer)
         port.DiscardInput();
         std::string error;
         if (!port.Write(Utf8ToCp1252(command), error)) {
-            ReportError(error);
+            // After a lost connection has been reported, the further writes of the same
+            // conversation fail for the same reason: one box is enough.
+            if (!m_lossReported) ReportError(error);
             answer.clear();
             return false;
         }
@@ -141,6 +153,7 @@ bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baud
         }
         p.DiscardOutput();
         p.DiscardInput();
+        if (slot == 0) m_lossReported = false;
         return true;
     } catch (const std::exception& e) {
         ReportError(e.what());

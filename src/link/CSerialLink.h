@@ -77,6 +77,7 @@ private:
     Reporter& m_reporter;
     std::vector<std::unique_ptr<SerialPort>> m_slots;
     bool m_fCOMActive = false;
+    bool m_lossReported = false;  // the working port's lost connection has been reported
     int16_t m_intMaxAnswTime_s = 0;
     std::function<void(const std::string&, const std::string&)> m_status;
     std::function<void(std::string_view)> m_progress;

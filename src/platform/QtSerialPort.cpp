@@ -40,9 +40,25 @@ std::string Describe(const QSerialPort& port, const std::string& device)
 
 }  // namespace
 
+QtSerialPort::QtSerialPort(std::function<std::string(int16_t)> deviceOf) : m_deviceOf(std::move(deviceOf))
+{
+    // A device that goes away (cable pulled, adapter unplugged, the far end of a pseudo-terminal
+    // closed) shows as a resource or read error that repeats for as long as the port is open:
+    // the port counts as lost and is closed once the signal has returned.
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) return;
+        if (m_lost) return;
+        m_lost = true;
+        QMetaObject::invokeMethod(&m_port, [this] {
+            if (m_lost && m_port.isOpen()) m_port.close();
+        }, Qt::QueuedConnection);
+    });
+}
+
 bool QtSerialPort::Open(int16_t portNumber, std::string& error)
 {
     m_portNumber = portNumber;
+    m_lost = false;
     const std::string device = m_deviceOf(portNumber);
     if (device.empty()) {
         error = "Die Schnittstelle " + std::to_string(portNumber) + " ist nicht vorhanden.";
@@ -59,6 +75,7 @@ bool QtSerialPort::Open(int16_t portNumber, std::string& error)
 void QtSerialPort::Close()
 {
     if (m_port.isOpen()) m_port.close();
+    m_lost = false;
 }
 
 bool QtSerialPort::Configure(int32_t baud, std::string& error)
@@ -82,6 +99,11 @@ void QtSerialPort::DiscardInput()
 
 bool QtSerialPort::Write(std::string_view bytes, std::string& error)
 {
+    if (m_lost) {
+        error = "Die Verbindung über die Schnittstelle " + std::to_string(m_portNumber) +
+                " ist unterbrochen. Ist das Messgerät angeschlossen?";
+        return false;
+    }
     if (!m_port.isOpen()) {
         error = "Die Schnittstelle " + std::to_string(m_portNumber) + " ist nicht geöffnet.";
         return false;

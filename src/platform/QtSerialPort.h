@@ -14,10 +14,11 @@ namespace kelvra {
 class QtSerialPort : public SerialPort {
 public:
     // `deviceOf` gives the device of a port number ("" when there is none).
-    explicit QtSerialPort(std::function<std::string(int16_t)> deviceOf) : m_deviceOf(std::move(deviceOf)) {}
+    explicit QtSerialPort(std::function<std::string(int16_t)> deviceOf);
     bool Open(int16_t portNumber, std::string& error) override;
     void Close() override;
-    bool IsOpen() const override { return m_port.isOpen(); }
+    // False also when the device went away (a cable pulled, an adapter unplugged).
+    bool IsOpen() const override { return m_port.isOpen() && !m_lost; }
     int16_t PortNumber() const override { return m_portNumber; }
     bool Configure(int32_t baud, std::string& error) override;
     void DiscardOutput() override;
@@ -31,6 +32,7 @@ private:
     std::function<std::string(int16_t)> m_deviceOf;
     QSerialPort m_port;
     int16_t m_portNumber = 0;
+    bool m_lost = false;
 };
 
 // Maps port numbers through the bindings of "Settings.ini" (read afresh at every use) and the

@@ -1,0 +1,169 @@
+// Importing the meter's records into the document window, against the virtual meter.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ui/Dialogs.h"
+#include "app/ui/frmMain.h"
+#include "e2e/MeterSim.h"
+#include "measure/ui/MeasurementModel.h"
+#include "measure/ui/frmDocument.h"
+#include "support/TestEnvironment.h"
+
+using namespace kelvra;
+using kelvra::test::MeterSim;
+
+namespace {
+
+// The program, logged in and searched, with the meter bound as port 1.
+struct Program {
+    explicit Program(const MeterSim& sim)
+        : t(QString("[Ports]\r\n1=%1\r\n").arg(sim.Device())), main(t.env)
+    {
+        t.reporter.answers = {MsgAnswer::Ok};
+        main.GetServices().login.SetUserName("Meier");
+        main.SearchAndReport(false);
+        t.reporter.boxes.clear();
+    }
+    test::TestEnvironment t;
+    frmMain main;
+};
+
+QStringList ReadLog(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+class ImportTest : public QObject {
+    Q_OBJECT
+
+    bool SimAvailable()
+    {
+        QString why;
+        if (MeterSim::Available(why)) return true;
+        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+        return false;
+    }
+
+private slots:
+    void aThousandRecordsAreImportedAndShown()
+    {
+        if (!SimAvailable()) return;
+        MeterSim sim({"--profile", "photometer-ph", "--records", "1000"});
+        QVERIFY(sim.Ok());
+        Program p(sim);
+        QVERIFY(p.main.GetServices().device.Online());
+        frmDocument* doc = p.main.ActiveDocument();
+        doc->MenuImport();
+        QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
+        QCOMPARE(doc->Model()->rowCount(), 1000);
+        QCOMPARE(doc->Model()->columnCount(), 14);
+        QCOMPARE(doc->Model()->Text(0, 0), QString("1"));
+        QCOMPARE(doc->Model()->Text(999, 0), QString("1000"));
+        QCOMPARE(doc->lblMeterValue->text(), QString("Quantilux pH"));
+        QCOMPARE(doc->lblSerNoValue->text(), QString("QP2403151"));
+        QCOMPARE(doc->lblUserValue->text(), QString("Meier"));
+        QVERIFY(doc->Changed());
+        QVERIFY(doc->MVals().rfind("\r\n", 0) == 0);
+        QVERIFY(doc->MVals().size() > 1000 * 20);
+        QCOMPARE(doc->MVals().substr(doc->MVals().size() - 6), std::string("\r\n!\r\n>"));
+    }
+
+    void aMeterWithoutRecordsGivesOneEmptyRow()
+    {
+        if (!SimAvailable()) return;
+        MeterSim sim({"--profile", "nebo650", "--records", "0"});
+        QVERIFY(sim.Ok());
+        Program p(sim);
+        frmDocument* doc = p.main.ActiveDocument();
+        doc->MenuImport();
+        QVERIFY(p.t.reporter.boxes.empty());
+        QCOMPARE(doc->Model()->columnCount(), 10);
+        QCOMPARE(doc->Model()->rowCount(), 1);
+        QCOMPARE(doc->Model()->Text(0, 0), QString());
+        QCOMPARE(doc->lblMeterValue->text(), QString("Nebo 650 IR"));
+    }
+
+    void aRefusedTransferShowsAnEmptyGridAndNoMessage()
+    {
+        if (!SimAvailable()) return;
+        MeterSim sim({"--profile", "nebo210", "--fault", "U.581=refuse"});
+        QVERIFY(sim.Ok());
+        Program p(sim);
+        frmDocument* doc = p.main.ActiveDocument();
+        doc->MenuImport();
+        QVERIFY(p.t.reporter.boxes.empty());
+        QCOMPARE(doc->Model()->columnCount(), 7);
+        QCOMPARE(doc->Model()->rowCount(), 1);
+        QCOMPARE(doc->MVals(), std::string("\r\n?\r\n>"));
+    }
+
+    void cancelDuringTheTransfer()
+    {
+        if (!SimAvailable()) return;
+        QTemporaryDir dir;
+        const QString log = dir.filePath("meter.log");
+        // At line speed 4800 baud the records take minutes: time to cancel.
+        MeterSim sim({"--profile", "photometer-ph", "--records", "5000", "--pace", "--log", log});
+        QVERIFY(sim.Ok());
+        Program p(sim);
+        frmDocument* doc = p.main.ActiveDocument();
+        QString progress;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* wait = p.main.findChild<frmWait*>();
+            if (!wait || !wait->isVisible()) return;
+            const QString shown = wait->findChild<QLabel*>("lblProgress")->text();
+            if (shown.isEmpty()) return;
+            progress = shown;  // records have started to arrive: cancel
+            QTest::mouseClick(wait->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+            poll.stop();
+        });
+        poll.start(200);
+        QElapsedTimer timer;
+        timer.start();
+        doc->MenuImport();
+        QVERIFY(timer.elapsed() < 20000);
+        QVERIFY2(progress.endsWith("Datensätze empfangen"), qPrintable(progress));
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(p.t.reporter.boxes[0].text), QString("Fehler beim Importieren!"));
+        QVERIFY(doc->MVals().empty());
+        QVERIFY(doc->Changed());
+        QTRY_VERIFY(ReadLog(log).contains("U.999"));
+        QCOMPARE(ReadLog(log).last(), QString("U.999"));
+    }
+
+    void aCablePullDuringTheTransfer()
+    {
+        if (!SimAvailable()) return;
+        MeterSim sim({"--profile", "photometer-ph", "--records", "200", "--fault", "U.581=hangup"});
+        QVERIFY(sim.Ok());
+        Program p(sim);
+        frmDocument* doc = p.main.ActiveDocument();
+        int ticks = 0;
+        QTimer responsive;
+        connect(&responsive, &QTimer::timeout, [&] { ++ticks; });
+        responsive.start(50);
+        QElapsedTimer timer;
+        timer.start();
+        doc->MenuImport();
+        const qint64 ms = timer.elapsed();
+        QVERIFY2(ms < 15000, qPrintable(QString("took %1 ms").arg(ms)));
+        QVERIFY(ticks > 0);  // the event loop ran meanwhile
+        // One box says what happened, one that the import failed.
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
+        QVERIFY(QString::fromStdString(p.t.reporter.boxes[0].text).contains("unterbrochen"));
+        QCOMPARE(QString::fromStdString(p.t.reporter.boxes[1].text), QString("Fehler beim Importieren!"));
+        QVERIFY(doc->MVals().empty());
+    }
+};
+
+QTEST_MAIN(ImportTest)
+#include "ImportTest.moc"
