@@ -11,9 +11,13 @@ using Args = std::vector<std::string>;
 bool TakeFlag(Args& args, const std::string& flag);
 // "label:" padded with blanks to `width` characters, for aligned output.
 std::string PadLabel(const std::string& label, size_t width);
+// Messages are joined with CR LF; a terminal wants plain line feeds.
+std::string PlainLineEnds(const std::string& text);
 // A text as a JSON string literal.
 std::string JsonString(const std::string& text);
 
 int Detect(const Args& args);
+int Import(const Args& args);
+int Show(const Args& args);
 
 }  // namespace kelvra::cli

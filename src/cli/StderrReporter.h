@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/StringTable.h"
+#include "cli/Cli.h"
 #include "core/Reporter.h"
 
 namespace kelvra {
@@ -12,10 +13,7 @@ class StderrReporter : public Reporter {
 public:
     MsgAnswer Ask(MsgKind, int titleId, const std::string& text, MsgButtons buttons) override
     {
-        std::string oneLine = text;
-        for (size_t p = oneLine.find("\r\n"); p != std::string::npos; p = oneLine.find("\r\n", p + 1))
-            oneLine.replace(p, 2, "\n");
-        std::cerr << ResText(titleId) << ": " << oneLine << std::endl;
+        std::cerr << ResText(titleId) << ": " << cli::PlainLineEnds(text) << std::endl;
         switch (buttons) {
         case MsgButtons::Ok: return MsgAnswer::Ok;
         case MsgButtons::OkCancel: return MsgAnswer::Cancel;

@@ -115,6 +115,9 @@ const std::vector<Command>& Commands()
         {"detect", "detect [--json]",
          "search the serial ports for the meter and identify it, as the program's start does; the "
          "search's progress on stderr", cli::Detect},
+        {"import", "import [--port N --baud RATE] [--user NAME] --out FILE",
+         "fetch the meter's stored records (after a search, or on the given port) into a data file", cli::Import},
+        {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},
     };
     return commands;
 }
@@ -131,6 +134,15 @@ bool TakeFlag(Args& args, const std::string& flag)
             return true;
         }
     return false;
+}
+
+std::string PlainLineEnds(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
 }
 
 std::string PadLabel(const std::string& label, size_t width)

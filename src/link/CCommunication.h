@@ -19,6 +19,12 @@ public:
 
     // Searches for the meter, a second time when the first search finds none.
     bool Scan();
+    // A meter whose port and rate are known without a search (the command line's --port).
+    void UseKnownPort(int16_t port, const std::string& baudrate)
+    {
+        m_intCOMPort = port;
+        m_strBaudrate = baudrate;
+    }
 
 private:
     CSerialLink& m_link;

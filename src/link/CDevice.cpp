@@ -262,6 +262,19 @@ int16_t CDevice::Recognise(std::string& strDeviceName, std::string& strSerNum, b
         strSerNum.clear();
         m_fOnline = false;
         if (!m_communication.Scan()) return -1;
+        return Identify(strDeviceName, strSerNum, fOnlyNebo650);
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return -1;
+    }
+}
+
+int16_t CDevice::Identify(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+{
+    try {
+        strDeviceName.clear();
+        strSerNum.clear();
+        m_fOnline = false;
         const int16_t result = QueryDevice(fOnlyNebo650);
         if (result != 0) return result;
         strDeviceName = m_strDeviceName;

@@ -42,6 +42,9 @@ public:
     // 0 recognised; -1 not found, not accepted or the dialogue failed; -2 firmware too old or
     // its version unreadable.
     int16_t Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
+    // The identification alone, on the port and rate CCommunication holds (a meter whose port
+    // is known, as on the command line); the results as Recognise gives them.
+    int16_t Identify(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
 
     // Columns of a measurement table for the meter `strDeviceName` ("" for the recognised one):
     // 7, 10 or 14; 0 (nothing written) when an array holds fewer than 14 entries.

@@ -1,0 +1,177 @@
+// kelvra-cli detect and import: the conversations with the meter, on the command line.
+#include <QDateTime>
+#include <chrono>
+#include <iostream>
+
+#include "app/CIni.h"
+#include "app/CLogin.h"
+#include "app/StringTable.h"
+#include "core/Convert.h"
+#include "app/Settings.h"
+#include "cli/Cli.h"
+#include "cli/StderrReporter.h"
+#include "core/EventPump.h"
+#include "link/CCommunication.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "link/Recognition.h"
+#include "measure/CImportMVal.h"
+#include "measure/CMeasVal.h"
+#include "platform/QtFolders.h"
+#include "platform/QtSerialPort.h"
+
+namespace kelvra::cli {
+
+namespace {
+
+// The program's link objects, with the port bindings of "Settings.ini" beside the executable.
+struct MeterLink {
+    MeterLink()
+        : ini(reporter), settings(ini, ProgramFolder()),
+          ports([this](int16_t n) { return settings.Get("Ports", std::to_string(n), ""); }),
+          link(ports, pump, clock, reporter), communication(link), device(communication, link, reporter)
+    {
+        link.SetStatusCallback([](const std::string& com, const std::string& baud) {
+            std::cerr << com << "\t" << baud << std::endl;
+        });
+    }
+    // The search of the program's start, or only the identification on a known port.
+    bool Recognise(int16_t port, const std::string& baud)
+    {
+        const bool onlyNebo650 = settings.OnlyNebo650();
+        std::string name, serial;
+        int16_t result = 0;
+        if (port > 0) {
+            communication.UseKnownPort(port, baud);
+            result = device.Identify(name, serial, onlyNebo650);
+        } else {
+            result = device.Recognise(name, serial, onlyNebo650);
+        }
+        if (result == 0) return true;
+        std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;
+        return false;
+    }
+
+    StderrReporter reporter;
+    CIni ini;
+    InstallationSettings settings;
+    QtSerialPortProvider ports;
+    QtEventPump pump;
+    SteadyClock clock;
+    CSerialLink link;
+    CCommunication communication;
+    CDevice device;
+};
+
+// Takes "--name VALUE" out of `args`; false when the flag is there without a value.
+bool TakeValue(Args& args, const std::string& flag, std::string& value)
+{
+    for (auto it = args.begin(); it != args.end(); ++it)
+        if (*it == flag) {
+            if (it + 1 == args.end()) return false;
+            value = *(it + 1);
+            args.erase(it, it + 2);
+            return true;
+        }
+    return true;
+}
+
+}  // namespace
+
+int Detect(const Args& given)
+{
+    Args args = given;
+    const bool json = TakeFlag(args, "--json");
+    if (!args.empty()) {
+        std::cerr << "detect: unbekanntes Argument " << args.front() << "\n";
+        return 2;
+    }
+    MeterLink m;
+    if (!m.Recognise(0, "")) return 1;
+    CDevice& device = m.device;
+    CCommunication& communication = m.communication;
+    const std::string name = device.DeviceName();
+    const std::string serial = device.SerialNumber();
+
+    const struct { const char* key; const char* label; bool value; } caps[] = {
+        {"isNebo210", "IsNebo210", device.IsNebo210("")},
+        {"isNebo650", "IsNebo650", device.IsNebo650("")},
+        {"hasReducedUserMethods", "HasReducedUserMethods", device.HasReducedUserMethods("")},
+        {"supportsCalLine", "SupportsCalLine", device.SupportsCalLine("")},
+        {"supportsPH", "SupportsPH", device.SupportsPH()},
+        {"supportsTurbidity", "SupportsTurbidity", device.SupportsTurbidity()},
+    };
+    const std::string portDevice = m.ports.DeviceOf(communication.COMPort());
+    if (json) {
+        std::cout << "{\"port\": " << communication.COMPort() << ", \"device\": " << JsonString(portDevice)
+                  << ", \"baudrate\": " << JsonString(communication.Baudrate()) << ", \"name\": " << JsonString(name)
+                  << ", \"serialNumber\": " << JsonString(serial)
+                  << ", \"firmwareVersion\": " << JsonString(CDevice::FormatFirmwareVersion(device.FirmwareVersion()))
+                  << ", \"specialFirmware\": " << (device.SpecialFirmware() ? "true" : "false");
+        for (const auto& c : caps) std::cout << ", \"" << c.key << "\": " << (c.value ? "true" : "false");
+        std::cout << "}\n";
+        return 0;
+    }
+    auto line = [](const std::string& label, const std::string& value) { std::cout << PadLabel(label, 24) << value << "\n"; };
+    line("Schnittstelle", "COM " + std::to_string(communication.COMPort()) + " (" + portDevice + ")");
+    line("Baudrate", communication.Baudrate() + " Baud");
+    line("Messgerät", name);
+    line("Seriennummer", serial);
+    line("Firmware", CDevice::FormatFirmwareVersion(device.FirmwareVersion()) + (device.SpecialFirmware() ? " (Sonderfirmware)" : ""));
+    for (const auto& c : caps) line(c.label, c.value ? "ja" : "nein");
+    return 0;
+}
+
+int Import(const Args& given)
+{
+    Args args = given;
+    std::string port, baud, user = "---", out;
+    if (!TakeValue(args, "--port", port) || !TakeValue(args, "--baud", baud) || !TakeValue(args, "--user", user) ||
+        !TakeValue(args, "--out", out) || !args.empty() || out.empty() || (port.empty() != baud.empty())) {
+        std::cerr << "Aufruf: kelvra-cli import [--port N --baud RATE] [--user NAME] --out DATEI\n";
+        return 2;
+    }
+    int32_t portNumber = 0;
+    if (!port.empty() && (!TryParseInt32(port, portNumber) || portNumber < 1 || portNumber > 256)) {
+        std::cerr << "import: --port erwartet eine Nummer von 1 bis 256\n";
+        return 2;
+    }
+    MeterLink m;
+    if (!m.Recognise(static_cast<int16_t>(portNumber), baud)) return 1;
+
+    CLogin login;
+    login.SetUserName(user);
+    const QDateTime now = QDateTime::currentDateTime();
+    const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+                        now.time().hour(), now.time().minute(), now.time().second()};
+    std::cerr << m.device.DeviceName() << " " << m.device.SerialNumber() << ": " << ResText(1149) << std::endl;
+    long long lineEnds = 0;
+    auto lastShown = std::chrono::steady_clock::now();
+    m.link.SetProgressCallback([&](std::string_view received) {
+        for (char c : received) lineEnds += c == '\n';
+        const auto t = std::chrono::steady_clock::now();
+        if (lineEnds > 1 && t - lastShown > std::chrono::milliseconds(500)) {
+            std::cerr << lineEnds - 1 << " " << ResText(1068) << " empfangen" << std::endl;
+            lastShown = t;
+        }
+    });
+    CImportMVal import(m.communication, m.link, m.reporter);
+    std::string mvals;
+    if (!import.GetMVals(mvals)) {
+        std::cerr << ResText(1036) << std::endl;
+        return 1;
+    }
+    CMeasVal measVal(m.device, m.reporter);
+    if (!measVal.SaveFile(mvals, m.device.DeviceName(), m.device.SerialNumber(), login.UserName(), when, out)) {
+        std::cerr << ResText(1177) << std::endl;
+        return 1;
+    }
+    size_t records = 0;
+    RecordReader reader(mvals);
+    std::string_view line;
+    while (reader.NextLine(line)) ++records;
+    std::cerr << records << " " << ResText(1068) << " gespeichert: " << out << std::endl;
+    return 0;
+}
+
+}  // namespace kelvra::cli
