@@ -17,7 +17,8 @@ public:
     static std::string AnswerError() { return CSerialLink::AnswerError; }
     static int16_t LenAnswerEnd() { return CSerialLink::LenAnswerEnd; }
 
-    // Searches for the meter, a second time when the first search finds none.
+    // Searches for the meter, a second time when the first search finds none (and was not
+    // stopped by the user).
     bool Scan();
     // A meter whose port and rate are known without a search (the command line's --port).
     void UseKnownPort(int16_t port, const std::string& baudrate)

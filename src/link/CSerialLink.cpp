@@ -277,12 +277,14 @@ bool CSerialLink::COMScanPorts(int16_t& intPortNum, std::string& strBaudrate)
     strBaudrate.clear();
     m_fCOMActive = true;
     m_intMaxAnswTime_s = 1;
+    m_scanStopped = false;
     std::string found;
     for (const std::string& rate : ScanBaudrates()) {
         if (!m_fCOMActive || !found.empty()) break;
         m_pump.ProcessEvents();
         if (COMScanAtBaudrate(intPortNum, rate)) found = rate;
     }
+    m_scanStopped = !m_fCOMActive;
     m_fCOMActive = false;
     if (found.empty()) return false;
     strBaudrate = found;

@@ -57,6 +57,8 @@ public:
     void SetProgressCallback(std::function<void(std::string_view received)> callback) { m_progress = std::move(callback); }
 
     bool IsActive() const { return m_fCOMActive; }
+    // Whether the last search ended because it was stopped (COMStop), not because it was done.
+    bool ScanWasStopped() const { return m_scanStopped; }
     int16_t AnswerTime() const { return m_intMaxAnswTime_s; }
     size_t SlotCount() const { return m_slots.size(); }
     // Slot 0, the working port; for the status bar and tests.
@@ -77,7 +79,8 @@ private:
     Reporter& m_reporter;
     std::vector<std::unique_ptr<SerialPort>> m_slots;
     bool m_fCOMActive = false;
-    bool m_lossReported = false;  // the working port's lost connection has been reported
+    bool m_lossReported = false;
+    bool m_scanStopped = false;  // the working port's lost connection has been reported
     int16_t m_intMaxAnswTime_s = 0;
     std::function<void(const std::string&, const std::string&)> m_status;
     std::function<void(std::string_view)> m_progress;

@@ -149,6 +149,29 @@ private slots:
         QCOMPARE(Panels(*main), QStringList({"offline", "", "", "", "Meier"}));
     }
 
+    void cancellingTheWaitWindowDuringTheScanEndsTheSearch()
+    {
+        if (!SimAvailable()) return;
+        // At 1200 baud the meter is found in the fifth pass only: the user cancels in the first.
+        MeterSim sim({"--profile", "nebo210", "--baud", "1200"});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(Settings(sim.Device()));
+        Login("Meier", false);
+        auto main = Main(t.env);
+        QTimer::singleShot(400, [&] {
+            auto* wait = main->findChild<frmWait*>();
+            QVERIFY(wait && wait->isVisible());
+            QTest::mouseClick(wait->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        main->mnuDeviceSearch->trigger();
+        QVERIFY2(timer.elapsed() < 2500, "no second scan after the cancel");
+        QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!"));
+        QVERIFY(!main->GetServices().device.Online());
+        QCOMPARE(main->sbPanels[0]->text(), QString("offline"));
+    }
+
     void cancellingTheWaitWindowEndsTheSearch()
     {
         if (!SimAvailable()) return;

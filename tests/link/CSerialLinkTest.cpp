@@ -227,7 +227,7 @@ TEST_F(SerialLinkTest, ScanWithoutPortsFailsTwiceWithoutAMessage)
     EXPECT_TRUE(reporter.boxes.empty());
 }
 
-TEST_F(SerialLinkTest, StopDuringAScanEndsThePassAndScanTriesOnceMore)
+TEST_F(SerialLinkTest, StopDuringAScanEndsTheSearchWithoutASecondScan)
 {
     world.ports[1];
     world.ports[2];
@@ -237,9 +237,17 @@ TEST_F(SerialLinkTest, StopDuringAScanEndsThePassAndScanTriesOnceMore)
     };
     CCommunication communication(link);
     EXPECT_FALSE(communication.Scan());
-    // The first scan stopped in its first collection; the second ran all five rates.
-    EXPECT_EQ(world.ports[1].written.size(), 1u + 5u);
+    EXPECT_TRUE(link.ScanWasStopped());
+    // The first pass was stopped in its collection; nothing was probed after it.
+    EXPECT_EQ(world.ports[1].written.size(), 1u);
     EXPECT_EQ(communication.COMPort(), 0);
+    EXPECT_FALSE(link.IsActive());
+
+    // A search that fails on its own is repeated once.
+    world.onWait = nullptr;
+    EXPECT_FALSE(communication.Scan());
+    EXPECT_FALSE(link.ScanWasStopped());
+    EXPECT_EQ(world.ports[1].written.size(), 1u + 2 * 5);
 }
 
 }  // namespace
