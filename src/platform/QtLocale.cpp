@@ -18,3 +18,17 @@ QString LongTimeFormat()
 QString LongTimeText(const QTime& time) { return QLocale::system().toString(time, LongTimeFormat()); }
 
 }  // namespace kelvra
+
+namespace kelvra {
+
+std::string QtDateTimeTexts::ShortDate(const DateTime& dt)
+{
+    return ShortDateText(QDate(dt.year, dt.month, dt.day)).toStdString();
+}
+
+std::string QtDateTimeTexts::LongTime(const DateTime& dt)
+{
+    return LongTimeText(QTime(dt.hour, dt.minute, dt.second)).toStdString();
+}
+
+}  // namespace kelvra

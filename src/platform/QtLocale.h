@@ -12,3 +12,15 @@ QString LongTimeText(const QTime& time);
 QString LongTimeFormat();
 
 }  // namespace kelvra
+
+#include "core/DateTimeTexts.h"
+
+namespace kelvra {
+
+class QtDateTimeTexts : public DateTimeTexts {
+public:
+    std::string ShortDate(const DateTime& dt) override;
+    std::string LongTime(const DateTime& dt) override;
+};
+
+}  // namespace kelvra

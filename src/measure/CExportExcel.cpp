@@ -1,0 +1,104 @@
+#include "measure/CExportExcel.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "app/StringTable.h"
+#include "core/DateTimeTexts.h"
+#include "core/EventPump.h"
+#include "core/Reporter.h"
+#include "link/CDevice.h"
+#include "measure/CExcelFile.h"
+#include "measure/CImportMVal.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr uint8_t kLeft = 1;
+constexpr uint8_t kRight = 3;
+
+// One record field as its cell. A field that is not what its column expects keeps its text:
+// "A12" as an identification, "<0.02" or "1,5" as a value stay as the meter wrote them
+// instead of becoming an empty cell, a 0 or a 1.
+int16_t WriteField(CExcelFile& file, int32_t row, int32_t column, int32_t valueType, const std::string& field)
+{
+    double number = 0;
+    const bool isNumber = TryParseNumber(field, number);
+    if (valueType == ValueWholeNumber && isNumber && number == std::floor(number)) {
+        // Spreadsheet programs read an integer cell as unsigned: only 0 to 32767 go in as such.
+        if (number >= 0 && number <= 32767) return file.WriteValue(0, 0, kRight, 0, row, column, number);
+        return file.WriteValue(1, 0, kRight, 0, row, column, number);
+    }
+    if (valueType == ValueDecimal && isNumber) return file.WriteValue(1, 0, kRight, 0, row, column, number);
+    return file.WriteValue(2, 0, kLeft, 0, row, column, field);
+}
+
+}  // namespace
+
+bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
+                            const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
+{
+    try {
+        CExcelFile file;
+        // Any non-zero code ends the export; the half-written file is dropped.
+        auto failed = [&file](int16_t code) {
+            if (code == 0) return false;
+            file.Discard();
+            return true;
+        };
+        if (failed(file.CreateFile(strFileName))) return false;
+        file.PrintGridLines(false);
+        for (int32_t margin : {CExcelFile::TopMargin, CExcelFile::LeftMargin, CExcelFile::RightMargin,
+                               CExcelFile::BottomMargin})
+            if (failed(file.SetMargin(margin, 1.5))) return false;
+        if (failed(file.SetFont("Arial", 10, 0))) return false;
+        const TableConfig config = m_device.GetTableConfig(strMeter);
+        const int32_t n = config.columns;
+        if (n == 0 || n > 14) {
+            file.Discard();
+            return false;
+        }
+        if (failed(file.SetColumnWidth(1, static_cast<uint8_t>(n), 10))) return false;
+
+        const std::string header[] = {
+            ResText(1063) + " " + strMeter,
+            ResText(1064) + " " + strSerNo,
+            ResText(1176) + " " + strUser,
+            ResText(1049) + " " + m_dateTimes.ShortDate(curDate),
+            ResText(1050) + " " + m_dateTimes.LongTime(curDate),
+        };
+        for (int32_t i = 0; i < 5; ++i)
+            if (failed(file.WriteValue(2, 0, kLeft, 0, 2 + i, 1, header[i]))) return false;
+        for (int32_t c = 0; c < n; ++c)
+            if (failed(file.WriteValue(2, 0, kLeft, 0, 8, c + 1, config.headers[static_cast<size_t>(c)]))) return false;
+
+        if (strMVals.size() < 2) {
+            file.Discard();
+            return false;
+        }
+        RecordReader reader(strMVals);
+        std::vector<std::string_view> fields;
+        auto lastEvents = std::chrono::steady_clock::now();
+        for (int32_t k = 1; reader.Next(static_cast<size_t>(n), fields); ++k) {
+            for (int32_t c = 0; c < n; ++c) {
+                const std::string field(fields[static_cast<size_t>(c)]);
+                if (field.empty()) continue;
+                if (failed(WriteField(file, 8 + k, c + 1, config.types[static_cast<size_t>(c)], field))) return false;
+            }
+            // Let the windows repaint now and then, without paying for it on every record.
+            if (m_pump && std::chrono::steady_clock::now() - lastEvents > std::chrono::milliseconds(50)) {
+                m_pump->ProcessEvents();
+                lastEvents = std::chrono::steady_clock::now();
+            }
+        }
+        return file.CloseFile() == 0;
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return false;
+    }
+}
+
+}  // namespace kelvra
