@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/StderrReporter.h"
+#include "core/EventPump.h"
+#include "link/CCommunication.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+
 namespace kelvra::cli {
 
 using Args = std::vector<std::string>;
@@ -16,7 +22,29 @@ std::string PlainLineEnds(const std::string& text);
 // A text as a JSON string literal.
 std::string JsonString(const std::string& text);
 
+// The device objects without a meter: for the commands that work on files, where the column
+// set follows the meter named in the file.
+struct OfflineDevice {
+    struct NoPorts : SerialPortProvider {
+        std::unique_ptr<SerialPort> CreatePort() override { return nullptr; }
+        bool COMPortExists(int16_t) override { return false; }
+    };
+    struct NoWait : EventPump {
+        void ProcessEvents() override {}
+        void WaitForData(const std::vector<SerialPort*>&, int) override {}
+        void Wake() override {}
+    };
+    StderrReporter reporter;
+    NoPorts ports;
+    NoWait pump;
+    SteadyClock clock;
+    CSerialLink link{ports, pump, clock, reporter};
+    CCommunication communication{link};
+    CDevice device{communication, link, reporter};
+};
+
 int Detect(const Args& args);
+int Export(const Args& args);
 int Import(const Args& args);
 int Show(const Args& args);
 

@@ -16,22 +16,6 @@
 
 namespace kelvra::cli {
 
-namespace {
-
-// No meter is asked: the column set follows the meter named in the file.
-class NoPorts : public SerialPortProvider {
-public:
-    std::unique_ptr<SerialPort> CreatePort() override { return nullptr; }
-    bool COMPortExists(int16_t) override { return false; }
-};
-class NoWait : public EventPump {
-public:
-    void ProcessEvents() override {}
-    void WaitForData(const std::vector<SerialPort*>&, int) override {}
-    void Wake() override {}
-};
-
-}  // namespace
 
 int Show(const Args& given)
 {
@@ -41,14 +25,9 @@ int Show(const Args& given)
         std::cerr << "Aufruf: kelvra-cli show DATEI [--json]\n";
         return 2;
     }
-    StderrReporter reporter;
-    NoPorts ports;
-    NoWait pump;
-    SteadyClock clock;
-    CSerialLink link(ports, pump, clock, reporter);
-    CCommunication communication(link);
-    CDevice device(communication, link, reporter);
-    CMeasVal measVal(device, reporter);
+    OfflineDevice offline;
+    CDevice& device = offline.device;
+    CMeasVal measVal(device, offline.reporter);
 
     std::string mvals, meter, serial, user;
     DateTime date;

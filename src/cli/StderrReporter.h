@@ -4,10 +4,13 @@
 #include <iostream>
 
 #include "app/StringTable.h"
-#include "cli/Cli.h"
 #include "core/Reporter.h"
 
 namespace kelvra {
+
+namespace cli {
+std::string PlainLineEnds(const std::string& text);
+}
 
 class StderrReporter : public Reporter {
 public:

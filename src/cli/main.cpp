@@ -118,6 +118,7 @@ const std::vector<Command>& Commands()
         {"import", "import [--port N --baud RATE] [--user NAME] --out FILE",
          "fetch the meter's stored records (after a search, or on the given port) into a data file", cli::Import},
         {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},
+        {"export", "export FILE.csv OUT.xls", "a data file as a worksheet, as the program exports it", cli::Export},
     };
     return commands;
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/ui/Services.h"
+#include "platform/QtLocale.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtSettingsStore.h"
 
@@ -33,6 +34,7 @@ public:
         env.folders = &folders;
         env.pump = &pump;
         env.clock = &clock;
+        env.dateTimes = &dateTimes;
         const QString store = m_dir.filePath("user.ini");
         env.makeUserStore = [store](const std::string&) {
             return std::make_unique<QtSettingsStore>(store, QSettings::IniFormat);
@@ -62,6 +64,7 @@ public:
     TestFolders folders;
     QtEventPump pump;
     SteadyClock clock;
+    QtDateTimeTexts dateTimes;
     Environment env;
 };
 

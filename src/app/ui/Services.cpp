@@ -2,6 +2,7 @@
 
 #include "app/ui/QtReporter.h"
 #include "platform/QtFolders.h"
+#include "platform/QtLocale.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtSettingsStore.h"
 
@@ -12,6 +13,7 @@ struct SystemEnvironment::Parts {
     QtSpecialFolders folders;
     QtEventPump pump;
     SteadyClock clock;
+    QtDateTimeTexts dateTimes;
 };
 
 SystemEnvironment::SystemEnvironment() : m_parts(std::make_unique<Parts>())
@@ -21,6 +23,7 @@ SystemEnvironment::SystemEnvironment() : m_parts(std::make_unique<Parts>())
     m_env.folders = &m_parts->folders;
     m_env.pump = &m_parts->pump;
     m_env.clock = &m_parts->clock;
+    m_env.dateTimes = &m_parts->dateTimes;
     m_env.makeUserStore = [](const std::string& appName) { return std::make_unique<QtSettingsStore>(appName); };
     m_env.makePorts = [](const InstallationSettings& settings) {
         return std::make_unique<QtSerialPortProvider>(
@@ -36,7 +39,8 @@ Services::Services(Environment& e)
     : env(e), reporter(*e.reporter), ini(reporter), settings(ini, e.programFolder),
       userStore(e.makeUserStore(settings.AppName())), ports(e.makePorts(settings)),
       link(*ports, *e.pump, *e.clock, reporter), communication(link), device(communication, link, reporter),
-      measVal(device, reporter), importMVal(communication, link, reporter), config(*e.folders, reporter)
+      measVal(device, reporter), importMVal(communication, link, reporter),
+      exportExcel(device, reporter, *e.dateTimes, e.pump), config(*e.folders, reporter)
 {
 }
 

@@ -16,6 +16,8 @@
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
 #include "link/SerialPort.h"
+#include "core/DateTimeTexts.h"
+#include "measure/CExportExcel.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 
@@ -27,6 +29,7 @@ struct Environment {
     SpecialFolders* folders = nullptr;
     EventPump* pump = nullptr;
     Clock* clock = nullptr;
+    DateTimeTexts* dateTimes = nullptr;  // the user's date and time formats
     // The per-user store under the application's title.
     std::function<std::unique_ptr<UserSettingsStore>(const std::string& appName)> makeUserStore;
     // The serial ports, with the port bindings of "Settings.ini".
@@ -60,6 +63,7 @@ struct Services {
     CDevice device;
     CMeasVal measVal;
     CImportMVal importMVal;
+    CExportExcel exportExcel;
     CLogin login;
     CConfig config;
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).

@@ -412,7 +412,20 @@ void frmDocument::MenuFilePrint()
 
 void frmDocument::MenuExport()
 {
-    if (HasRecordsToOffer()) NotYetAvailable("Export");
+    try {
+        if (!HasRecordsToOffer()) return;
+        const QString file =
+            AskSaveFileName(&m_main, ResQString(1112), ResQString(1059), "xls", QString::fromStdString(m_strMeter));
+        if (file.isEmpty()) return;
+        m_main.SetMousePointer(11);
+        const bool exported =
+            m_services.exportExcel.SetMVals(m_strMVals, m_strMeter, m_strSerNo, m_strUser, m_curDate, file.toStdString());
+        m_main.SetMousePointer(0);
+        if (!exported) m_services.reporter.Error(ResText(1058));
+    } catch (const std::exception& e) {
+        m_main.SetMousePointer(0);
+        m_services.reporter.Error(e.what());
+    }
 }
 
 void frmDocument::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
 
@@ -201,6 +202,40 @@ private slots:
             QVERIFY(main.CloseDocument(doc));
             QVERIFY(t.reporter.boxes.empty());
         }
+    }
+
+    void exportFromTheWindowEqualsTheCommandLine()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        main.ActiveDocument()->MenuExport();
+        QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Keine Datensätze importiert!"));
+
+        QByteArray file = "METER;S/N;USER;DATE;TIME\r\nQuantilux pH;QP1;Meier;3/7/2024;9:5:3\r\n\r\n"
+                          "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2";
+        for (int i = 1; i <= 1000; ++i)
+            file += QString("\r\n%1;07.03.24;09:%2;P%3;%4;Fe;AR;;0.%5;mg/l;OK;;;").arg(i).arg(i % 60).arg(i).arg(900 + i % 100).arg(i).toLatin1();
+        const QString csv = WriteFile(t, "viele.csv", file);
+        frmDocument* doc = main.NewDocument(csv.toStdString());
+        t.reporter.boxes.clear();
+        QString title, proposal;
+        test::AnswerFileDialog(t.Path("fenster.xls"), &title, &proposal);
+        doc->MenuExport();
+        QVERIFY(t.reporter.boxes.empty());
+        QCOMPARE(title, QString("Speichern unter"));
+        QCOMPARE(proposal, QString("Quantilux pH.xls"));
+        QVERIFY(!doc->Changed());  // exporting changes neither the flag nor the path
+        QCOMPARE(QString::fromStdString(doc->FilePath()), csv);
+
+        QProcess cli;
+        cli.start(KELVRA_BIN_DIR "/kelvra-cli", {"export", csv, t.Path("cli.xls")});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        QFile a(t.Path("fenster.xls")), b(t.Path("cli.xls"));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray window = a.readAll();
+        QVERIFY(window.size() > 1000 * 14 * 10);
+        QCOMPARE(window, b.readAll());
     }
 
     void resizingHidesAndShowsGridAndLogo()

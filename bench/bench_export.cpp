@@ -1,0 +1,61 @@
+// Exporting a data set to a worksheet: 16,000 records of 14 fields (target: under 0.1 s).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/DateTimeTexts.h"
+#include "core/EventPump.h"
+#include "core/Reporter.h"
+#include "link/CCommunication.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "measure/CExportExcel.h"
+
+namespace {
+
+using namespace kelvra;
+
+struct NoPorts : SerialPortProvider {
+    std::unique_ptr<SerialPort> CreatePort() override { return nullptr; }
+    bool COMPortExists(int16_t) override { return false; }
+};
+struct NoWait : EventPump {
+    void ProcessEvents() override {}
+    void WaitForData(const std::vector<SerialPort*>&, int) override {}
+    void Wake() override {}
+};
+struct Dates : DateTimeTexts {
+    std::string ShortDate(const DateTime&) override { return "07.03.2024"; }
+    std::string LongTime(const DateTime&) override { return "09:05:03"; }
+};
+
+void BM_Export(benchmark::State& state)
+{
+    std::string text = "\r\n";
+    char line[200];
+    for (int i = 1; i <= state.range(0); ++i) {
+        std::snprintf(line, sizeof line, "%d;14.03.2024;10:%02d:%02d;%d;%d;Fe;AR;1:%d;%d.%03d;mg/l;OK;%d.%02d;mg/l;OK\r\n",
+                      i, i / 60 % 60, i % 60, i % 500, 900 + i % 100, 1 + i % 9, i % 7, i % 1000, i % 50, i % 100);
+        text += line;
+    }
+    text += "!\r\n>";
+    RecordingReporter reporter;
+    NoPorts ports;
+    NoWait pump;
+    SteadyClock clock;
+    CSerialLink link(ports, pump, clock, reporter);
+    CCommunication communication(link);
+    CDevice device(communication, link, reporter);
+    Dates dates;
+    CExportExcel exporter(device, reporter, dates);
+    const std::string path = (std::filesystem::temp_directory_path() / "kelvra-bench-export.xls").string();
+    for (auto _ : state)
+        if (!exporter.SetMVals(text, "Quantilux pH", "QP1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, path))
+            state.SkipWithError("the export failed");
+    state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(path)) / 1024;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_Export)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
