@@ -1,4 +1,5 @@
 // Importing the meter's records into the document window, against the virtual meter.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -116,6 +117,7 @@ private slots:
         Program p(sim);
         frmDocument* doc = p.main.ActiveDocument();
         QString progress;
+        bool modalDuringTransfer = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             auto* wait = p.main.findChild<frmWait*>();
@@ -123,6 +125,7 @@ private slots:
             const QString shown = wait->findChild<QLabel*>("lblProgress")->text();
             if (shown.isEmpty()) return;
             progress = shown;  // records have started to arrive: cancel
+            modalDuringTransfer = QApplication::activeModalWidget() == wait;
             QTest::mouseClick(wait->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
             poll.stop();
         });
@@ -132,6 +135,7 @@ private slots:
         doc->MenuImport();
         QVERIFY(timer.elapsed() < 20000);
         QVERIFY2(progress.endsWith("Datensätze empfangen"), qPrintable(progress));
+        QVERIFY2(modalDuringTransfer, "the main window takes no input while the transfer runs");
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(p.t.reporter.boxes[0].text), QString("Fehler beim Importieren!"));
         QVERIFY(doc->MVals().empty());

@@ -63,7 +63,9 @@ frmWait::frmWait(QWidget* owner, const InstallationSettings& settings, std::func
     : QDialog(owner), m_onUnload(std::move(onUnload))
 {
     setObjectName("frmWait");
-    setModal(false);
+    // Shown without blocking the caller, whose exchange goes on; but the window it belongs to
+    // takes no input meanwhile, so no second exchange can start while one runs.
+    setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     lblPleaseWait = new QLabel(this);
     lblPleaseWait->setObjectName("lblPleaseWait");
     lblText = new QLabel(this);
