@@ -30,12 +30,8 @@ QStringList StartSim(QProcess& p, const QStringList& args, int lines)
     return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
 }
 
-double CpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+// Processor time of this process (std::clock counts it on Linux and macOS).
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 void BM_SilentWaitCpu(benchmark::State& state)
 {

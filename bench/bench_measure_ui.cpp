@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
+#if defined(__linux__)
 #include <unistd.h>
+#endif
 
 #include "core/EventPump.h"
 #include "core/Reporter.h"
@@ -37,12 +39,17 @@ std::string MeasurementText(int records)
     return text + "!\r\n>";
 }
 
+// The resident set of this process; measured on Linux only (elsewhere the figure shows 0).
 long RssBytes()
 {
+#if defined(__linux__)
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+#else
+    return 0;
+#endif
 }
 
 class NoPorts : public SerialPortProvider {
