@@ -9,6 +9,11 @@ packages=(
   fonts-dejavu-core
 )
 
+# The export tests read worksheets back with a JavaScript reader from the npm registry; npm
+# comes with Node.js where Node.js was installed from elsewhere.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

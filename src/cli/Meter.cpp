@@ -145,19 +145,17 @@ int Import(const Args& given)
     const DateTime when{now.date().year(), now.date().month(), now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};
     std::cerr << m.device.DeviceName() << " " << m.device.SerialNumber() << ": " << ResText(1149) << std::endl;
-    long long lineEnds = 0;
     auto lastShown = std::chrono::steady_clock::now();
-    m.link.SetProgressCallback([&](std::string_view received) {
-        for (char c : received) lineEnds += c == '\n';
+    auto progress = [&](size_t records) {
         const auto t = std::chrono::steady_clock::now();
-        if (lineEnds > 1 && t - lastShown > std::chrono::milliseconds(500)) {
-            std::cerr << lineEnds - 1 << " " << ResText(1068) << " empfangen" << std::endl;
+        if (t - lastShown > std::chrono::milliseconds(500)) {
+            std::cerr << records << " " << ResText(1068) << " empfangen" << std::endl;
             lastShown = t;
         }
-    });
+    };
     CImportMVal import(m.communication, m.link, m.reporter);
     std::string mvals;
-    if (!import.GetMVals(mvals)) {
+    if (!import.GetMVals(mvals, progress)) {
         std::cerr << ResText(1036) << std::endl;
         return 1;
     }

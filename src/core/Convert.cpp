@@ -200,6 +200,21 @@ bool TryParseNumber(std::string_view text, double& value)
     return true;
 }
 
+bool TryParsePlainNumber(std::string_view text, bool allowFraction, double& value)
+{
+    text = TrimBlanks(text);
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    if (allowFraction && i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0 || i != text.size()) return false;
+    return TryParseNumber(text, value);
+}
+
 double RoundHalfEven(double value)
 {
     if (std::fabs(value - std::trunc(value)) == 0.5) return 2.0 * std::round(value / 2.0);

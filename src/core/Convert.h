@@ -15,6 +15,11 @@ double LeadingNumber(std::string_view text);
 // The whole text, blanks around it aside, is a decimal number with "." as the decimal point.
 bool TryParseNumber(std::string_view text, double& value);
 
+// A number as people write one in a table cell: an optional sign, digits, and with
+// `allowFraction` a "." with digits; blanks around it allowed; no exponent ("1E2" is no number
+// here: it may as well be a sample's name).
+bool TryParsePlainNumber(std::string_view text, bool allowFraction, double& value);
+
 // Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value);
 

@@ -106,6 +106,7 @@ bool CSerialLink::COMExchange(const std::string& command, std::string& answer)
         SerialPort& port = *m_slots.front();
         port.DiscardOutput();
         port.DiscardInput();
+        if (m_progress) m_progress({});
         std::string error;
         if (!port.Write(Utf8ToCp1252(command), error)) {
             // After a lost connection has been reported, the further writes of the same

@@ -53,7 +53,8 @@ public:
         m_status = std::move(callback);
     }
     // Called while an answer on the working port grows, with what has just arrived (Windows-1252
-    // bytes), for progress displays.
+    // bytes), for progress displays; an empty text marks the start of an attempt (the
+    // repetition starts again from nothing).
     void SetProgressCallback(std::function<void(std::string_view received)> callback) { m_progress = std::move(callback); }
 
     bool IsActive() const { return m_fCOMActive; }

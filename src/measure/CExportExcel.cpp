@@ -7,7 +7,6 @@
 
 #include "app/StringTable.h"
 #include "core/DateTimeTexts.h"
-#include "core/EventPump.h"
 #include "core/Reporter.h"
 #include "link/CDevice.h"
 #include "measure/CExcelFile.h"
@@ -26,13 +25,13 @@ constexpr uint8_t kRight = 3;
 int16_t WriteField(CExcelFile& file, int32_t row, int32_t column, int32_t valueType, const std::string& field)
 {
     double number = 0;
-    const bool isNumber = TryParseNumber(field, number);
-    if (valueType == ValueWholeNumber && isNumber && number == std::floor(number)) {
+    if (valueType == ValueWholeNumber && TryParsePlainNumber(field, false, number)) {
         // Spreadsheet programs read an integer cell as unsigned: only 0 to 32767 go in as such.
         if (number >= 0 && number <= 32767) return file.WriteValue(0, 0, kRight, 0, row, column, number);
         return file.WriteValue(1, 0, kRight, 0, row, column, number);
     }
-    if (valueType == ValueDecimal && isNumber) return file.WriteValue(1, 0, kRight, 0, row, column, number);
+    if (valueType == ValueDecimal && TryParsePlainNumber(field, true, number))
+        return file.WriteValue(1, 0, kRight, 0, row, column, number);
     return file.WriteValue(2, 0, kLeft, 0, row, column, field);
 }
 
@@ -41,8 +40,8 @@ int16_t WriteField(CExcelFile& file, int32_t row, int32_t column, int32_t valueT
 bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
                             const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
 {
+    CExcelFile file;
     try {
-        CExcelFile file;
         // Any non-zero code ends the export; the half-written file is dropped.
         auto failed = [&file](int16_t code) {
             if (code == 0) return false;
@@ -89,13 +88,14 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
                 if (failed(WriteField(file, 8 + k, c + 1, config.types[static_cast<size_t>(c)], field))) return false;
             }
             // Let the windows repaint now and then, without paying for it on every record.
-            if (m_pump && std::chrono::steady_clock::now() - lastEvents > std::chrono::milliseconds(50)) {
-                m_pump->ProcessEvents();
+            if (m_letEventsRun && std::chrono::steady_clock::now() - lastEvents > std::chrono::milliseconds(50)) {
+                m_letEventsRun();
                 lastEvents = std::chrono::steady_clock::now();
             }
         }
         return file.CloseFile() == 0;
     } catch (const std::exception& e) {
+        file.Discard();
         m_reporter.Error(e.what());
         return false;
     }

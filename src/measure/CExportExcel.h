@@ -1,6 +1,7 @@
 #pragma once
 // A measurement data set as a worksheet: the header block in rows 2 to 6, the captions in
 // row 8, one row of typed cells per record from row 9 on.
+#include <functional>
 #include <string>
 
 #include "core/Convert.h"
@@ -9,13 +10,14 @@ namespace kelvra {
 
 class CDevice;
 class DateTimeTexts;
-class EventPump;
 class Reporter;
 
 class CExportExcel {
 public:
-    CExportExcel(const CDevice& device, Reporter& reporter, DateTimeTexts& dateTimes, EventPump* pump = nullptr)
-        : m_device(device), m_reporter(reporter), m_dateTimes(dateTimes), m_pump(pump)
+    // `letEventsRun` runs now and then during a long export (the windows repaint).
+    CExportExcel(const CDevice& device, Reporter& reporter, DateTimeTexts& dateTimes,
+                 std::function<void()> letEventsRun = {})
+        : m_device(device), m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun))
     {
     }
 
@@ -28,7 +30,7 @@ private:
     const CDevice& m_device;
     Reporter& m_reporter;
     DateTimeTexts& m_dateTimes;
-    EventPump* m_pump;
+    std::function<void()> m_letEventsRun;
 };
 
 }  // namespace kelvra

@@ -8,8 +8,26 @@
 
 namespace kelvra {
 
-bool CImportMVal::GetMVals(std::string& strMVals)
+size_t RecordLineCounter::Feed(std::string_view received)
 {
+    for (char c : received) {
+        if (c == '\n') {
+            if (m_lineLength >= 2) ++m_records;
+            m_lineLength = 0;
+        } else if (c != '\r') {
+            ++m_lineLength;
+        }
+    }
+    return m_records;
+}
+
+bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress)
+{
+    // The progress of the transfer only, and never beyond this call.
+    struct ProgressScope {
+        CSerialLink& link;
+        ~ProgressScope() { link.SetProgressCallback(nullptr); }
+    };
     try {
         strMVals.clear();
         if (!m_link.COMInit(m_communication.COMPort(), m_communication.Baudrate(), 4)) return false;
@@ -19,7 +37,18 @@ bool CImportMVal::GetMVals(std::string& strMVals)
             return false;
         }
         m_link.COMChangeAnswerTime(600);
-        if (m_link.COMSendAndReceive("U.581\r\n", strMVals)) {
+        ProgressScope scope{m_link};
+        RecordLineCounter counter;
+        if (progress) {
+            m_link.SetProgressCallback([&](std::string_view received) {
+                if (received.empty()) counter.Reset();
+                const size_t before = counter.Records();
+                if (counter.Feed(received) != before) progress(counter.Records());
+            });
+        }
+        const bool transferred = m_link.COMSendAndReceive("U.581\r\n", strMVals);
+        m_link.SetProgressCallback(nullptr);
+        if (transferred) {
             m_link.COMDeinit();
             return true;
         }

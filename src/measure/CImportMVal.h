@@ -3,6 +3,7 @@
 // record by record. The text is kept as the meter sent it:
 //   CR LF, record lines separated by CR LF, CR LF "!" CR LF ">".
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,9 @@ public:
     }
 
     // "U.400", then "U.581" with 600 s for the whole transfer. False (and "") when it failed or
-    // was cancelled; then the meter is told to stop with "U.999".
-    bool GetMVals(std::string& strMVals);
+    // was cancelled; then the meter is told to stop with "U.999". `progress` hears the number of
+    // records that have arrived while the transfer runs.
+    bool GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress = {});
 
     // Takes the first record line off the front of `strMVals` (which then starts with the CR LF
     // that ended it) and splits it into `intNum` fields. False when no record is left.
@@ -32,6 +34,20 @@ private:
     CCommunication& m_communication;
     CSerialLink& m_link;
     Reporter& m_reporter;
+};
+
+// Counts the record lines of a measurement text as it arrives in pieces: complete lines of at
+// least 2 characters (the lead-in and the terminator's "!" are shorter).
+class RecordLineCounter {
+public:
+    void Reset() { *this = RecordLineCounter(); }
+    // Returns the number of records so far.
+    size_t Feed(std::string_view received);
+    size_t Records() const { return m_records; }
+
+private:
+    size_t m_records = 0;
+    size_t m_lineLength = 0;  // characters of the current line, without CR
 };
 
 // Splits one record line into exactly `count` fields: missing fields are empty, fields beyond

@@ -155,6 +155,11 @@ void QtEventPump::WaitForData(const std::vector<SerialPort*>& ports, int maxMs)
     for (SerialPort* p : ports)
         if (auto* q = dynamic_cast<QtSerialPort*>(p)) qports.push_back(&q->Port());
     ProcessEvents();
+    // A wake that came while no loop was running (a Cancel handled just now) ends this wait.
+    if (m_wakePending) {
+        m_wakePending = false;
+        return;
+    }
     for (QSerialPort* q : qports)
         if (q->bytesAvailable() > 0) return;
     if (maxMs <= 0) return;
@@ -177,6 +182,7 @@ void QtEventPump::WaitForData(const std::vector<SerialPort*>& ports, int maxMs)
 
 void QtEventPump::Wake()
 {
+    if (m_loops.empty()) m_wakePending = true;
     for (QEventLoop* loop : m_loops) loop->quit();
 }
 

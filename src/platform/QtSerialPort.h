@@ -57,6 +57,7 @@ public:
 
 private:
     std::vector<QEventLoop*> m_loops;
+    bool m_wakePending = false;
 };
 
 }  // namespace kelvra

@@ -32,6 +32,23 @@ TEST(Convert, TryParseNumberWantsTheWholeText)
     }
 }
 
+TEST(Convert, PlainNumbersHaveNoExponent)
+{
+    const struct { const char* text; bool fraction; bool ok; double value; } cases[] = {
+        {"12", false, true, 12}, {" -5 ", false, true, -5}, {"+7", false, true, 7}, {"12.5", false, false, 0},
+        {"12.5", true, true, 12.5}, {".5", true, true, 0.5}, {"5.", true, true, 5}, {"1E2", true, false, 0},
+        {"1e-3", true, false, 0}, {"A12", false, false, 0}, {"", true, false, 0}, {"-", true, false, 0},
+        {"1,5", true, false, 0}, {"0x10", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -99;
+        EXPECT_EQ(TryParsePlainNumber(c.text, c.fraction, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
 TEST(Convert, WholeNumbersRoundHalvesToTheEvenNeighbour)
 {
     const struct { const char* text; bool ok; int32_t value; } cases[] = {

@@ -159,12 +159,10 @@ private slots:
         });
         watcher.start(50);
         sinceStart.start();
-        QElapsedTimer t;
-        t.start();
         std::string name, serial;
+        // Had the cancel not ended the wait, the meter's late name would have been taken (0).
         QCOMPARE(int(l.device.Recognise(name, serial, false)), -1);
         QVERIFY(stopped);
-        QVERIFY2(t.elapsed() < 3000, "the cancel ends the wait at once, not at the meter's answer");
     }
 };
 

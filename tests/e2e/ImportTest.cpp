@@ -130,11 +130,10 @@ private slots:
             poll.stop();
         });
         poll.start(200);
-        QElapsedTimer timer;
-        timer.start();
         doc->MenuImport();
-        QVERIFY(timer.elapsed() < 20000);
-        QVERIFY2(progress.endsWith("Datensätze empfangen"), qPrintable(progress));
+        QVERIFY2(progress.endsWith(" Datensätze empfangen"), qPrintable(progress));
+        const int arrived = progress.section(' ', 0, 0).toInt();
+        QVERIFY2(arrived >= 1 && arrived < 5000, qPrintable(progress));
         QVERIFY2(modalDuringTransfer, "the main window takes no input while the transfer runs");
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(p.t.reporter.boxes[0].text), QString("Fehler beim Importieren!"));
@@ -142,6 +141,33 @@ private slots:
         QVERIFY(doc->Changed());
         QTRY_VERIFY(ReadLog(log).contains("U.999"));
         QCOMPARE(ReadLog(log).last(), QString("U.999"));
+    }
+
+    void yesToTheCloseQuestionSavesOverTheFile()
+    {
+        if (!SimAvailable()) return;
+        MeterSim sim({"--profile", "nebo210", "--records", "25"});
+        QVERIFY(sim.Ok());
+        Program p(sim);
+        const QString path = p.t.Path("alt.csv");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;alt;---;1/1/2024;0:0:0\r\n\r\n"
+                    "NO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n1;x;y;1;0.1;NTU;OK");
+        }
+        frmDocument* doc = p.main.NewDocument(path.toStdString());
+        doc->MenuImport();
+        QVERIFY(doc->Changed());
+        p.t.reporter.boxes.clear();
+        p.t.reporter.answers = {MsgAnswer::Yes};
+        QVERIFY(p.main.CloseDocument(doc));  // no file dialog: the file at the path is replaced
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        QVERIFY(saved.contains("Nebo 210 IR;N21-00417;Meier;"));
+        QCOMPARE(saved.count("\r\n"), 4 + 24);  // the meter's 25 records, the last without a line end
     }
 
     void aCablePullDuringTheTransfer()
@@ -155,13 +181,10 @@ private slots:
         QTimer responsive;
         connect(&responsive, &QTimer::timeout, [&] { ++ticks; });
         responsive.start(50);
-        QElapsedTimer timer;
-        timer.start();
         doc->MenuImport();
-        const qint64 ms = timer.elapsed();
-        QVERIFY2(ms < 15000, qPrintable(QString("took %1 ms").arg(ms)));
         QVERIFY(ticks > 0);  // the event loop ran meanwhile
-        // One box says what happened, one that the import failed.
+        // One box says what happened (a wait for the time-out would say nothing), one that the
+        // import failed.
         QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
         QVERIFY(QString::fromStdString(p.t.reporter.boxes[0].text).contains("unterbrochen"));
         QCOMPARE(QString::fromStdString(p.t.reporter.boxes[1].text), QString("Fehler beim Importieren!"));

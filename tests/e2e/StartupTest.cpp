@@ -163,10 +163,8 @@ private slots:
             QVERIFY(wait && wait->isVisible());
             QTest::mouseClick(wait->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
         });
-        QElapsedTimer timer;
-        timer.start();
         main->mnuDeviceSearch->trigger();
-        QVERIFY2(timer.elapsed() < 2500, "no second scan after the cancel");
+        // A second scan would have found the meter in its fifth pass.
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!"));
         QVERIFY(!main->GetServices().device.Online());
         QCOMPARE(main->sbPanels[0]->text(), QString("offline"));
@@ -192,10 +190,9 @@ private slots:
             }
         });
         poll.start(100);
-        QElapsedTimer timer;
-        timer.start();
         main->mnuDeviceSearch->trigger();
-        QVERIFY2(timer.elapsed() < 5000, "the search ended with the cancel, not with the meter's answer");
+        // Had the cancel not ended the wait, the meter's late answer would have been taken.
+        QVERIFY(!main->GetServices().device.Online());
         QCOMPARE(t.reporter.boxes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text), QString("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!"));
         QCOMPARE(Panels(*main), QStringList({"offline", "", "", "", "Meier"}));

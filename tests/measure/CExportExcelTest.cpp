@@ -98,7 +98,8 @@ TEST_F(ExportTest, ANebo650DataSetByteForByte)
 TEST_F(ExportTest, FieldsThatAreNotWhatTheirColumnExpectsKeepTheirText)
 {
     // Photometer: NO 0, ID 3, PROG 4 whole numbers; VALUE1 8 and VALUE2 11 numbers.
-    const std::string file = Export("Quantilux", "-5;d;t;A12;40000;Fe;AR;1:2;<0.02;mg/l;OK;1,5;x;y\r\n7;d;t;12.5;901;;;;----;;;OVR;;");
+    const std::string file = Export("Quantilux", "-5;d;t;A12;40000;Fe;AR;1:2;<0.02;mg/l;OK;1,5;x;y\r\n7;d;t;12.5;901;;;;----;;;OVR;;\r\n"
+                                                 "8;d;t;1E2;5E1;;;;1e-3;;;-0.5;;");
     auto has = [&](const std::string& record) { return file.find(record) != std::string::npos; };
     EXPECT_TRUE(has(Num(9, 1, -5))) << "a negative whole number is a number cell, not 65531";
     EXPECT_TRUE(has(Text(9, 4, "A12")));
@@ -110,6 +111,11 @@ TEST_F(ExportTest, FieldsThatAreNotWhatTheirColumnExpectsKeepTheirText)
     EXPECT_TRUE(has(Int(10, 5, 901)));
     EXPECT_TRUE(has(Text(10, 9, "----")));
     EXPECT_TRUE(has(Text(10, 12, "OVR")));
+    // Exponent forms are names rather than numbers here.
+    EXPECT_TRUE(has(Text(11, 4, "1E2")));
+    EXPECT_TRUE(has(Text(11, 5, "5E1")));
+    EXPECT_TRUE(has(Text(11, 9, "1e-3")));
+    EXPECT_TRUE(has(Num(11, 12, -0.5)));
     EXPECT_TRUE(reporter.boxes.empty()) << "no box per field";
 }
 

@@ -89,6 +89,41 @@ TEST(Records, TheReaderStopsAtTheFirstShortLine)
     }
 }
 
+TEST(Records, CountingRecordsAsTheyArrive)
+{
+    RecordLineCounter counter;
+    EXPECT_EQ(counter.Feed("\r"), 0u);
+    EXPECT_EQ(counter.Feed("\n1;a;b\r"), 0u) << "the lead-in is no record, a line is one once it ends";
+    EXPECT_EQ(counter.Feed("\n2;c\r\nxy\r\n!"), 3u);
+    EXPECT_EQ(counter.Feed("\r\n>"), 3u) << "the terminator's line is no record";
+    counter.Reset();
+    EXPECT_EQ(counter.Feed("\r\n?\r\n>"), 0u);
+}
+
+TEST(ImportProgress, CountsOnlyTheRecordsOfTheTransferAndStartsAgainWithTheRepetition)
+{
+    RecordingReporter reporter;
+    FakeWorld world;
+    test::FakeProvider provider(world);
+    test::FakeClock clock(world);
+    test::FakePump pump(world);
+    CSerialLink link(provider, pump, clock, reporter);
+    CCommunication communication(link);
+    CImportMVal import(communication, link, reporter);
+    int attempt = 0;
+    world.ports[1].meter = [&](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd != "U.581\r\n") return {{10, "\r\nU400 answer\r\n!\r\n>"}};
+        // The first attempt is refused after two records, the repetition sends three.
+        if (attempt++ == 0) return {{10, "\r\n1;a\r\n2;b\r\n?\r\n>"}};
+        return {{10, "\r\n1;a\r\n2;b"}, {20, "\r\n3;c\r\n!\r\n>"}};
+    };
+    std::vector<size_t> seen;
+    std::string text;
+    ASSERT_TRUE(import.GetMVals(text, [&](size_t records) { seen.push_back(records); }));
+    EXPECT_EQ(seen, (std::vector<size_t>{2, 1, 3}));
+    EXPECT_EQ(text, "\r\n1;a\r\n2;b\r\n3;c\r\n!\r\n>");
+}
+
 // A meter on port 1 that answers the import dialogue as scripted.
 class ImportTest : public ::testing::Test {
 protected:

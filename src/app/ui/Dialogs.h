@@ -22,8 +22,10 @@ void SetWindowIcon(QWidget* window, const InstallationSettings& settings);
 void SetHelpContext(QWidget* window, int context);
 int HelpContextOf(const QWidget* window);  // 0 when the window has none
 
-// Shown without blocking during a long meter operation. Closing it, by Cancel, by its close box
-// or by the caller, runs `onUnload` once (which stops the running exchange).
+// Shown during a long meter operation without blocking the caller's code, but window-modal: the
+// window it belongs to takes no input meanwhile, so no second exchange starts while one runs.
+// Closing it, by Cancel, by its close box or by the caller, runs `onUnload` once (which stops
+// the running exchange).
 class frmWait : public QDialog {
     Q_OBJECT
 public:

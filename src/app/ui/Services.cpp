@@ -1,5 +1,7 @@
 #include "app/ui/Services.h"
 
+#include <QCoreApplication>
+
 #include "app/ui/QtReporter.h"
 #include "platform/QtFolders.h"
 #include "platform/QtLocale.h"
@@ -40,7 +42,11 @@ Services::Services(Environment& e)
       userStore(e.makeUserStore(settings.AppName())), ports(e.makePorts(settings)),
       link(*ports, *e.pump, *e.clock, reporter), communication(link), device(communication, link, reporter),
       measVal(device, reporter), importMVal(communication, link, reporter),
-      exportExcel(device, reporter, *e.dateTimes, e.pump), config(*e.folders, reporter)
+      exportExcel(device, reporter, *e.dateTimes, [] {
+          // Repaints only: a click meanwhile could close the document being exported.
+          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      }),
+      config(*e.folders, reporter)
 {
 }
 

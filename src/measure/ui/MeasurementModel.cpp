@@ -37,22 +37,26 @@ void MeasurementModel::SetCaptions(const QStringList& captions)
 bool MeasurementModel::Fill(const std::string& text, int columns, const std::function<void()>& events)
 {
     if (columns > 14 || text.size() < 2) return false;
-    beginResetModel();
-    m_columns = columns;
-    m_text = text;
-    m_lines.clear();
+    // The new content is built aside and swapped in at the end: whatever the events do
+    // meanwhile, the grid shows either the old content or the new one.
+    std::string ownText = text;
+    std::vector<std::pair<uint32_t, uint32_t>> lines;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    RecordReader reader(m_text);
+    RecordReader reader(ownText);
     std::string_view line;
     while (reader.NextLine(line)) {
-        m_lines.emplace_back(static_cast<uint32_t>(line.data() - m_text.data()), static_cast<uint32_t>(line.size()));
+        lines.emplace_back(static_cast<uint32_t>(line.data() - ownText.data()), static_cast<uint32_t>(line.size()));
         if (events && sinceEvents.elapsed() >= 50) {
             events();
             sinceEvents.restart();
         }
     }
-    m_lines.shrink_to_fit();
+    lines.shrink_to_fit();
+    beginResetModel();
+    m_columns = columns;
+    m_text = std::move(ownText);
+    m_lines = std::move(lines);
     m_rows = std::max<int>(1, static_cast<int>(m_lines.size()));
     endResetModel();
     return true;

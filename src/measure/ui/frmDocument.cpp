@@ -260,7 +260,9 @@ bool frmDocument::FillGrid()
 {
     const TableConfig config = m_services.device.GetTableConfig(m_strMeter);
     if (config.columns == 0) return false;
-    if (!m_model->Fill(m_strMVals, config.columns, [] { QApplication::processEvents(); })) return false;
+    // Repaints only: a click meanwhile (close, new, import) would pull the data from under the fill.
+    if (!m_model->Fill(m_strMVals, config.columns, [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
+        return false;
     QStringList captions;
     for (const std::string& caption : config.headers) captions << QString::fromStdString(caption);
     m_model->SetCaptions(captions);
@@ -307,21 +309,20 @@ void frmDocument::MenuImport()
             wait.show();
             waitShown = wait.SetText(ResText(1149));
             if (waitShown) {
-                // How many records have arrived: one line end for each, after the lead-in.
-                long long lineEnds = 0;
-                s.link.SetProgressCallback([&](std::string_view received) {
-                    for (char c : received) lineEnds += c == '\n';
-                    if (lineEnds > 1) wait.SetProgress(std::to_string(lineEnds - 1) + " " + ResText(1068) + " empfangen");
+                imported = s.importMVal.GetMVals(m_strMVals, [&wait](size_t records) {
+                    wait.SetProgress(std::to_string(records) + " " + ResText(1068) + " empfangen");
                 });
-                imported = s.importMVal.GetMVals(m_strMVals);
-                s.link.SetProgressCallback(nullptr);
             }
             wait.Unload();
         }
-        m_main.SetMousePointer(0);
-        if (!waitShown || !imported) s.reporter.Error(ResText(1036));
+        if (!waitShown || !imported) {
+            m_main.SetMousePointer(0);
+            s.reporter.Error(ResText(1036));
+        }
         if (!waitShown) return;
-        if (!RefreshView(imported)) s.reporter.Error(ResText(1051));
+        const bool shown = RefreshView(imported);
+        m_main.SetMousePointer(0);
+        if (!shown) s.reporter.Error(ResText(1051));
         m_changed = true;
     } catch (const std::exception& e) {
         m_main.SetMousePointer(0);
