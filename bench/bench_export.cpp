@@ -10,21 +10,13 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
+#include "link/NoLink.h"
 #include "measure/CExportExcel.h"
 
 namespace {
 
 using namespace kelvra;
 
-struct NoPorts : SerialPortProvider {
-    std::unique_ptr<SerialPort> CreatePort() override { return nullptr; }
-    bool COMPortExists(int16_t) override { return false; }
-};
-struct NoWait : EventPump {
-    void ProcessEvents() override {}
-    void WaitForData(const std::vector<SerialPort*>&, int) override {}
-    void Wake() override {}
-};
 struct Dates : DateTimeTexts {
     std::string ShortDate(const DateTime&) override { return "07.03.2024"; }
     std::string LongTime(const DateTime&) override { return "09:05:03"; }
@@ -41,7 +33,7 @@ void BM_Export(benchmark::State& state)
     }
     text += "!\r\n>";
     RecordingReporter reporter;
-    NoPorts ports;
+    NoSerialPorts ports;
     NoWait pump;
     SteadyClock clock;
     CSerialLink link(ports, pump, clock, reporter);

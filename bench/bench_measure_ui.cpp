@@ -18,6 +18,7 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
+#include "link/NoLink.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 #include "measure/ui/MeasurementModel.h"
@@ -52,21 +53,10 @@ long RssBytes()
 #endif
 }
 
-class NoPorts : public SerialPortProvider {
-public:
-    std::unique_ptr<SerialPort> CreatePort() override { return nullptr; }
-    bool COMPortExists(int16_t) override { return false; }
-};
-class NoWait : public EventPump {
-public:
-    void ProcessEvents() override {}
-    void WaitForData(const std::vector<SerialPort*>&, int) override {}
-    void Wake() override {}
-};
 
 struct Core {
     RecordingReporter reporter;
-    NoPorts ports;
+    NoSerialPorts ports;
     NoWait pump;
     SteadyClock clock;
     CSerialLink link{ports, pump, clock, reporter};

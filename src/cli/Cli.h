@@ -8,6 +8,7 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
+#include "link/NoLink.h"
 
 namespace kelvra::cli {
 
@@ -25,17 +26,8 @@ std::string JsonString(const std::string& text);
 // The device objects without a meter: for the commands that work on files, where the column
 // set follows the meter named in the file.
 struct OfflineDevice {
-    struct NoPorts : SerialPortProvider {
-        std::unique_ptr<SerialPort> CreatePort() override { return nullptr; }
-        bool COMPortExists(int16_t) override { return false; }
-    };
-    struct NoWait : EventPump {
-        void ProcessEvents() override {}
-        void WaitForData(const std::vector<SerialPort*>&, int) override {}
-        void Wake() override {}
-    };
     StderrReporter reporter;
-    NoPorts ports;
+    NoSerialPorts ports;
     NoWait pump;
     SteadyClock clock;
     CSerialLink link{ports, pump, clock, reporter};

@@ -61,8 +61,7 @@ private slots:
     }
     void printsTheCapabilitiesOfEveryName()
     {
-        QString why;
-        if (!MeterSim::Available(why)) QSKIP(qPrintable(why));
+        KELVRA_REQUIRE_METERSIM();
         QFETCH(QString, name);
         QFETCH(QString, firmware);
         QFETCH(QString, caps);
@@ -92,8 +91,7 @@ private slots:
 
     void failuresPrintTheStartupsMessage()
     {
-        QString why;
-        if (!MeterSim::Available(why)) QSKIP(qPrintable(why));
+        KELVRA_REQUIRE_METERSIM();
         {
             MeterSim sim({"--profile", "old-firmware"});
             QVERIFY(sim.Ok());

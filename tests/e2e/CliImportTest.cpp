@@ -70,8 +70,7 @@ class CliImportTest : public QObject {
 private slots:
     void importThenShowGivesTheMetersRecords()
     {
-        QString why;
-        if (!MeterSim::Available(why)) QSKIP(qPrintable(why));
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "photometer-ph", "--records", "300"});
         QVERIFY(sim.Ok());
         const QString exe = Install(sim.Device());
@@ -101,8 +100,7 @@ private slots:
 
     void importOnAKnownPortAndFailures()
     {
-        QString why;
-        if (!MeterSim::Available(why)) QSKIP(qPrintable(why));
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210", "--baud", "9600"});
         QVERIFY(sim.Ok());
         const QString exe = Install(sim.Device());

@@ -49,14 +49,6 @@ struct Link {
 class DetectTest : public QObject {
     Q_OBJECT
 
-    bool SimAvailable()
-    {
-        QString why;
-        if (MeterSim::Available(why)) return true;
-        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
-        return false;
-    }
-
 private slots:
     void recognisesEachFamily_data()
     {
@@ -77,7 +69,7 @@ private slots:
     }
     void recognisesEachFamily()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         QFETCH(QStringList, args);
         QFETCH(int, result);
         QFETCH(QString, name);
@@ -104,7 +96,7 @@ private slots:
 
     void findsAMeterAt1200AmongSilentPorts()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210", "--baud", "1200", "--silent-ports", "7"});
         QVERIFY2(sim.Ok(), qPrintable(sim.Errors()));
         // Seven silent ports around the meter's, which is port 5.
@@ -131,7 +123,7 @@ private slots:
 
     void singleModelModeRefusesAPhotometer()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Link l({{1, sim.Device()}});
@@ -142,7 +134,7 @@ private slots:
 
     void cancelDuringTheIdentification()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         // The meter takes three seconds over its name; the user cancels after half a second.
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.595=delay:3000"});
         QVERIFY(sim.Ok());

@@ -45,18 +45,10 @@ QStringList ReadLog(const QString& path)
 class ImportTest : public QObject {
     Q_OBJECT
 
-    bool SimAvailable()
-    {
-        QString why;
-        if (MeterSim::Available(why)) return true;
-        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
-        return false;
-    }
-
 private slots:
     void aThousandRecordsAreImportedAndShown()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "photometer-ph", "--records", "1000"});
         QVERIFY(sim.Ok());
         Program p(sim);
@@ -79,7 +71,7 @@ private slots:
 
     void aMeterWithoutRecordsGivesOneEmptyRow()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo650", "--records", "0"});
         QVERIFY(sim.Ok());
         Program p(sim);
@@ -94,7 +86,7 @@ private slots:
 
     void aRefusedTransferShowsAnEmptyGridAndNoMessage()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210", "--fault", "U.581=refuse"});
         QVERIFY(sim.Ok());
         Program p(sim);
@@ -108,7 +100,7 @@ private slots:
 
     void cancelDuringTheTransfer()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         QTemporaryDir dir;
         const QString log = dir.filePath("meter.log");
         // At line speed 4800 baud the records take minutes: time to cancel.
@@ -145,7 +137,7 @@ private slots:
 
     void yesToTheCloseQuestionSavesOverTheFile()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210", "--records", "25"});
         QVERIFY(sim.Ok());
         Program p(sim);
@@ -172,7 +164,7 @@ private slots:
 
     void aCablePullDuringTheTransfer()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "photometer-ph", "--records", "200", "--fault", "U.581=hangup"});
         QVERIFY(sim.Ok());
         Program p(sim);

@@ -6,6 +6,13 @@
 #include <QStringList>
 #include <QTest>
 
+// Skips the running test, saying why, where the virtual meter cannot run.
+#define KELVRA_REQUIRE_METERSIM()                                              \
+    do {                                                                       \
+        QString whyNot;                                                        \
+        if (!kelvra::test::MeterSim::Available(whyNot)) QSKIP(qPrintable(whyNot)); \
+    } while (false)
+
 namespace kelvra::test {
 
 class MeterSim {

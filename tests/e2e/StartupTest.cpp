@@ -52,14 +52,6 @@ QStringList Panels(const frmMain& main)
 class StartupTest : public QObject {
     Q_OBJECT
 
-    bool SimAvailable()
-    {
-        QString why;
-        if (MeterSim::Available(why)) return true;
-        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
-        return false;
-    }
-
 private slots:
     void cancelledLoginEndsTheProgram()
     {
@@ -84,7 +76,7 @@ private slots:
 
     void aNebo210IsFoundAndConfirmed()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210"});
         QVERIFY(sim.Ok());
         test::TestEnvironment t(Settings(sim.Device()));
@@ -108,7 +100,7 @@ private slots:
 
     void aMeterDeclinedWithCancelLeavesTheProgramOffline()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         test::TestEnvironment t(Settings(sim.Device()));
@@ -133,7 +125,7 @@ private slots:
     }
     void failedSearchesShowTheirMessage()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         QFETCH(QStringList, args);
         QFETCH(bool, onlyNebo650);
         QFETCH(QString, message);
@@ -151,7 +143,7 @@ private slots:
 
     void cancellingTheWaitWindowDuringTheScanEndsTheSearch()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         // At 1200 baud the meter is found in the fifth pass only: the user cancels in the first.
         MeterSim sim({"--profile", "nebo210", "--baud", "1200"});
         QVERIFY(sim.Ok());
@@ -172,7 +164,7 @@ private slots:
 
     void cancellingTheWaitWindowEndsTheSearch()
     {
-        if (!SimAvailable()) return;
+        KELVRA_REQUIRE_METERSIM();
         // The meter takes five seconds over its name; the user closes the wait window.
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.595=delay:5000"});
         QVERIFY(sim.Ok());

@@ -12,13 +12,8 @@ namespace {
 
 using test::FakeWorld;
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    DeviceTest()
-        : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter), communication(link),
-          device(communication, link, reporter)
-    {
-    }
 
     // A meter on port 2 answering the identification; a payload of "?" refuses the command.
     void Meter(const std::string& version, const std::string& name, const std::string& serial = "S123",
@@ -36,15 +31,6 @@ protected:
         return device.Recognise(name, serial, onlyNebo650);
     }
     std::vector<std::string> Sent() const { return world.ports.at(2).written; }
-
-    FakeWorld world;
-    test::FakeProvider provider;
-    test::FakeClock clock;
-    test::FakePump pump;
-    RecordingReporter reporter;
-    CSerialLink link;
-    CCommunication communication;
-    CDevice device;
     std::string name, serial;
 };
 

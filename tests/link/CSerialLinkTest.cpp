@@ -15,9 +15,8 @@ using test::Reply;
 const std::string OK = "\r\n!\r\n>";
 const std::string ERR = "\r\n?\r\n>";
 
-class SerialLinkTest : public ::testing::Test {
+class SerialLinkTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    SerialLinkTest() : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter) {}
 
     // A meter on port 1 that answers every command with the given replies, in turn.
     void MeterReplies(std::vector<std::vector<Reply>> script)
@@ -29,13 +28,6 @@ protected:
         };
     }
     const std::vector<std::string>& Written(int16_t port = 1) { return world.ports[port].written; }
-
-    FakeWorld world;
-    test::FakeProvider provider;
-    test::FakeClock clock;
-    test::FakePump pump;
-    RecordingReporter reporter;
-    CSerialLink link;
 };
 
 TEST_F(SerialLinkTest, ACompleteAnswerEndsTheWaitAtItsLastCharacter)

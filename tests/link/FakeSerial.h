@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "core/EventPump.h"
+#include "core/Reporter.h"
+#include "link/CCommunication.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
 #include "link/SerialPort.h"
 
 namespace kelvra::test {
@@ -171,6 +175,18 @@ public:
 
 private:
     FakeWorld& m_world;
+};
+
+// The program's link objects over a scripted world, the device on top.
+struct FakeLink {
+    FakeWorld world;
+    FakeProvider provider{world};
+    FakeClock clock{world};
+    FakePump pump{world};
+    RecordingReporter reporter;
+    CSerialLink link{provider, pump, clock, reporter};
+    CCommunication communication{link};
+    CDevice device{communication, link, reporter};
 };
 
 }  // namespace kelvra::test

@@ -46,28 +46,15 @@ std::string Num(int row, int col, double v)
     return Bytes({0x03, 0x00, 0x0F, 0x00, row - 1, 0, col - 1, 0, 0, 0, 3}) + D(v);
 }
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    ExportTest()
-        : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter), communication(link),
-          device(communication, link, reporter), exporter(device, reporter, dates)
-    {
-    }
+    ExportTest() : exporter(device, reporter, dates) {}
     std::string Export(const std::string& meter, const std::string& records)
     {
         const std::string text = "\r\n" + records + "\r\n!\r\n>";
         EXPECT_TRUE(exporter.SetMVals(text, meter, "N65-1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, dir.File("x.xls")));
         return dir.Read("x.xls");
     }
-
-    test::FakeWorld world;
-    test::FakeProvider provider;
-    test::FakeClock clock;
-    test::FakePump pump;
-    RecordingReporter reporter;
-    CSerialLink link;
-    CCommunication communication;
-    CDevice device;
     FixedDateTimes dates;
     CExportExcel exporter;
     test::TempDir dir;

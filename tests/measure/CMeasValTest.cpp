@@ -13,27 +13,14 @@
 namespace kelvra {
 namespace {
 
-class MeasValTest : public ::testing::Test {
+class MeasValTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    MeasValTest()
-        : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter), communication(link),
-          device(communication, link, reporter), measVal(device, reporter)
-    {
-    }
+    MeasValTest() : measVal(device, reporter) {}
     int16_t Open(const std::string& bytes)
     {
         const std::string path = dir.Write("data.csv", bytes);
         return measVal.OpenFile(mvals, meter, serial, user, date, path);
     }
-
-    test::FakeWorld world;
-    test::FakeProvider provider;
-    test::FakeClock clock;
-    test::FakePump pump;
-    RecordingReporter reporter;
-    CSerialLink link;
-    CCommunication communication;
-    CDevice device;
     CMeasVal measVal;
     test::TempDir dir;
     std::string mvals, meter, serial, user;

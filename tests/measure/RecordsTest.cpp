@@ -15,14 +15,8 @@ using test::Reply;
 std::vector<std::string> Split(const std::string& line, int16_t n)
 {
     // Through ExtractNextRecSet, as the document window once did.
-    RecordingReporter reporter;
-    FakeWorld world;
-    test::FakeProvider provider(world);
-    test::FakeClock clock(world);
-    test::FakePump pump(world);
-    CSerialLink link(provider, pump, clock, reporter);
-    CCommunication communication(link);
-    CImportMVal import(communication, link, reporter);
+    test::FakeLink f;
+    CImportMVal import(f.communication, f.link, f.reporter);
     std::vector<std::string> fields(14, "old");
     std::string text = line + "\r\nrest";
     EXPECT_TRUE(import.ExtractNextRecSet(fields, text, n));
@@ -43,14 +37,8 @@ TEST(Records, FieldsAreSplitWithEmptyAndDroppedFields)
 
 TEST(Records, ExtractLeavesUntouchedWhatItCannotRead)
 {
-    RecordingReporter reporter;
-    FakeWorld world;
-    test::FakeProvider provider(world);
-    test::FakeClock clock(world);
-    test::FakePump pump(world);
-    CSerialLink link(provider, pump, clock, reporter);
-    CCommunication communication(link);
-    CImportMVal import(communication, link, reporter);
+    test::FakeLink f;
+    CImportMVal import(f.communication, f.link, f.reporter);
     std::vector<std::string> fields(14, "old");
     for (std::string text : {std::string("x\r\nmore"), std::string("no line end"), std::string("\r\n")}) {
         const std::string before = text;
@@ -102,16 +90,10 @@ TEST(Records, CountingRecordsAsTheyArrive)
 
 TEST(ImportProgress, CountsOnlyTheRecordsOfTheTransferAndStartsAgainWithTheRepetition)
 {
-    RecordingReporter reporter;
-    FakeWorld world;
-    test::FakeProvider provider(world);
-    test::FakeClock clock(world);
-    test::FakePump pump(world);
-    CSerialLink link(provider, pump, clock, reporter);
-    CCommunication communication(link);
-    CImportMVal import(communication, link, reporter);
+    test::FakeLink f;
+    CImportMVal import(f.communication, f.link, f.reporter);
     int attempt = 0;
-    world.ports[1].meter = [&](const std::string& cmd) -> std::vector<Reply> {
+    f.world.ports[1].meter = [&](const std::string& cmd) -> std::vector<Reply> {
         if (cmd != "U.581\r\n") return {{10, "\r\nU400 answer\r\n!\r\n>"}};
         // The first attempt is refused after two records, the repetition sends three.
         if (attempt++ == 0) return {{10, "\r\n1;a\r\n2;b\r\n?\r\n>"}};
@@ -125,23 +107,11 @@ TEST(ImportProgress, CountsOnlyTheRecordsOfTheTransferAndStartsAgainWithTheRepet
 }
 
 // A meter on port 1 that answers the import dialogue as scripted.
-class ImportTest : public ::testing::Test {
+class ImportTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    ImportTest() : provider(world), clock(world), pump(world), link(provider, pump, clock, reporter), communication(link),
-                   import(communication, link, reporter)
-    {
-        world.ports[1];
-    }
+    ImportTest() : import(communication, link, reporter) { world.ports[1]; }
     void Meter(std::function<std::vector<Reply>(const std::string&)> meter) { world.ports[1].meter = std::move(meter); }
     std::vector<std::string> Sent() { return world.ports[1].written; }
-
-    FakeWorld world;
-    test::FakeProvider provider;
-    test::FakeClock clock;
-    test::FakePump pump;
-    RecordingReporter reporter;
-    CSerialLink link;
-    CCommunication communication;
     CImportMVal import;
 };
 

@@ -23,6 +23,7 @@
 #include "app/ui/FileDialogs.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/LoadCaptions.h"
+#include "app/ui/Menus.h"
 #include "app/ui/Services.h"
 #include "app/ui/basMain.h"
 #include "core/FileIO.h"
@@ -35,19 +36,6 @@ namespace kelvra {
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QAction* Item(QMenu* menu, const char* name, int id, const QKeySequence& key = {})
-{
-    QAction* a = menu->addAction(QString::number(id));
-    a->setObjectName(name);
-    if (!key.isEmpty()) a->setShortcut(key);
-    return a;
-}
-QMenu* Menu(QWidget* owner, const char* name, int id)
-{
-    auto* m = new QMenu(QString::number(id), owner);
-    m->setObjectName(name);
-    return m;
-}
 }  // namespace
 
 frmMain::frmMain(Environment& env) : QMainWindow(nullptr)
@@ -95,42 +83,33 @@ frmMain::~frmMain()
 
 void frmMain::BuildMenus()
 {
-    mnuFile = Menu(this, "mnuFile", 1000);
-    mnuFileNew = Item(mnuFile, "mnuFileNew", 1001, QKeySequence("Ctrl+N"));
-    mnuFileOpen = Item(mnuFile, "mnuFileOpen", 1002, QKeySequence("Ctrl+O"));
+    mnuFile = NewMenu(this, "mnuFile", 1000);
+    mnuFileNew = NewItem(mnuFile, "mnuFileNew", 1001, QKeySequence("Ctrl+N"));
+    mnuFileOpen = NewItem(mnuFile, "mnuFileOpen", 1002, QKeySequence("Ctrl+O"));
     mnuFile->addSeparator()->setObjectName("mnuFileBar0");
-    mnuFileExit = Item(mnuFile, "mnuFileExit", 1009);
+    mnuFileExit = NewItem(mnuFile, "mnuFileExit", 1009);
 
-    mnuDevice = Menu(this, "mnuDevice", 1110);
-    mnuDeviceSearch = Item(mnuDevice, "mnuDeviceSearch", 1207);
-    mnuChangeUser = Item(mnuDevice, "mnuChangeUser", 1206);
-
-    mnuDataExchange = Menu(this, "mnuDataExchange", 1204);
-    mnuCalProtocols = Menu(this, "mnuCalProtocols", 1216);
-    mnuDataExchange->addMenu(mnuCalProtocols);
-    mnuCalProtPH = Item(mnuCalProtocols, "mnuCalProtPH", 1217);
-    mnuCalProtTurb = Item(mnuCalProtocols, "mnuCalProtTurb", 1218);
-
-    mnuPrograms = Menu(this, "mnuPrograms", 1072);
-    mnuProgsUserDef = Item(mnuPrograms, "mnuProgsUserDef", 1073);
-
-    mnuView = Menu(this, "mnuView", 1010);
-    mnuViewToolbar = Item(mnuView, "mnuViewToolbar", 1011);
-    mnuViewToolbar->setCheckable(true);
+    const SharedMenus m = BuildSharedMenus(this);
+    mnuDevice = m.mnuDevice;
+    mnuDeviceSearch = m.mnuDeviceSearch;
+    mnuChangeUser = m.mnuChangeUser;
+    mnuDataExchange = NewMenu(this, "mnuDataExchange", 1204);
+    mnuDataExchange->addMenu(m.mnuCalProtocols);
+    mnuCalProtocols = m.mnuCalProtocols;
+    mnuCalProtPH = m.mnuCalProtPH;
+    mnuCalProtTurb = m.mnuCalProtTurb;
+    mnuPrograms = m.mnuPrograms;
+    mnuProgsUserDef = m.mnuProgsUserDef;
+    mnuView = m.mnuView;
+    mnuViewToolbar = m.mnuViewToolbar;
     mnuViewToolbar->setChecked(true);
-
-    // The window menu exists but is never offered: there is only ever one document.
-    mnuWindow = Menu(this, "mnuWindow", 1012);
-    mnuWindowCascade = Item(mnuWindow, "mnuWindowCascade", 1013);
-    mnuWindowTileHorizontal = Item(mnuWindow, "mnuWindowTileHorizontal", 1014);
-    mnuWindowTileVertical = Item(mnuWindow, "mnuWindowTileVertical", 1015);
-    mnuWindow->menuAction()->setVisible(false);
-    mnuWindow->menuAction()->setEnabled(false);
-
-    mnuHelp = Menu(this, "mnuHelp", 1016);
-    mnuHelpApp = Item(mnuHelp, "mnuHelpApp", 1018);
-    mnuHelp->addSeparator()->setObjectName("mnuHelpBar0");
-    mnuHelpAbout = Item(mnuHelp, "mnuHelpAbout", 1019);
+    mnuWindow = m.mnuWindow;
+    mnuWindowCascade = m.mnuWindowCascade;
+    mnuWindowTileHorizontal = m.mnuWindowTileHorizontal;
+    mnuWindowTileVertical = m.mnuWindowTileVertical;
+    mnuHelp = m.mnuHelp;
+    mnuHelpApp = m.mnuHelpApp;
+    mnuHelpAbout = m.mnuHelpAbout;
 
     m_menus = {mnuFile, mnuDevice, mnuDataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
     ShowMenusOf(nullptr);
@@ -138,21 +117,12 @@ void frmMain::BuildMenus()
     connect(mnuFileNew, &QAction::triggered, this, &frmMain::MenuFileNew);
     connect(mnuFileOpen, &QAction::triggered, this, &frmMain::MenuFileOpen);
     connect(mnuFileExit, &QAction::triggered, this, &frmMain::MenuFileExit);
-    connect(mnuDeviceSearch, &QAction::triggered, this, &frmMain::MenuDeviceSearch);
-    connect(mnuChangeUser, &QAction::triggered, this, &frmMain::MenuChangeUser);
-    connect(mnuCalProtPH, &QAction::triggered, this, &frmMain::MenuCalProtPH);
-    connect(mnuCalProtTurb, &QAction::triggered, this, &frmMain::MenuCalProtTurb);
-    connect(mnuProgsUserDef, &QAction::triggered, this, &frmMain::MenuProgsUserDef);
+    ConnectSharedMenus(m, *this);
     connect(mnuViewToolbar, &QAction::triggered, this, [this] {
         // The click has ticked the item already; the handler's own inversion is that tick.
         tbToolBar->setVisible(mnuViewToolbar->isChecked());
         if (frmDocument* doc = ActiveDocument()) doc->mnuViewToolbar->setChecked(ToolbarIsChecked());
     });
-    connect(mnuWindowCascade, &QAction::triggered, this, &frmMain::MenuWindowCascade);
-    connect(mnuWindowTileHorizontal, &QAction::triggered, this, &frmMain::MenuWindowTileHorizontal);
-    connect(mnuWindowTileVertical, &QAction::triggered, this, &frmMain::MenuWindowTileVertical);
-    connect(mnuHelpApp, &QAction::triggered, this, &frmMain::MenuHelpApp);
-    connect(mnuHelpAbout, &QAction::triggered, this, &frmMain::MenuHelpAbout);
 }
 
 void frmMain::BuildToolBar()

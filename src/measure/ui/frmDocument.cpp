@@ -13,6 +13,7 @@
 #include "app/ui/Dialogs.h"
 #include "core/Reporter.h"
 #include "app/ui/LoadCaptions.h"
+#include "app/ui/Menus.h"
 #include "app/ui/Services.h"
 #include "app/ui/basMain.h"
 #include "app/ui/frmMain.h"
@@ -27,22 +28,6 @@
 #include <exception>
 
 namespace kelvra {
-
-namespace {
-QAction* Item(QMenu* menu, const char* name, int id, const QKeySequence& key = {})
-{
-    QAction* a = menu->addAction(QString::number(id));
-    a->setObjectName(name);
-    if (!key.isEmpty()) a->setShortcut(key);
-    return a;
-}
-QMenu* Menu(QWidget* owner, const char* name, int id)
-{
-    auto* m = new QMenu(QString::number(id), owner);
-    m->setObjectName(name);
-    return m;
-}
-}  // namespace
 
 frmDocument::frmDocument(frmMain& main, Services& services) : QWidget(nullptr), m_main(main), m_services(services)
 {
@@ -106,56 +91,48 @@ frmDocument::~frmDocument() = default;
 
 void frmDocument::BuildMenus()
 {
-    mnuFile = Menu(this, "mnuFile", 1000);
-    mnuFileNew = Item(mnuFile, "mnuFileNew", 1001, QKeySequence("Ctrl+N"));
-    mnuFileOpen = Item(mnuFile, "mnuFileOpen", 1002, QKeySequence("Ctrl+O"));
-    mnuFileClose = Item(mnuFile, "mnuFileClose", 1003);
+    mnuFile = NewMenu(this, "mnuFile", 1000);
+    mnuFileNew = NewItem(mnuFile, "mnuFileNew", 1001, QKeySequence("Ctrl+N"));
+    mnuFileOpen = NewItem(mnuFile, "mnuFileOpen", 1002, QKeySequence("Ctrl+O"));
+    mnuFileClose = NewItem(mnuFile, "mnuFileClose", 1003);
     mnuFile->addSeparator();
-    mnuFileSave = Item(mnuFile, "mnuFileSave", 1004, QKeySequence("Ctrl+S"));
-    mnuFileSaveAs = Item(mnuFile, "mnuFileSaveAs", 1005);
+    mnuFileSave = NewItem(mnuFile, "mnuFileSave", 1004, QKeySequence("Ctrl+S"));
+    mnuFileSaveAs = NewItem(mnuFile, "mnuFileSaveAs", 1005);
     mnuFile->addSeparator();
     // Page set-up, preview and the printing item are kept but never offered; printing is on the
     // toolbar.
-    mnuFilePageSetup = Item(mnuFile, "mnuFilePageSetup", 1006);
-    mnuFilePrintPreview = Item(mnuFile, "mnuFilePrintPreview", 1007);
-    mnuFilePrint = Item(mnuFile, "mnuFilePrint", 1008, QKeySequence("Ctrl+P"));
+    mnuFilePageSetup = NewItem(mnuFile, "mnuFilePageSetup", 1006);
+    mnuFilePrintPreview = NewItem(mnuFile, "mnuFilePrintPreview", 1007);
+    mnuFilePrint = NewItem(mnuFile, "mnuFilePrint", 1008, QKeySequence("Ctrl+P"));
     QAction* hiddenBar = mnuFile->addSeparator();
     for (QAction* a : {mnuFilePageSetup, mnuFilePrintPreview, mnuFilePrint, hiddenBar}) {
         a->setVisible(false);
         a->setEnabled(false);
     }
-    mnuFileExit = Item(mnuFile, "mnuFileExit", 1009);
+    mnuFileExit = NewItem(mnuFile, "mnuFileExit", 1009);
 
-    mnuDevice = Menu(this, "mnuDevice", 1110);
-    mnuDeviceSearch = Item(mnuDevice, "mnuDeviceSearch", 1207);
-    mnuChangeUser = Item(mnuDevice, "mnuChangeUser", 1206);
-
-    mnuDataExchange = Menu(this, "mnuDataExchange", 1204);
-    mnuImport = Item(mnuDataExchange, "mnuImport", 1031);
-    mnuExport = Item(mnuDataExchange, "mnuExport", 1052);
-    mnuCalProtocols = Menu(this, "mnuCalProtocols", 1216);
-    mnuDataExchange->addMenu(mnuCalProtocols);
-    mnuCalProtPH = Item(mnuCalProtocols, "mnuCalProtPH", 1217);
-    mnuCalProtTurb = Item(mnuCalProtocols, "mnuCalProtTurb", 1218);
-
-    mnuPrograms = Menu(this, "mnuPrograms", 1072);
-    mnuProgsUserDef = Item(mnuPrograms, "mnuProgsUserDef", 1073);
-
-    mnuView = Menu(this, "mnuView", 1010);
-    mnuViewToolbar = Item(mnuView, "mnuViewToolbar", 1011);
-    mnuViewToolbar->setCheckable(true);
-
-    mnuWindow = Menu(this, "mnuWindow", 1012);
-    mnuWindowCascade = Item(mnuWindow, "mnuWindowCascade", 1013);
-    mnuWindowTileHorizontal = Item(mnuWindow, "mnuWindowTileHorizontal", 1014);
-    mnuWindowTileVertical = Item(mnuWindow, "mnuWindowTileVertical", 1015);
-    mnuWindow->menuAction()->setVisible(false);
-    mnuWindow->menuAction()->setEnabled(false);
-
-    mnuHelp = Menu(this, "mnuHelp", 1016);
-    mnuHelpApp = Item(mnuHelp, "mnuHelpApp", 1018);
-    mnuHelp->addSeparator();
-    mnuHelpAbout = Item(mnuHelp, "mnuHelpAbout", 1019);
+    const SharedMenus m = BuildSharedMenus(this);
+    mnuDevice = m.mnuDevice;
+    mnuDeviceSearch = m.mnuDeviceSearch;
+    mnuChangeUser = m.mnuChangeUser;
+    mnuDataExchange = NewMenu(this, "mnuDataExchange", 1204);
+    mnuImport = NewItem(mnuDataExchange, "mnuImport", 1031);
+    mnuExport = NewItem(mnuDataExchange, "mnuExport", 1052);
+    mnuDataExchange->addMenu(m.mnuCalProtocols);
+    mnuCalProtocols = m.mnuCalProtocols;
+    mnuCalProtPH = m.mnuCalProtPH;
+    mnuCalProtTurb = m.mnuCalProtTurb;
+    mnuPrograms = m.mnuPrograms;
+    mnuProgsUserDef = m.mnuProgsUserDef;
+    mnuView = m.mnuView;
+    mnuViewToolbar = m.mnuViewToolbar;
+    mnuWindow = m.mnuWindow;
+    mnuWindowCascade = m.mnuWindowCascade;
+    mnuWindowTileHorizontal = m.mnuWindowTileHorizontal;
+    mnuWindowTileVertical = m.mnuWindowTileVertical;
+    mnuHelp = m.mnuHelp;
+    mnuHelpApp = m.mnuHelpApp;
+    mnuHelpAbout = m.mnuHelpAbout;
 
     m_menus = {mnuFile, mnuDevice, mnuDataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
 
@@ -167,22 +144,13 @@ void frmDocument::BuildMenus()
     connect(mnuFileSaveAs, &QAction::triggered, this, &frmDocument::MenuFileSaveAs);
     connect(mnuFilePrint, &QAction::triggered, this, &frmDocument::MenuFilePrint);
     connect(mnuFileExit, &QAction::triggered, main, &frmMain::MenuFileExit);
-    connect(mnuDeviceSearch, &QAction::triggered, main, &frmMain::MenuDeviceSearch);
-    connect(mnuChangeUser, &QAction::triggered, main, &frmMain::MenuChangeUser);
     connect(mnuImport, &QAction::triggered, this, &frmDocument::MenuImport);
     connect(mnuExport, &QAction::triggered, this, &frmDocument::MenuExport);
-    connect(mnuCalProtPH, &QAction::triggered, main, &frmMain::MenuCalProtPH);
-    connect(mnuCalProtTurb, &QAction::triggered, main, &frmMain::MenuCalProtTurb);
-    connect(mnuProgsUserDef, &QAction::triggered, main, &frmMain::MenuProgsUserDef);
+    ConnectSharedMenus(m, m_main);
     connect(mnuViewToolbar, &QAction::triggered, this, [this] {
         m_main.MenuViewToolbar();
         mnuViewToolbar->setChecked(m_main.ToolbarIsChecked());
     });
-    connect(mnuWindowCascade, &QAction::triggered, main, &frmMain::MenuWindowCascade);
-    connect(mnuWindowTileHorizontal, &QAction::triggered, main, &frmMain::MenuWindowTileHorizontal);
-    connect(mnuWindowTileVertical, &QAction::triggered, main, &frmMain::MenuWindowTileVertical);
-    connect(mnuHelpApp, &QAction::triggered, main, &frmMain::MenuHelpApp);
-    connect(mnuHelpAbout, &QAction::triggered, main, &frmMain::MenuHelpAbout);
 }
 
 // Three rows of caption and value in two columns, at the places of the design (in twips), moved
