@@ -68,6 +68,7 @@ frmDocument::frmDocument(frmMain& main, Services& services) : QWidget(nullptr), 
     hfgMVals->setSelectionBehavior(QAbstractItemView::SelectRows);
     hfgMVals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     hfgMVals->horizontalHeader()->setHighlightSections(false);
+    hfgMVals->verticalHeader()->setDefaultSectionSize(hfgMVals->fontMetrics().height() + 6);
     m_model->SetShape(9, 19);  // nine columns, the caption row and nineteen rows
 
     LoadCaptions(this);
@@ -235,11 +236,15 @@ bool frmDocument::FillGrid()
     for (const std::string& caption : config.headers) captions << QString::fromStdString(caption);
     m_model->SetCaptions(captions);
     const double dpi = logicalDpiX();
+    const QFontMetrics cellFont = hfgMVals->fontMetrics();
+    const int sampleRows = std::min(m_model->RecordCount(), 200);
     for (int c = 0; c < config.columns; ++c) {
-        // The designed widths, widened where the caption needs more room in the user's font.
-        const int designed = TwipsToPixels(config.widths[static_cast<size_t>(c)], dpi);
-        const int caption = hfgMVals->horizontalHeader()->fontMetrics().horizontalAdvance(captions[c]) + 12;
-        hfgMVals->setColumnWidth(c, std::max(designed, caption));
+        // The designed widths, widened where the caption or the first records need more room in
+        // the user's font, so that dates and times are not cut off.
+        int width = TwipsToPixels(config.widths[static_cast<size_t>(c)], dpi);
+        width = std::max(width, hfgMVals->horizontalHeader()->fontMetrics().horizontalAdvance(captions[c]) + 12);
+        for (int r = 0; r < sampleRows; ++r) width = std::max(width, cellFont.horizontalAdvance(m_model->Text(r, c)) + 12);
+        hfgMVals->setColumnWidth(c, width);
     }
     return true;
 }
