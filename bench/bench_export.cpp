@@ -33,14 +33,9 @@ void BM_Export(benchmark::State& state)
     }
     text += "!\r\n>";
     RecordingReporter reporter;
-    NoSerialPorts ports;
-    NoWait pump;
-    SteadyClock clock;
-    CSerialLink link(ports, pump, clock, reporter);
-    CCommunication communication(link);
-    CDevice device(communication, link, reporter);
+    FileOnlyDevice fileOnly(reporter);
     Dates dates;
-    CExportExcel exporter(device, reporter, dates);
+    CExportExcel exporter(fileOnly.device, reporter, dates);
     const std::string path = (std::filesystem::temp_directory_path() / "kelvra-bench-export.xls").string();
     for (auto _ : state)
         if (!exporter.SetMVals(text, "Quantilux pH", "QP1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, path))

@@ -56,13 +56,8 @@ long RssBytes()
 
 struct Core {
     RecordingReporter reporter;
-    NoSerialPorts ports;
-    NoWait pump;
-    SteadyClock clock;
-    CSerialLink link{ports, pump, clock, reporter};
-    CCommunication communication{link};
-    CDevice device{communication, link, reporter};
-    CMeasVal measVal{device, reporter};
+    FileOnlyDevice fileOnly{reporter};
+    CMeasVal measVal{fileOnly.device, reporter};
 };
 
 // Runs first, in a fresh process, so the growth of the resident set is the model's own.

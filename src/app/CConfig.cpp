@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
+#include "measure/CCSVFile.h"
 
 namespace kelvra {
 
@@ -28,28 +29,13 @@ bool CConfig::WriteConfigFile(const std::string& path, const std::string& text)
                          text.substr(kPrefixLength));
         return false;
     }
-    std::string error;
-    if (!WriteFileReplacing(path, Utf8ToCp1252(text), error)) {
-        m_reporter.Error(error);
-        return false;
-    }
-    return true;
+    return CCSVFile(m_reporter).WriteFile(path, text);
 }
 
 bool CConfig::ReadConfigFile(const std::string& path, std::string& text)
 {
-    std::string bytes;
-    std::string error;
-    if (!ReadFileBytes(path, bytes, error)) {
-        m_reporter.Error(error);
-        return false;
-    }
-    if (bytes.empty()) {
-        m_reporter.Error("Die Konfigurationsdatei ist leer: " + path);
-        return false;
-    }
-    text = Cp1252ToUtf8(bytes);
-    return true;
+    // An empty file counts as a failure, reported like any other.
+    return CCSVFile(m_reporter).ReadFile(text, path);
 }
 
 std::string CConfig::WorkDir()

@@ -4,10 +4,6 @@
 #include <vector>
 
 #include "cli/StderrReporter.h"
-#include "core/EventPump.h"
-#include "link/CCommunication.h"
-#include "link/CDevice.h"
-#include "link/CSerialLink.h"
 #include "link/NoLink.h"
 
 namespace kelvra::cli {
@@ -23,16 +19,11 @@ std::string PlainLineEnds(const std::string& text);
 // A text as a JSON string literal.
 std::string JsonString(const std::string& text);
 
-// The device objects without a meter: for the commands that work on files, where the column
-// set follows the meter named in the file.
+// The device objects without a meter, for the commands that work on files.
 struct OfflineDevice {
     StderrReporter reporter;
-    NoSerialPorts ports;
-    NoWait pump;
-    SteadyClock clock;
-    CSerialLink link{ports, pump, clock, reporter};
-    CCommunication communication{link};
-    CDevice device{communication, link, reporter};
+    FileOnlyDevice fileOnly{reporter};
+    CDevice& device = fileOnly.device;
 };
 
 int Detect(const Args& args);

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/EventPump.h"
+#include "link/CCommunication.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
 #include "link/SerialPort.h"
 
 namespace kelvra {
@@ -20,6 +23,20 @@ public:
     void ProcessEvents() override {}
     void WaitForData(const std::vector<SerialPort*>&, int) override {}
     void Wake() override {}
+};
+
+// The device objects with no link behind them: they answer for the meter a file names.
+struct FileOnlyDevice {
+    explicit FileOnlyDevice(Reporter& reporter)
+        : link(ports, pump, clock, reporter), communication(link), device(communication, link, reporter)
+    {
+    }
+    NoSerialPorts ports;
+    NoWait pump;
+    SteadyClock clock;
+    CSerialLink link;
+    CCommunication communication;
+    CDevice device;
 };
 
 }  // namespace kelvra

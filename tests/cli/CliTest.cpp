@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/CliCopy.h"
+
 class CliTest : public QObject {
     Q_OBJECT
 
@@ -58,13 +60,10 @@ private slots:
     void settingsShowsWhatTheProgramUses()
     {
         // A copy of the program in a folder of its own, with its own "Settings.ini".
-        QTemporaryDir install;
-        const QString exe = install.filePath("kelvra-cli");
-        QVERIFY(QFile::copy(KELVRA_BIN_DIR "/kelvra-cli", exe));
-        QFile ini(install.filePath("Settings.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\r\nOnlyNebo650=True\r\nManufacturer=3\r\n[About]\r\nAppName=Wasserlabor M\xFC" "nster\r\n");
-        ini.close();
+        kelvra::test::CliCopy install;
+        const QString exe = install.WithSettings(
+            "[General]\r\nOnlyNebo650=True\r\nManufacturer=3\r\n[About]\r\nAppName=Wasserlabor M\xFC" "nster\r\n");
+        QVERIFY(QFile::exists(exe));
 
         const Result fresh = Run({"settings"}, exe);
         QCOMPARE(fresh.code, 0);

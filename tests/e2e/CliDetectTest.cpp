@@ -7,37 +7,27 @@
 #include <QTest>
 
 #include "e2e/MeterSim.h"
+#include "support/CliCopy.h"
 
 using kelvra::test::MeterSim;
+namespace test = kelvra::test;
 
 class CliDetectTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_install;
+    test::CliCopy m_cli;
 
-    // kelvra-cli in a folder of its own, with a "Settings.ini" that binds port 7 to `device`.
+    // The program with a "Settings.ini" that binds port 7 to `device`.
     QString Install(const QString& device, bool onlyNebo650 = false)
     {
-        const QString exe = m_install.filePath("kelvra-cli");
-        if (!QFile::exists(exe)) QFile::copy(KELVRA_BIN_DIR "/kelvra-cli", exe);
-        QFile ini(m_install.filePath("Settings.ini"));
-        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        ini.write(QString("[General]\r\nOnlyNebo650=%1\r\n[Ports]\r\n7=%2\r\n")
-                      .arg(onlyNebo650 ? "True" : "False", device)
-                      .toUtf8());
-        return exe;
+        return m_cli.WithSettings(QString("[General]\r\nOnlyNebo650=%1\r\n[Ports]\r\n7=%2\r\n")
+                                      .arg(onlyNebo650 ? "True" : "False", device)
+                                      .toUtf8());
     }
-
-    struct Run {
-        int code = -1;
-        QByteArray out, err;
-    };
-    Run Detect(const QString& exe, const QStringList& args)
+    using Run = test::CliCopy::Result;
+    static Run Detect(const QString& exe, const QStringList& args)
     {
-        QProcess p;
-        p.start(exe, QStringList{"detect"} + args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+        return test::CliCopy::Run(exe, QStringList{"detect"} + args);
     }
 
 private slots:

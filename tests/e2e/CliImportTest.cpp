@@ -11,6 +11,7 @@
 #include "core/EventPump.h"
 #include "core/Reporter.h"
 #include "e2e/MeterSim.h"
+#include "support/CliCopy.h"
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
 #include "platform/QtSerialPort.h"
@@ -21,28 +22,15 @@ using kelvra::test::MeterSim;
 class CliImportTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    kelvra::test::CliCopy m_cli;
 
+    // The program with a "Settings.ini" that binds port 7 to `device`.
     QString Install(const QString& device)
     {
-        const QString exe = m_dir.filePath("kelvra-cli");
-        if (!QFile::exists(exe)) QFile::copy(KELVRA_BIN_DIR "/kelvra-cli", exe);
-        QFile ini(m_dir.filePath("Settings.ini"));
-        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        ini.write(QString("[Ports]\r\n7=%1\r\n").arg(device).toUtf8());
-        return exe;
+        return m_cli.WithSettings(QString("[Ports]\r\n7=%1\r\n").arg(device).toUtf8());
     }
-    struct Run {
-        int code = -1;
-        QByteArray out, err;
-    };
-    Run Cli(const QString& exe, const QStringList& args)
-    {
-        QProcess p;
-        p.start(exe, args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-    }
+    using Run = kelvra::test::CliCopy::Result;
+    static Run Cli(const QString& exe, const QStringList& args) { return kelvra::test::CliCopy::Run(exe, args); }
 
     // The meter's answer to "U.581", fetched over the line and split here, by hand.
     static QList<QStringList> RecordsOfTheMeter(const QString& device, int fields)
@@ -74,7 +62,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--records", "300"});
         QVERIFY(sim.Ok());
         const QString exe = Install(sim.Device());
-        const QString file = m_dir.filePath("messung.csv");
+        const QString file = m_cli.Path("messung.csv");
         const Run import = Cli(exe, {"import", "--user", "Meier", "--out", file});
         QVERIFY2(import.code == 0, import.err.constData());
         QVERIFY(import.err.contains("300 Datensätze gespeichert"));
@@ -104,7 +92,7 @@ private slots:
         MeterSim sim({"--profile", "nebo210", "--baud", "9600"});
         QVERIFY(sim.Ok());
         const QString exe = Install(sim.Device());
-        const QString file = m_dir.filePath("nebo.csv");
+        const QString file = m_cli.Path("nebo.csv");
         const Run import = Cli(exe, {"import", "--port", "7", "--baud", "9600", "--out", file});
         QVERIFY2(import.code == 0, import.err.constData());
         QVERIFY(!import.err.contains("Baud"));  // no search
@@ -113,14 +101,14 @@ private slots:
         QVERIFY(show.out.contains("Nr.\tDatum\tZeit\tID\tWert\tEinheit\tStatus\n"));
         QVERIFY(show.out.contains("Benutzer:       ---\n"));
 
-        QFile bad(m_dir.filePath("bad.csv"));
+        QFile bad(m_cli.Path("bad.csv"));
         bad.open(QIODevice::WriteOnly);
         bad.write("kein;CSV\r\n");
         bad.close();
         Run r = Cli(exe, {"show", bad.fileName()});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("Ungültiges CSV-Format!"));
-        r = Cli(exe, {"show", m_dir.filePath("fehlt.csv")});
+        r = Cli(exe, {"show", m_cli.Path("fehlt.csv")});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("Fehler beim Lesen von Datei!"));
         QCOMPARE(Cli(exe, {"import"}).code, 2);

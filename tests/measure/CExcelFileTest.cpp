@@ -4,24 +4,14 @@
 
 #include <cstring>
 
+#include "support/Bytes.h"
 #include "support/TempDir.h"
 
 namespace kelvra {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-
-std::string DoubleBytes(double v)
-{
-    char b[8];
-    std::memcpy(b, &v, 8);
-    return std::string(b, 8);
-}
+using test::Bytes;
+using test::DoubleBytes;
 
 const std::string kBof = Bytes({0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x0A, 0x00});
 const std::string kEof = Bytes({0x0A, 0x00, 0x00, 0x00});

@@ -10,6 +10,7 @@
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
 #include "link/FakeSerial.h"
+#include "support/Bytes.h"
 #include "support/TempDir.h"
 
 namespace kelvra {
@@ -20,18 +21,8 @@ struct FixedDateTimes : DateTimeTexts {
     std::string LongTime(const DateTime&) override { return "09:05:03"; }
 };
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-}
-std::string D(double v)
-{
-    char b[8];
-    std::memcpy(b, &v, 8);
-    return std::string(b, 8);
-}
+using test::Bytes;
+std::string D(double v) { return test::DoubleBytes(v); }
 std::string Text(int row, int col, const std::string& latin1)
 {
     return Bytes({0x04, 0x00, static_cast<int>(8 + latin1.size()), 0x00, row - 1, 0, col - 1, 0, 0, 0, 1,
