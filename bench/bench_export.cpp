@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/DateTimeTexts.h"
+#include "core/Platform.h"
 #include "core/EventPump.h"
 #include "core/Reporter.h"
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
-#include "link/NoLink.h"
 #include "measure/CExportExcel.h"
 
 namespace {
@@ -33,9 +32,8 @@ void BM_Export(benchmark::State& state)
     }
     text += "!\r\n>";
     RecordingReporter reporter;
-    FileOnlyDevice fileOnly(reporter);
     Dates dates;
-    CExportExcel exporter(fileOnly.device, reporter, dates);
+    CExportExcel exporter(reporter, dates);
     const std::string path = (std::filesystem::temp_directory_path() / "kelvra-bench-export.xls").string();
     for (auto _ : state)
         if (!exporter.SetMVals(text, "Quantilux pH", "QP1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, path))

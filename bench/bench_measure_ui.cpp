@@ -18,7 +18,6 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
-#include "link/NoLink.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 #include "measure/ui/MeasurementModel.h"
@@ -56,8 +55,7 @@ long RssBytes()
 
 struct Core {
     RecordingReporter reporter;
-    FileOnlyDevice fileOnly{reporter};
-    CMeasVal measVal{fileOnly.device, reporter};
+    CMeasVal measVal{reporter};
 };
 
 // Runs first, in a fresh process, so the growth of the resident set is the model's own.

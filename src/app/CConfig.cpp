@@ -5,7 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
-#include "measure/CCSVFile.h"
+#include "core/CCSVFile.h"
 
 namespace kelvra {
 

@@ -3,17 +3,11 @@
 // user's application-data folder as the text "Dir = " followed by the path, without a line end.
 #include <string>
 
+#include "core/Platform.h"
+
 namespace kelvra {
 
 class Reporter;
-
-// The user's special folders (documents, roaming application data); "" when unknown.
-class SpecialFolders {
-public:
-    virtual ~SpecialFolders() = default;
-    virtual std::string Documents() = 0;
-    virtual std::string AppData() = 0;
-};
 
 class CConfig {
 public:

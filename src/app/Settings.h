@@ -3,6 +3,8 @@
 // use) and the per-user store of the main window's placement.
 #include <string>
 
+#include "core/Platform.h"
+
 namespace kelvra {
 
 class CIni;
@@ -34,17 +36,6 @@ private:
 };
 
 extern const char* const kDefaultDisclaimer;
-
-// The per-user settings store (the registry on Windows, QSettings everywhere).
-class UserSettingsStore {
-public:
-    virtual ~UserSettingsStore() = default;
-    virtual std::string GetSetting(const std::string& section, const std::string& key,
-                                   const std::string& defaultValue) = 0;
-    virtual void SaveSetting(const std::string& section, const std::string& key, const std::string& value) = 0;
-    // Where the values live, for support ("~/.config/Kelvra/Kelvra.conf").
-    virtual std::string Location() const = 0;
-};
 
 // The main window's placement in twips.
 struct WindowPlacement {

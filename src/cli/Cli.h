@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Services.h"
 #include "cli/StderrReporter.h"
-#include "link/NoLink.h"
+#include "platform/QtEnvironment.h"
 
 namespace kelvra::cli {
 
@@ -19,11 +20,12 @@ std::string PlainLineEnds(const std::string& text);
 // A text as a JSON string literal.
 std::string JsonString(const std::string& text);
 
-// The device objects without a meter, for the commands that work on files.
-struct OfflineDevice {
+// The program's shared objects, as the windows have them, with messages on stderr.
+struct Session {
+    Session();
     StderrReporter reporter;
-    FileOnlyDevice fileOnly{reporter};
-    CDevice& device = fileOnly.device;
+    QtEnvironment system;
+    Services services;
 };
 
 int Detect(const Args& args);

@@ -3,9 +3,8 @@
 #include <chrono>
 #include <iostream>
 
-#include "app/CIni.h"
 #include "app/CLogin.h"
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "core/Convert.h"
 #include "app/Settings.h"
 #include "cli/Cli.h"
@@ -24,44 +23,25 @@ namespace kelvra::cli {
 
 namespace {
 
-// The program's link objects, with the port bindings of "Settings.ini" beside the executable.
-struct MeterLink {
-    MeterLink()
-        : ini(reporter), settings(ini, ProgramFolder()),
-          ports([this](int16_t n) { return settings.Get("Ports", std::to_string(n), ""); }),
-          link(ports, pump, clock, reporter), communication(link), device(communication, link, reporter)
-    {
-        link.SetStatusCallback([](const std::string& com, const std::string& baud) {
-            std::cerr << com << "\t" << baud << std::endl;
-        });
+// The search of the program's start, or only the identification on a known port.
+bool Recognise(Services& s, int16_t port, const std::string& baud)
+{
+    s.link.SetStatusCallback([](const std::string& com, const std::string& rate) {
+        std::cerr << com << "\t" << rate << std::endl;
+    });
+    const bool onlyNebo650 = s.settings.OnlyNebo650();
+    std::string name, serial;
+    int16_t result = 0;
+    if (port > 0) {
+        s.communication.UseKnownPort(port, baud);
+        result = s.device.Identify(name, serial, onlyNebo650);
+    } else {
+        result = s.device.Recognise(name, serial, onlyNebo650);
     }
-    // The search of the program's start, or only the identification on a known port.
-    bool Recognise(int16_t port, const std::string& baud)
-    {
-        const bool onlyNebo650 = settings.OnlyNebo650();
-        std::string name, serial;
-        int16_t result = 0;
-        if (port > 0) {
-            communication.UseKnownPort(port, baud);
-            result = device.Identify(name, serial, onlyNebo650);
-        } else {
-            result = device.Recognise(name, serial, onlyNebo650);
-        }
-        if (result == 0) return true;
-        std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;
-        return false;
-    }
-
-    StderrReporter reporter;
-    CIni ini;
-    InstallationSettings settings;
-    QtSerialPortProvider ports;
-    QtEventPump pump;
-    SteadyClock clock;
-    CSerialLink link;
-    CCommunication communication;
-    CDevice device;
-};
+    if (result == 0) return true;
+    std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;
+    return false;
+}
 
 // Takes "--name VALUE" out of `args`; false when the flag is there without a value.
 bool TakeValue(Args& args, const std::string& flag, std::string& value)
@@ -86,10 +66,11 @@ int Detect(const Args& given)
         std::cerr << "detect: unbekanntes Argument " << args.front() << "\n";
         return 2;
     }
-    MeterLink m;
-    if (!m.Recognise(0, "")) return 1;
-    CDevice& device = m.device;
-    CCommunication& communication = m.communication;
+    Session session;
+    Services& s = session.services;
+    if (!Recognise(s, 0, "")) return 1;
+    CDevice& device = s.device;
+    CCommunication& communication = s.communication;
     const std::string name = device.DeviceName();
     const std::string serial = device.SerialNumber();
 
@@ -101,7 +82,7 @@ int Detect(const Args& given)
         {"supportsPH", "SupportsPH", device.SupportsPH()},
         {"supportsTurbidity", "SupportsTurbidity", device.SupportsTurbidity()},
     };
-    const std::string portDevice = m.ports.DeviceOf(communication.COMPort());
+    const std::string portDevice = s.ports->DeviceOf(communication.COMPort());
     if (json) {
         std::cout << "{\"port\": " << communication.COMPort() << ", \"device\": " << JsonString(portDevice)
                   << ", \"baudrate\": " << JsonString(communication.Baudrate()) << ", \"name\": " << JsonString(name)
@@ -136,36 +117,35 @@ int Import(const Args& given)
         std::cerr << "import: --port erwartet eine Nummer von 1 bis 256\n";
         return 2;
     }
-    MeterLink m;
-    if (!m.Recognise(static_cast<int16_t>(portNumber), baud)) return 1;
+    Session session;
+    Services& s = session.services;
+    if (!Recognise(s, static_cast<int16_t>(portNumber), baud)) return 1;
 
-    CLogin login;
+    CLogin& login = s.login;
     login.SetUserName(user);
     const QDateTime now = QDateTime::currentDateTime();
     const DateTime when{now.date().year(), now.date().month(), now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};
-    std::cerr << m.device.DeviceName() << " " << m.device.SerialNumber() << ": " << ResText(1149) << std::endl;
+    std::cerr << s.device.DeviceName() << " " << s.device.SerialNumber() << ": " << ResText(1149) << std::endl;
     auto lastShown = std::chrono::steady_clock::now();
     auto progress = [&](size_t records) {
         const auto t = std::chrono::steady_clock::now();
         if (t - lastShown > std::chrono::milliseconds(500)) {
-            std::cerr << records << " " << ResText(1068) << " empfangen" << std::endl;
+            std::cerr << ResFormat(txt::kRecordsReceived, {std::to_string(records)}) << std::endl;
             lastShown = t;
         }
     };
-    CImportMVal import(m.communication, m.link, m.reporter);
-    std::string mvals;
-    if (!import.GetMVals(mvals, progress)) {
+    MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), login.UserName(), when, ""};
+    if (!s.importMVal.GetMVals(data.strMVals, progress)) {
         std::cerr << ResText(1036) << std::endl;
         return 1;
     }
-    CMeasVal measVal(m.device, m.reporter);
-    if (!measVal.SaveFile(mvals, m.device.DeviceName(), m.device.SerialNumber(), login.UserName(), when, out)) {
+    if (!s.measVal.SaveFile(data, out)) {
         std::cerr << ResText(1177) << std::endl;
         return 1;
     }
     size_t records = 0;
-    RecordReader reader(mvals);
+    RecordReader reader(data.strMVals);
     std::string_view line;
     while (reader.NextLine(line)) ++records;
     std::cerr << records << " " << ResText(1068) << " gespeichert: " << out << std::endl;

@@ -3,13 +3,10 @@
 #include <QTime>
 #include <iostream>
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
-#include "core/EventPump.h"
-#include "link/CCommunication.h"
-#include "link/CDevice.h"
-#include "link/CSerialLink.h"
+#include "link/DeviceCatalogue.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 #include "platform/QtLocale.h"
@@ -25,18 +22,20 @@ int Show(const Args& given)
         std::cerr << "Aufruf: kelvra-cli show DATEI [--json]\n";
         return 2;
     }
-    OfflineDevice offline;
-    CDevice& device = offline.device;
-    CMeasVal measVal(device, offline.reporter);
-
-    std::string mvals, meter, serial, user;
-    DateTime date;
-    const int16_t result = measVal.OpenFile(mvals, meter, serial, user, date, args.front());
+    StderrReporter reporter;
+    CMeasVal measVal(reporter);
+    MeasurementDataSet data;
+    const int16_t result = measVal.OpenFile(data, args.front());
     if (result != 0) {
         std::cerr << ResText(result == -4 ? 1181 : 1180) << std::endl;
         return 1;
     }
-    const TableConfig config = device.GetTableConfig(meter);
+    const std::string& meter = data.strMeter;
+    const std::string& serial = data.strSerNo;
+    const std::string& user = data.strUser;
+    const DateTime& date = data.curDate;
+    const std::string& mvals = data.strMVals;
+    const TableConfig config = catalogue::TableConfigFor(meter);
     const QString dateText = ShortDateText(QDate(date.year, date.month, date.day));
     const QString timeText = LongTimeText(QTime(date.hour, date.minute, date.second));
 

@@ -3,7 +3,7 @@
 // without a user at the screen, so they take the cautious answer.
 #include <iostream>
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "core/Reporter.h"
 
 namespace kelvra {

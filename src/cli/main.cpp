@@ -10,7 +10,7 @@
 #include "app/CConfig.h"
 #include "app/CIni.h"
 #include "app/Settings.h"
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
 #include "core/CodePage.h"
@@ -126,6 +126,8 @@ const std::vector<Command>& Commands()
 }  // namespace
 
 namespace cli {
+
+Session::Session() : system(reporter, ProgramFolder()), services(system.Get()) {}
 
 bool TakeFlag(Args& args, const std::string& flag)
 {

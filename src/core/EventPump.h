@@ -14,6 +14,9 @@ public:
     virtual ~EventPump() = default;
     // Lets pending user-interface events run, without waiting.
     virtual void ProcessEvents() = 0;
+    // Lets pending repaints run but no user input (a long fill or export, during which a click
+    // could pull the data from under it).
+    virtual void ProcessRepaints() {}
     // Lets events run until one of `ports` has data to read, `maxMs` milliseconds have passed,
     // or Wake() is called (also from an event handler that runs during the wait).
     virtual void WaitForData(const std::vector<SerialPort*>& ports, int maxMs) = 0;

@@ -1,85 +1,20 @@
 #include "link/CDevice.h"
 
+#include <cmath>
 #include <exception>
 #include <limits>
 
-#include "app/StringTable.h"
 #include "core/Convert.h"
 #include "core/Reporter.h"
+#include "core/StringTable.h"
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
+#include "link/DeviceCatalogue.h"
+#include "link/MeterConversation.h"
 
 namespace kelvra {
 
-namespace {
-
-struct Capabilities {
-    const char* name;
-    bool nebo210;
-    bool nebo650;
-    bool reducedUserMethods;
-    bool calLineNeedsSpecialFirmware;
-    bool ph;
-    bool turbidity;
-    int16_t minimumFirmware;
-};
-
-// The comparison of names is exact and case-sensitive.
-constexpr Capabilities kDevices[] = {
-    {"Quantilux", false, false, false, false, true, false, 180},
-    {"Quantilux Turb", false, false, false, true, true, true, 180},
-    {"Quantilux pH", false, false, false, false, true, false, 180},
-    {"Quantilux STD", false, false, true, false, false, false, 180},
-    {"R-7100", false, false, true, false, false, false, 180},
-    {"R-7100 Pro", false, false, false, false, true, false, 180},
-    {"R-7100 Turb", false, false, false, true, true, true, 180},
-    {"DEVICENAME", false, false, false, false, true, true, 180},
-    {"Nebo 210 IR", true, false, false, false, false, true, 160},
-    {"Nebo 210 T", true, false, false, false, false, true, 160},
-    {"Nebo 650 IR", false, true, false, false, false, true, 242},
-    {"Nebo 650 T", false, true, false, false, false, true, 242},
-};
-
-const Capabilities* Find(const std::string& name)
-{
-    for (const Capabilities& c : kDevices)
-        if (name == c.name) return &c;
-    return nullptr;
-}
-
-// Firmware identifications of the special firmware that gives the turbidity photometers
-// the calibration line.
-constexpr const char* kSpecialFirmware[] = {"027291", "027290", "030909", "030910"};
-
-struct Column {
-    int textId;  // 0: the fixed text
-    const char* fixedText;
-    int16_t width;
-    int32_t type;
-};
-
-constexpr Column kLeading[] = {
-    {1037, "", 500, ValueWholeNumber}, {1038, "", 800, ValueText}, {1039, "", 800, ValueText}, {0, "ID", 500, ValueWholeNumber}};
-constexpr Column kNebo210[] = {{1065, "", 800, ValueDecimal}, {1066, "", 1000, ValueText}, {1067, "", 800, ValueText}};
-constexpr Column kNebo650[] = {{1065, "", 800, ValueDecimal}, {1066, "", 1000, ValueText}, {1067, "", 800, ValueText},
-                               {1241, "", 1600, ValueText},   {1242, "", 1000, ValueText}, {1243, "", 800, ValueText}};
-constexpr Column kPhotometer[] = {
-    {0, "PROG", 800, ValueWholeNumber}, {1040, "", 1000, ValueText}, {1041, "", 1000, ValueText},
-    {1042, "", 800, ValueText},         {1043, "", 800, ValueDecimal}, {1044, "", 1000, ValueText},
-    {1045, "", 800, ValueText},         {1046, "", 800, ValueDecimal}, {1047, "", 1000, ValueText},
-    {1048, "", 800, ValueText}};
-
-}  // namespace
-
-const std::vector<std::string>& CDevice::KnownDeviceNames()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (const Capabilities& c : kDevices) v.emplace_back(c.name);
-        return v;
-    }();
-    return names;
-}
+const std::vector<std::string>& CDevice::KnownDeviceNames() { return catalogue::KnownDeviceNames(); }
 
 const std::string& CDevice::NameToTest(const std::string& strDeviceName, bool& usable) const
 {
@@ -94,49 +29,39 @@ const std::string& CDevice::NameToTest(const std::string& strDeviceName, bool& u
 bool CDevice::IsNebo210(const std::string& strDeviceName) const
 {
     bool usable = false;
-    const Capabilities* c = Find(NameToTest(strDeviceName, usable));
-    return usable && c && c->nebo210;
+    const std::string& name = NameToTest(strDeviceName, usable);
+    return usable && catalogue::IsNebo210(name);
 }
 
 bool CDevice::IsNebo650(const std::string& strDeviceName) const
 {
     bool usable = false;
-    const Capabilities* c = Find(NameToTest(strDeviceName, usable));
-    return usable && c && c->nebo650;
+    const std::string& name = NameToTest(strDeviceName, usable);
+    return usable && catalogue::IsNebo650(name);
 }
 
 bool CDevice::HasReducedUserMethods(const std::string& strDeviceName) const
 {
     bool usable = false;
-    const Capabilities* c = Find(NameToTest(strDeviceName, usable));
-    return usable && c && c->reducedUserMethods;
+    const std::string& name = NameToTest(strDeviceName, usable);
+    return usable && catalogue::HasReducedUserMethods(name);
 }
 
 bool CDevice::SupportsCalLine(const std::string& strDeviceName) const
 {
-    if (m_fSpecialFirmware) return true;
     bool usable = false;
-    const Capabilities* c = Find(NameToTest(strDeviceName, usable));
-    return !(usable && c && c->calLineNeedsSpecialFirmware);
+    const std::string& name = NameToTest(strDeviceName, usable);
+    // Offline with no name there is no meter to hold it back.
+    return catalogue::SupportsCalLine(usable ? name : std::string(), m_fSpecialFirmware);
 }
 
-bool CDevice::SupportsPH() const
-{
-    const Capabilities* c = Find(m_strDeviceName);
-    return m_fOnline && c && c->ph;
-}
+bool CDevice::SupportsPH() const { return m_fOnline && catalogue::SupportsPH(m_strDeviceName); }
 
-bool CDevice::SupportsTurbidity() const
-{
-    const Capabilities* c = Find(m_strDeviceName);
-    return m_fOnline && c && c->turbidity;
-}
+bool CDevice::SupportsTurbidity() const { return m_fOnline && catalogue::SupportsTurbidity(m_strDeviceName); }
 
 bool CDevice::IsFirmwareSufficient(int16_t version, const std::string& name)
 {
-    const Capabilities* c = Find(name);
-    const int16_t minimum = c ? c->minimumFirmware : 180;
-    return version >= minimum;
+    return version >= catalogue::MinimumFirmware(name);
 }
 
 std::string CDevice::FormatFirmwareVersion(int16_t version)
@@ -150,22 +75,13 @@ int16_t CDevice::GetTableConfig(std::vector<std::string>& strColHeaders, std::ve
 {
     try {
         if (strColHeaders.size() < 14 || intColWidths.size() < 14 || curValTypes.size() < 14) return 0;
-        int16_t n = 0;
-        auto put = [&](const Column& col) {
-            strColHeaders[n] = col.textId ? ResText(col.textId) : col.fixedText;
-            intColWidths[n] = col.width;
-            curValTypes[n] = col.type;
-            ++n;
-        };
-        for (const Column& col : kLeading) put(col);
-        if (IsNebo210(strDeviceName)) {
-            for (const Column& col : kNebo210) put(col);
-        } else if (IsNebo650(strDeviceName)) {
-            for (const Column& col : kNebo650) put(col);
-        } else {
-            for (const Column& col : kPhotometer) put(col);
+        const TableConfig t = GetTableConfig(strDeviceName);
+        for (size_t i = 0; i < t.headers.size(); ++i) {
+            strColHeaders[i] = t.headers[i];
+            intColWidths[i] = t.widths[i];
+            curValTypes[i] = t.types[i];
         }
-        return n;
+        return t.columns;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return 0;
@@ -174,28 +90,10 @@ int16_t CDevice::GetTableConfig(std::vector<std::string>& strColHeaders, std::ve
 
 TableConfig CDevice::GetTableConfig(const std::string& strDeviceName) const
 {
-    TableConfig t;
-    t.headers.resize(14);
-    t.widths.resize(14);
-    t.types.resize(14);
-    t.columns = GetTableConfig(t.headers, t.widths, t.types, strDeviceName);
-    t.headers.resize(static_cast<size_t>(t.columns));
-    t.widths.resize(static_cast<size_t>(t.columns));
-    t.types.resize(static_cast<size_t>(t.columns));
-    return t;
-}
-
-bool CDevice::GetAnswerValue(const std::string& answer, std::string& value) const
-{
-    const size_t end = static_cast<size_t>(CSerialLink::LenAnswerEnd);
-    if (answer.size() < end || answer.compare(answer.size() - end, end, CSerialLink::AnswerOK) != 0) return false;
-    const std::string rest = answer.substr(0, answer.size() - end);
-    if (rest.size() < 2) {
-        m_reporter.Error("Die Antwort des Messgeräts enthält keinen Wert.");
-        return false;
-    }
-    value = rest.substr(2);
-    return true;
+    // "" means the recognised meter; offline that is no meter, which has the photometers' columns.
+    bool usable = false;
+    const std::string& name = NameToTest(strDeviceName, usable);
+    return catalogue::TableConfigFor(usable ? name : std::string());
 }
 
 bool CDevice::GetFirmwareVersion(const std::string& text, int16_t& version) const
@@ -207,8 +105,9 @@ bool CDevice::GetFirmwareVersion(const std::string& text, int16_t& version) cons
     const double major = RoundHalfEven(LeadingNumber(std::string_view(text).substr(0, dot)));
     const double minor = RoundHalfEven(LeadingNumber(std::string_view(text).substr(dot + 1)));
     const double v = major * 100 + minor;
-    if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) {
-        m_reporter.Error("Die Versionsnummer des Messgeräts ist zu groß: " + text);
+    // Not finite ("9E999.-9E999" gives infinity minus infinity) or beyond 16 bits: no version.
+    if (!std::isfinite(v) || v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) {
+        m_reporter.Error(ResFormat(txt::kInvalidVersion, {text}));
         return false;
     }
     version = static_cast<int16_t>(v);
@@ -222,37 +121,49 @@ int16_t CDevice::QueryDevice(bool fOnlyNebo650)
     m_intFirmwareVersion = 0;
     m_fSpecialFirmware = false;
 
-    if (!m_link.COMInit(m_communication.COMPort(), m_communication.Baudrate(), 4)) return -1;
-    std::string answer400, answer597, answer595, answer596, answer592;
-    auto fail = [&](int16_t result) {
-        m_link.COMDeinit();
-        return result;
-    };
-    if (!m_link.COMSendAndReceive("U.400\r\n", answer400)) return fail(-1);
-    if (!m_link.COMSendAndReceive("U.597\r\n", answer597)) return fail(-1);
+    MeterConversation talk(m_link, m_communication, 4);
+    if (!talk.Open().Complete()) return -1;
+    const MeterAnswer answer597 = talk.Ask("U.597");
+    if (!answer597.Complete()) return -1;
     std::string versionText;
-    if (!GetAnswerValue(answer597, versionText)) return fail(-2);
+    if (!IdentificationValue(answer597, versionText)) return -2;
     int16_t version = 0;
-    if (!GetFirmwareVersion(versionText, version)) return fail(-2);
+    if (!GetFirmwareVersion(versionText, version)) return -2;
     m_intFirmwareVersion = version;
-    if (!m_link.COMSendAndReceive("U.595\r\n", answer595)) return fail(-1);
-    if (!m_link.COMSendAndReceive("U.596\r\n", answer596)) return fail(-1);
-    if (version >= 200 && !m_link.COMSendAndReceive("U.592\r\n", answer592)) return fail(-1);
-    m_link.COMDeinit();
+    const MeterAnswer answer595 = talk.Ask("U.595");
+    if (!answer595.Complete()) return -1;
+    const MeterAnswer answer596 = talk.Ask("U.596");
+    if (!answer596.Complete()) return -1;
+    MeterAnswer answer592;
+    if (version >= 200) {
+        answer592 = talk.Ask("U.592");
+        if (!answer592.Complete()) return -1;
+    }
+    talk.Close();
 
-    if (!GetAnswerValue(answer595, m_strDeviceName)) return -1;
+    if (!IdentificationValue(answer595, m_strDeviceName)) return -1;
     const bool accepted = fOnlyNebo650 ? (m_strDeviceName == "Nebo 650 T" || m_strDeviceName == "Nebo 650 IR")
-                                       : Find(m_strDeviceName) != nullptr;
+                                       : catalogue::Find(m_strDeviceName) != nullptr;
     if (!accepted) return -1;
     if (!IsFirmwareSufficient(version, m_strDeviceName)) return -2;
-    if (!GetAnswerValue(answer596, m_strSerNum)) return -1;
+    if (!IdentificationValue(answer596, m_strSerNum)) return -1;
     if (version >= 200) {
         std::string id;
-        if (!GetAnswerValue(answer592, id)) return -1;
-        for (const char* special : kSpecialFirmware)
-            if (id.find(special) != std::string::npos) m_fSpecialFirmware = true;
+        if (!IdentificationValue(answer592, id)) return -1;
+        m_fSpecialFirmware = catalogue::IsSpecialFirmwareId(id);
     }
     return 0;
+}
+
+// One line of identification: the payload of an accepted answer. A line break inside it means
+// two answers or noise were read as one, and such a value is not taken.
+bool CDevice::IdentificationValue(const MeterAnswer& answer, std::string& value) const
+{
+    std::string payload;
+    if (!MeterConversation::GetAnswerValue(answer.text, payload, m_reporter)) return false;
+    if (payload.find_first_of("\r\n") != std::string::npos) return false;
+    value = payload;
+    return true;
 }
 
 int16_t CDevice::Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)

@@ -1,26 +1,20 @@
 #pragma once
-// The one meter the program talks to: its search and identification, and what it can do,
-// decided by its exact device name.
+// The one meter the program talks to: its search and identification, and the questions about
+// it. What a meter name can do is the catalogue's (DeviceCatalogue.h); the predicates here
+// answer for a given name, or with "" for the recognised meter while it is online.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "link/DeviceCatalogue.h"
 
 namespace kelvra {
 
 class CCommunication;
 class CSerialLink;
 class Reporter;
-
-// Value types of the measurement columns.
-enum ValueType : int32_t { ValueWholeNumber = 0, ValueDecimal = 1, ValueText = 2 };
-
-struct TableConfig {
-    std::vector<std::string> headers;
-    std::vector<int16_t> widths;  // twips
-    std::vector<int32_t> types;   // ValueType
-    int16_t columns = 0;
-};
+struct MeterAnswer;
 
 class CDevice {
 public:
@@ -61,8 +55,7 @@ public:
     bool SupportsPH() const;
     bool SupportsTurbidity() const;
 
-    // The identification's parsing steps, public for their tests.
-    bool GetAnswerValue(const std::string& answer, std::string& value) const;
+    // The identification's parsing step, public for its tests.
     bool GetFirmwareVersion(const std::string& text, int16_t& version) const;
     static bool IsFirmwareSufficient(int16_t version, const std::string& name);
     // A version number as the meter writes it: 180 as "1.80", 205 as "2.05".
@@ -70,6 +63,7 @@ public:
 
 private:
     int16_t QueryDevice(bool fOnlyNebo650);
+    bool IdentificationValue(const MeterAnswer& answer, std::string& value) const;
     const std::string& NameToTest(const std::string& strDeviceName, bool& usable) const;
 
     CCommunication& m_communication;

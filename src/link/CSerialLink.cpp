@@ -7,6 +7,7 @@
 #include "core/Convert.h"
 #include "core/EventPump.h"
 #include "core/Reporter.h"
+#include "core/StringTable.h"
 
 namespace kelvra {
 
@@ -17,6 +18,15 @@ bool EndsWithTerminator(const std::string& text)
     if (text.size() < static_cast<size_t>(CSerialLink::LenAnswerEnd)) return false;
     const std::string_view ending(text.data() + text.size() - CSerialLink::LenAnswerEnd, CSerialLink::LenAnswerEnd);
     return ending == CSerialLink::AnswerOK || ending == CSerialLink::AnswerError;
+}
+
+// A terminator before the last six characters: more than one answer in the text.
+bool HoldsEarlierTerminator(const std::string& text)
+{
+    const size_t limit = text.size() - static_cast<size_t>(CSerialLink::LenAnswerEnd);
+    const size_t ok = text.find(CSerialLink::AnswerOK);
+    const size_t error = text.find(CSerialLink::AnswerError);
+    return (ok != std::string::npos && ok < limit) || (error != std::string::npos && error < limit);
 }
 
 bool EndsWithError(const std::string& text)
@@ -55,7 +65,7 @@ int CSerialLink::RemainingMs(int64_t startMs) const
     return static_cast<int>(std::clamp<int64_t>(left, 0, 1'000'000'000));
 }
 
-bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer)
+bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress& progress)
 {
     try {
         const int64_t start = m_clock.NowMs();
@@ -63,10 +73,18 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer)
         SerialPort* port = m_slots.at(slot).get();
         for (;;) {
             if (!m_fCOMActive) {
+                m_lastFailure = LinkFailure::Stopped;
                 answer.clear();
                 return false;
             }
             if (EndsWithTerminator(bytes)) {
+                // Two answers read as one (a late answer and the one asked for) are neither.
+                if (HoldsEarlierTerminator(bytes)) {
+                    m_lastFailure = LinkFailure::NoAnswer;
+                    m_drainPending = true;
+                    answer.clear();
+                    return false;
+                }
                 answer = Cp1252ToUtf8(bytes);
                 return true;
             }
@@ -75,15 +93,17 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer)
             // A device that went away answers no more: no use waiting out the time-out.
             if (!port->IsOpen()) {
                 if (!m_lossReported) {
-                    ReportError("Die Verbindung zum Messgerät über die Schnittstelle " +
-                                std::to_string(port->PortNumber()) + " ist unterbrochen. Ist das Kabel gesteckt?");
+                    ReportError(ResFormat(txt::kConnectionLost, {PortText(port->PortNumber())}));
                     m_lossReported = true;
                 }
+                m_lastFailure = LinkFailure::Lost;
                 answer.clear();
                 return false;
             }
-            if (!received.empty() && m_progress) m_progress(received);
+            if (!received.empty() && progress) progress(received);
             if (TimedOut(start)) {
+                m_lastFailure = LinkFailure::NoAnswer;
+                m_drainPending = true;
                 answer.clear();
                 return false;
             }
@@ -95,33 +115,56 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer)
         }
     } catch (const std::exception& e) {
         ReportError(e.what());
+        m_lastFailure = LinkFailure::Lost;
         answer.clear();
         return false;
     }
 }
 
-bool CSerialLink::COMExchange(const std::string& command, std::string& answer)
+// Reads and drops whatever still arrives on the working port until it has been quiet for a
+// moment, at most for the answer time-out: a late answer is taken off the line here and is
+// never read as the answer of the repetition or of the next command.
+void CSerialLink::DrainLine()
+{
+    m_drainPending = false;
+    SerialPort& port = *m_slots.front();
+    const int64_t start = m_clock.NowMs();
+    int64_t lastByte = start;
+    while (m_fCOMActive && port.IsOpen() && !TimedOut(start)) {
+        if (!port.ReadAll().empty()) lastByte = m_clock.NowMs();
+        const int64_t quiet = m_clock.NowMs() - lastByte;
+        if (quiet >= kDrainQuietMs) break;
+        m_pump.WaitForData({&port}, static_cast<int>(std::min<int64_t>(kDrainQuietMs - quiet, RemainingMs(start))));
+    }
+}
+
+bool CSerialLink::COMExchange(const std::string& command, std::string& answer, const Progress& progress)
 {
     try {
         SerialPort& port = *m_slots.front();
+        if (m_drainPending) DrainLine();
         port.DiscardOutput();
         port.DiscardInput();
-        if (m_progress) m_progress({});
+        if (progress) progress({});
         std::string error;
         if (!port.Write(Utf8ToCp1252(command), error)) {
             // After a lost connection has been reported, the further writes of the same
             // conversation fail for the same reason: one box is enough.
             if (!m_lossReported) ReportError(error);
+            m_lossReported = true;
+            m_lastFailure = LinkFailure::Lost;
             answer.clear();
             return false;
         }
-        if (!COMReadAnswer(0, answer)) {
+        if (!COMReadAnswer(0, answer, progress)) {
             answer.clear();
             return false;
         }
+        m_lastFailure = LinkFailure::None;
         return true;
     } catch (const std::exception& e) {
         ReportError(e.what());
+        m_lastFailure = LinkFailure::Lost;
         answer.clear();
         return false;
     }
@@ -129,8 +172,13 @@ bool CSerialLink::COMExchange(const std::string& command, std::string& answer)
 
 bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& strAnswer)
 {
-    if (COMExchange(strSend, strAnswer) && !EndsWithError(strAnswer)) return true;
-    return COMExchange(strSend, strAnswer);
+    return COMSendAndReceive(strSend, strAnswer, {});
+}
+
+bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress)
+{
+    if (COMExchange(strSend, strAnswer, progress) && !EndsWithError(strAnswer)) return true;
+    return COMExchange(strSend, strAnswer, progress);
 }
 
 bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baudrate)
@@ -139,13 +187,14 @@ bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baud
         SerialPort& p = *m_slots.at(slot);
         std::string error;
         if (p.IsOpen() && p.PortNumber() != port) p.Close();
-        if (!p.IsOpen() && !p.Open(port, error)) {
+        const bool reopened = !p.IsOpen();
+        if (reopened && !p.Open(port, error)) {
             ReportError(error);
             return false;
         }
         int32_t baud = 0;
         if (!TryParseInt32(baudrate, baud) || baud <= 0) {
-            ReportError("Ungültige Baudrate: " + baudrate);
+            ReportError(ResFormat(txt::kInvalidBaudrate, {baudrate}));
             return false;
         }
         if (!p.Configure(baud, error)) {
@@ -154,7 +203,10 @@ bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baud
         }
         p.DiscardOutput();
         p.DiscardInput();
-        if (slot == 0) m_lossReported = false;
+        if (slot == 0) {
+            m_lossReported = false;
+            if (reopened) m_drainPending = false;
+        }
         return true;
     } catch (const std::exception& e) {
         ReportError(e.what());

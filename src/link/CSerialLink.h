@@ -1,9 +1,8 @@
 #pragma once
 // The command-and-answer exchange with the meter: the port slots, the run flag, the answer
 // time-out, one repetition of a failed command, and the search over ports and baud rates.
-// The main window owns the one instance of the program; every conversation with the meter
-// goes through it:
-//   COMInit(port, baud, 4); COMSendAndReceive("U.400\r\n", a); ...own commands...; COMDeinit();
+// The program owns one instance; every conversation with the meter goes through it, by way of a
+// MeterConversation, which opens, greets and releases the meter on every way out.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/SerialPort.h"
+#include "core/Platform.h"
 
 namespace kelvra {
 
@@ -19,8 +18,17 @@ class Clock;
 class EventPump;
 class Reporter;
 
+// Why the last exchange on the working port failed.
+enum class LinkFailure { None, NoAnswer, Stopped, Lost };
+
 class CSerialLink {
 public:
+    // Hears what has just arrived on the working port (Windows-1252 bytes) while an answer
+    // grows; an empty text marks the start of an attempt (the repetition starts from nothing).
+    using Progress = std::function<void(std::string_view received)>;
+    // How long the line must stay quiet before a command may follow an answer that came too late.
+    static constexpr int kDrainQuietMs = 250;
+
     static constexpr const char* AnswerOK = "\r\n!\r\n>";
     static constexpr const char* AnswerError = "\r\n?\r\n>";
     static constexpr int16_t LenAnswerEnd = 6;
@@ -43,6 +51,7 @@ public:
     // Sends `strSend` (UTF-8; sent as Windows-1252) and collects the answer, repeating once
     // after silence or a refusal. True when a complete answer (either terminator) arrived.
     bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer);
+    bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress);
     bool COMPortExists(int16_t portNumber);
     // Closes every slot (the main window's unload).
     bool COMCloseAll();
@@ -52,12 +61,9 @@ public:
     {
         m_status = std::move(callback);
     }
-    // Called while an answer on the working port grows, with what has just arrived (Windows-1252
-    // bytes), for progress displays; an empty text marks the start of an attempt (the
-    // repetition starts again from nothing).
-    void SetProgressCallback(std::function<void(std::string_view received)> callback) { m_progress = std::move(callback); }
-
     bool IsActive() const { return m_fCOMActive; }
+    // Why the last COMSendAndReceive failed (None after a complete answer).
+    LinkFailure LastFailure() const { return m_lastFailure; }
     // Whether the last search ended because it was stopped (COMStop), not because it was done.
     bool ScanWasStopped() const { return m_scanStopped; }
     int16_t AnswerTime() const { return m_intMaxAnswTime_s; }
@@ -66,8 +72,9 @@ public:
     const SerialPort& WorkingPort() const { return *m_slots.front(); }
 
 private:
-    bool COMReadAnswer(size_t slot, std::string& answer);
-    bool COMExchange(const std::string& command, std::string& answer);
+    bool COMReadAnswer(size_t slot, std::string& answer, const Progress& progress = {});
+    bool COMExchange(const std::string& command, std::string& answer, const Progress& progress);
+    void DrainLine();
     bool COMOpenPort(size_t slot, int16_t port, const std::string& baudrate);
     bool COMScanAtBaudrate(int16_t& port, const std::string& baudrate);
     bool TimedOut(int64_t startMs) const;
@@ -84,7 +91,10 @@ private:
     bool m_scanStopped = false;  // the working port's lost connection has been reported
     int16_t m_intMaxAnswTime_s = 0;
     std::function<void(const std::string&, const std::string&)> m_status;
-    std::function<void(std::string_view)> m_progress;
+    LinkFailure m_lastFailure = LinkFailure::None;
+    // An answer came too late or garbled: its rest may still be on the way, so the line is read
+    // empty before the next command goes out.
+    bool m_drainPending = false;
 };
 
 }  // namespace kelvra

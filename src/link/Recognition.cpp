@@ -1,6 +1,6 @@
 #include "link/Recognition.h"
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "core/Reporter.h"
 
 namespace kelvra {

@@ -5,10 +5,10 @@
 #include <exception>
 #include <vector>
 
-#include "app/StringTable.h"
-#include "core/DateTimeTexts.h"
+#include "core/StringTable.h"
+#include "core/Platform.h"
 #include "core/Reporter.h"
-#include "link/CDevice.h"
+#include "link/DeviceCatalogue.h"
 #include "measure/CExcelFile.h"
 #include "measure/CImportMVal.h"
 
@@ -54,7 +54,7 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
                                CExcelFile::BottomMargin})
             if (failed(file.SetMargin(margin, 1.5))) return false;
         if (failed(file.SetFont("Arial", 10, 0))) return false;
-        const TableConfig config = m_device.GetTableConfig(strMeter);
+        const TableConfig config = catalogue::TableConfigFor(strMeter);
         const int32_t n = config.columns;
         if (n == 0 || n > 14) {
             file.Discard();

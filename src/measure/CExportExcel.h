@@ -5,20 +5,25 @@
 #include <string>
 
 #include "core/Convert.h"
+#include "measure/MeasurementDataSet.h"
 
 namespace kelvra {
 
-class CDevice;
 class DateTimeTexts;
 class Reporter;
 
 class CExportExcel {
 public:
     // `letEventsRun` runs now and then during a long export (the windows repaint).
-    CExportExcel(const CDevice& device, Reporter& reporter, DateTimeTexts& dateTimes,
-                 std::function<void()> letEventsRun = {})
-        : m_device(device), m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun))
+    CExportExcel(Reporter& reporter, DateTimeTexts& dateTimes, std::function<void()> letEventsRun = {})
+        : m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun))
     {
+    }
+
+    // Writes the data set to `strFileName`, with the column set of its meter.
+    bool SetMVals(const MeasurementDataSet& data, const std::string& strFileName)
+    {
+        return SetMVals(data.strMVals, data.strMeter, data.strSerNo, data.strUser, data.curDate, strFileName);
     }
 
     // Writes `strFileName` (replacing a file of that name once it is complete); false when the
@@ -27,7 +32,6 @@ public:
                   const std::string& strUser, const DateTime& curDate, const std::string& strFileName);
 
 private:
-    const CDevice& m_device;
     Reporter& m_reporter;
     DateTimeTexts& m_dateTimes;
     std::function<void()> m_letEventsRun;

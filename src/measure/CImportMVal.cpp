@@ -5,6 +5,7 @@
 #include "core/Reporter.h"
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
+#include "link/MeterConversation.h"
 
 namespace kelvra {
 
@@ -23,41 +24,29 @@ size_t RecordLineCounter::Feed(std::string_view received)
 
 bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress)
 {
-    // The progress of the transfer only, and never beyond this call.
-    struct ProgressScope {
-        CSerialLink& link;
-        ~ProgressScope() { link.SetProgressCallback(nullptr); }
-    };
     try {
         strMVals.clear();
-        if (!m_link.COMInit(m_communication.COMPort(), m_communication.Baudrate(), 4)) return false;
-        std::string answer;
-        if (!m_link.COMSendAndReceive("U.400\r\n", answer)) {
-            m_link.COMDeinit();
-            return false;
-        }
-        m_link.COMChangeAnswerTime(600);
-        ProgressScope scope{m_link};
+        MeterConversation talk(m_link, m_communication, 4);
+        if (!talk.Open().Complete()) return false;
+        talk.ChangeAnswerTime(600);
         RecordLineCounter counter;
+        CSerialLink::Progress heard;
         if (progress) {
-            m_link.SetProgressCallback([&](std::string_view received) {
+            heard = [&](std::string_view received) {
                 if (received.empty()) counter.Reset();
                 const size_t before = counter.Records();
                 if (counter.Feed(received) != before) progress(counter.Records());
-            });
+            };
         }
-        const bool transferred = m_link.COMSendAndReceive("U.581\r\n", strMVals);
-        m_link.SetProgressCallback(nullptr);
-        if (transferred) {
-            m_link.COMDeinit();
+        MeterAnswer transfer = talk.Ask("U.581", heard);
+        if (transfer.Complete()) {
+            strMVals = std::move(transfer.text);
             return true;
         }
         // Failed or cancelled: tell the meter to stop sending.
-        m_link.COMContinue();
-        m_link.COMChangeAnswerTime(4);
-        m_link.COMSendAndReceive("U.999\r\n", answer);
-        m_link.COMDeinit();
-        strMVals.clear();
+        talk.Continue();
+        talk.ChangeAnswerTime(4);
+        talk.Ask("U.999");
         return false;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());

@@ -6,8 +6,9 @@
 
 #include "core/FileIO.h"
 #include "core/Reporter.h"
-#include "link/CDevice.h"
-#include "measure/CCSVFile.h"
+#include "core/CCSVFile.h"
+#include "core/StringTable.h"
+#include "link/DeviceCatalogue.h"
 
 namespace kelvra {
 
@@ -38,7 +39,7 @@ long long WholePart(std::string_view text, const char* what)
 {
     int16_t value = 0;
     if (!TryParseInt16(text, value))
-        throw ParseError("Ungültige Angabe (" + std::string(what) + ") in der Datei: \"" + std::string(text) + "\"");
+        throw ParseError(ResFormat(txt::kInvalidFileField, {what, std::string(text)}));
     return value;
 }
 
@@ -54,66 +55,85 @@ std::string FileTimeText(const DateTime& dt)
     return std::to_string(dt.hour) + ":" + std::to_string(dt.minute) + ":" + std::to_string(dt.second);
 }
 
-std::string CMeasVal::FileText(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                               const std::string& strUser, const DateTime& curDate) const
+std::string HeaderFieldText(const std::string& value)
 {
-    const bool tenFields = m_device.IsNebo650(strMeter) || m_device.IsNebo210(strMeter);
+    std::string text = value;
+    for (char& c : text) {
+        if (c == ';') c = '.';
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return text;
+}
+
+std::string CMeasVal::FileText(const MeasurementDataSet& data) const
+{
+    const bool tenFields = catalogue::IsNebo650(data.strMeter) || catalogue::IsNebo210(data.strMeter);
+    const std::string& mvals = data.strMVals;
     std::string text;
-    text.reserve(strMVals.size() + 256);
+    text.reserve(mvals.size() + 256);
     text += meas::kHeaderLine;
     text += "\r\n";
-    text += strMeter + ";" + strSerNo + ";" + strUser + ";" + FileDateText(curDate) + ";" + FileTimeText(curDate) + "\r\n";
+    text += HeaderFieldText(data.strMeter) + ";" + HeaderFieldText(data.strSerNo) + ";" + HeaderFieldText(data.strUser) +
+            ";" + FileDateText(data.curDate) + ";" + FileTimeText(data.curDate) + "\r\n";
     text += "\r\n";
     text += tenFields ? meas::kColumns10 : meas::kColumns14;
     text += "\r\n";
     // The lead-in (2 characters) and the terminator (6) are not stored.
-    if (strMVals.size() >= 8) text.append(strMVals, 2, strMVals.size() - 8);
+    if (mvals.size() >= 8) text.append(mvals, 2, mvals.size() - 8);
     return text;
 }
 
-bool CMeasVal::SaveFile(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                        const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
+std::string CMeasVal::FileText(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
+                               const std::string& strUser, const DateTime& curDate) const
+{
+    return FileText(MeasurementDataSet{strMeter, strSerNo, strUser, curDate, strMVals});
+}
+
+bool CMeasVal::SaveFile(const MeasurementDataSet& data, const std::string& strFileName)
 {
     try {
         CCSVFile file(m_reporter);
-        return file.WriteFile(strFileName, FileText(strMVals, strMeter, strSerNo, strUser, curDate));
+        return file.WriteFile(strFileName, FileText(data));
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return false;
     }
 }
 
-bool CMeasVal::ParseFileText(const std::string& text, std::string& strMVals, std::string& strMeter,
-                             std::string& strSerNo, std::string& strUser, DateTime& curDate) const
+bool CMeasVal::SaveFile(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
+                        const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
 {
-    strMVals.clear();
-    strMeter.clear();
-    strSerNo.clear();
-    strUser.clear();
-    curDate = meas::kNoDate;
+    return SaveFile(MeasurementDataSet{strMeter, strSerNo, strUser, curDate, strMVals}, strFileName);
+}
+
+bool CMeasVal::ParseFileText(const std::string& text, MeasurementDataSet& data) const
+{
+    data = MeasurementDataSet{};
+    std::string& strMVals = data.strMVals;
+    DateTime& curDate = data.curDate;
     try {
         const std::vector<std::string_view> parts = SplitLimited(text, "\r\n", 5);
         if (parts[0] != meas::kHeaderLine) return false;
-        if (parts.size() < 4) throw ParseError("Die Datei endet vor der Spaltenüberschrift.");
+        if (parts.size() < 4) throw ParseError(ResText(txt::kFileEndsBeforeColumns));
         if (parts[3] != meas::kColumns14 && parts[3] != meas::kColumns10 && parts[3] != meas::kColumns7) return false;
 
         const std::vector<std::string_view> fields = SplitLimited(parts[1], ";", 5);
-        if (fields.size() < 5) throw ParseError("Die Kopfzeile der Datei ist unvollständig.");
-        strMeter = std::string(fields[0]);
-        strSerNo = std::string(fields[1]);
-        strUser = std::string(fields[2]);
+        if (fields.size() < 5) throw ParseError(ResText(txt::kFileHeaderIncomplete));
+        data.strMeter = std::string(fields[0]);
+        data.strSerNo = std::string(fields[1]);
+        data.strUser = std::string(fields[2]);
         const std::vector<std::string_view> date = SplitLimited(fields[3], "/", 3);
         const std::vector<std::string_view> time = SplitLimited(fields[4], ":", 3);
-        if (date.size() < 3) throw ParseError("Ungültiges Datum in der Datei: \"" + std::string(fields[3]) + "\"");
-        if (time.size() < 3) throw ParseError("Ungültige Uhrzeit in der Datei: \"" + std::string(fields[4]) + "\"");
+        if (date.size() < 3) throw ParseError(ResFormat(txt::kInvalidFileDate, {std::string(fields[3])}));
+        if (time.size() < 3) throw ParseError(ResFormat(txt::kInvalidFileTime, {std::string(fields[4])}));
         DateTime dt;
         // Parts beyond their range roll over into the next unit, as a calendar does.
         if (!ComposeDateTime(WholePart(date[2], "Jahr"), WholePart(date[0], "Monat"), WholePart(date[1], "Tag"),
                              WholePart(time[0], "Stunde"), WholePart(time[1], "Minute"), WholePart(time[2], "Sekunde"),
                              dt))
-            throw ParseError("Ungültiges Datum in der Datei: \"" + std::string(fields[3]) + "\"");
+            throw ParseError(ResFormat(txt::kInvalidFileDate, {std::string(fields[3])}));
         curDate = dt;
-        if (parts.size() < 5) throw ParseError("Die Datei endet ohne Zeilenende nach der Spaltenüberschrift.");
+        if (parts.size() < 5) throw ParseError(ResText(txt::kFileEndsAfterColumns));
         strMVals.reserve(parts[4].size() + 10);
         strMVals = "\r\n";
         strMVals += parts[4];
@@ -125,19 +145,31 @@ bool CMeasVal::ParseFileText(const std::string& text, std::string& strMVals, std
     }
 }
 
-int16_t CMeasVal::OpenFile(std::string& strMVals, std::string& strMeter, std::string& strSerNo, std::string& strUser,
-                           DateTime& curDate, const std::string& strFileName)
+int16_t CMeasVal::OpenFile(MeasurementDataSet& data, const std::string& strFileName)
 {
     try {
         if (!FileExists(strFileName)) return -2;
         std::string text;
         CCSVFile file(m_reporter);
         if (!file.ReadFile(text, strFileName)) return -3;
-        return ParseFileText(text, strMVals, strMeter, strSerNo, strUser, curDate) ? 0 : -4;
+        return ParseFileText(text, data) ? 0 : -4;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return -1;
     }
+}
+
+int16_t CMeasVal::OpenFile(std::string& strMVals, std::string& strMeter, std::string& strSerNo, std::string& strUser,
+                           DateTime& curDate, const std::string& strFileName)
+{
+    MeasurementDataSet data;
+    const int16_t result = OpenFile(data, strFileName);
+    strMVals = std::move(data.strMVals);
+    strMeter = std::move(data.strMeter);
+    strSerNo = std::move(data.strSerNo);
+    strUser = std::move(data.strUser);
+    curDate = data.curDate;
+    return result;
 }
 
 }  // namespace kelvra

@@ -13,7 +13,7 @@ QString LongTimeFormat();
 
 }  // namespace kelvra
 
-#include "core/DateTimeTexts.h"
+#include "core/Platform.h"
 
 namespace kelvra {
 

@@ -149,6 +149,8 @@ bool QtSerialPortProvider::COMPortExists(int16_t portNumber)
 
 void QtEventPump::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void QtEventPump::ProcessRepaints() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
 void QtEventPump::WaitForData(const std::vector<SerialPort*>& ports, int maxMs)
 {
     std::vector<QSerialPort*> qports;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/EventPump.h"
-#include "link/SerialPort.h"
+#include "core/Platform.h"
 
 class QEventLoop;
 
@@ -43,7 +43,7 @@ public:
     explicit QtSerialPortProvider(std::function<std::string(int16_t)> binding) : m_binding(std::move(binding)) {}
     std::unique_ptr<SerialPort> CreatePort() override;
     bool COMPortExists(int16_t portNumber) override;
-    std::string DeviceOf(int16_t portNumber);
+    std::string DeviceOf(int16_t portNumber) override;
 
 private:
     std::function<std::string(int16_t)> m_binding;
@@ -52,6 +52,7 @@ private:
 class QtEventPump : public EventPump {
 public:
     void ProcessEvents() override;
+    void ProcessRepaints() override;
     void WaitForData(const std::vector<SerialPort*>& ports, int maxMs) override;
     void Wake() override;
 

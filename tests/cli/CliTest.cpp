@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/StringTable.h"
 #include "support/CliCopy.h"
 
 class CliTest : public QObject {
@@ -43,7 +45,8 @@ private slots:
 
         const Result all = Run({"strings"});
         QCOMPARE(all.code, 0);
-        QCOMPARE(all.out.count('\n'), 226);
+        // One line per id (a text with a line break of its own continues on the next line).
+        QCOMPARE(all.out.count(QRegularExpression("(^|\n)\\d{4}\t")), static_cast<qsizetype>(kelvra::ResIds().size()));
         QVERIFY(all.out.contains("1245\tKein Nebo 650 erkannt!\n"));
     }
 

@@ -1,4 +1,5 @@
 #include "link/CDevice.h"
+#include "link/MeterConversation.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +101,13 @@ TEST_F(DeviceTest, NoMeterMeansMinusOneAndNoPort)
 TEST_F(DeviceTest, AnswerValueAndFirmwareVersionParsing)
 {
     std::string value;
-    EXPECT_TRUE(device.GetAnswerValue("\r\n1.80\r\n!\r\n>", value));
+    EXPECT_TRUE(MeterConversation::GetAnswerValue("\r\n1.80\r\n!\r\n>", value, reporter));
     EXPECT_EQ(value, "1.80");
-    EXPECT_TRUE(device.GetAnswerValue("\r\n A B \r\n!\r\n>", value));
+    EXPECT_TRUE(MeterConversation::GetAnswerValue("\r\n A B \r\n!\r\n>", value, reporter));
     EXPECT_EQ(value, " A B ") << "no trimming";
-    EXPECT_FALSE(device.GetAnswerValue("\r\n1.80\r\n?\r\n>", value));
+    EXPECT_FALSE(MeterConversation::GetAnswerValue("\r\n1.80\r\n?\r\n>", value, reporter));
     EXPECT_TRUE(reporter.boxes.empty());
-    EXPECT_FALSE(device.GetAnswerValue("x\r\n!\r\n>", value));
+    EXPECT_FALSE(MeterConversation::GetAnswerValue("x\r\n!\r\n>", value, reporter));
     EXPECT_EQ(reporter.boxes.size(), 1u) << "too short after the terminator: an error box";
 
     const struct { const char* text; bool ok; int16_t version; } cases[] = {

@@ -122,8 +122,12 @@ TEST_F(SerialLinkTest, AfterDeinitACommandIsWrittenTwiceAndFailsAtOnce)
     EXPECT_EQ(world.now, 0);
     EXPECT_TRUE(link.WorkingPort().IsOpen()) << "deinit keeps the port open";
 
+    // The meter answered both writes after all; two answers read together are not one answer.
     link.COMContinue();
+    EXPECT_FALSE(link.COMSendAndReceive("U.400\r\n", answer));
+    MeterReplies({{{10, "\r\ny" + OK}}});
     EXPECT_TRUE(link.COMSendAndReceive("U.400\r\n", answer));
+    EXPECT_EQ(answer, "\r\ny" + OK);
 }
 
 TEST_F(SerialLinkTest, InitOnTheOpenPortKeepsItOpenButConfiguresAgain)

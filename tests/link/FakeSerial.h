@@ -12,7 +12,7 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
-#include "link/SerialPort.h"
+#include "core/Platform.h"
 
 namespace kelvra::test {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/DateTimeTexts.h"
+#include "core/Platform.h"
 #include "core/Reporter.h"
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
@@ -39,7 +39,7 @@ std::string Num(int row, int col, double v)
 
 class ExportTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    ExportTest() : exporter(device, reporter, dates) {}
+    ExportTest() : exporter(reporter, dates) {}
     std::string Export(const std::string& meter, const std::string& records)
     {
         const std::string text = "\r\n" + records + "\r\n!\r\n>";

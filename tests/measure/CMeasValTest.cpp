@@ -7,7 +7,7 @@
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
 #include "link/FakeSerial.h"
-#include "measure/CCSVFile.h"
+#include "core/CCSVFile.h"
 #include "support/TempDir.h"
 
 namespace kelvra {
@@ -15,7 +15,7 @@ namespace {
 
 class MeasValTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    MeasValTest() : measVal(device, reporter) {}
+    MeasValTest() : measVal(reporter) {}
     int16_t Open(const std::string& bytes)
     {
         const std::string path = dir.Write("data.csv", bytes);
@@ -104,11 +104,17 @@ TEST_F(MeasValTest, HeaderValuesAndDates)
     ASSERT_EQ(Open("METER;S/N;USER;DATE;TIME\r\nM;S;U;13/32/2023; 7 :75:0\r\n\r\n" + std::string(meas::kColumns14) + "\r\n1;x"), 0);
     EXPECT_EQ(date, (DateTime{2024, 2, 1, 8, 15, 0}));
 
-    // A ";" in the meter name shifts the fields.
-    ASSERT_TRUE(measVal.SaveFile("\r\n1;x\r\n!\r\n>", "A;B", "S", "U", DateTime{2024, 1, 2, 3, 4, 5}, dir.File("s.csv")));
-    EXPECT_EQ(measVal.OpenFile(mvals, meter, serial, user, date, dir.File("s.csv")), -4);
-    EXPECT_EQ(meter, "A");
-    EXPECT_EQ(serial, "B");
+    // Header values that would break the header line are written so that the file reads back.
+    const MeasurementDataSet noisy{"A;B", "N650-1001\r\n!\r\n>\r\nN650-1001", "anna\r\nx", DateTime{2024, 1, 2, 3, 4, 5},
+                                   "\r\n1;x\r\n!\r\n>"};
+    ASSERT_TRUE(measVal.SaveFile(noisy, dir.File("s.csv")));
+    MeasurementDataSet back;
+    ASSERT_EQ(measVal.OpenFile(back, dir.File("s.csv")), 0);
+    EXPECT_EQ(back.strMeter, "A.B");
+    EXPECT_EQ(back.strSerNo, "N650-1001  !  >  N650-1001");
+    EXPECT_EQ(back.strUser, "anna  x");
+    EXPECT_EQ(back.strMVals, noisy.strMVals);
+    EXPECT_EQ(back.curDate, noisy.curDate);
 }
 
 TEST_F(MeasValTest, AFailedSaveKeepsTheOldFile)

@@ -6,9 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/ui/Services.h"
-#include "platform/QtLocale.h"
-#include "platform/QtSerialPort.h"
+#include "app/Services.h"
+#include "platform/QtEnvironment.h"
 #include "platform/QtSettingsStore.h"
 
 namespace kelvra::test {
@@ -29,19 +28,10 @@ public:
         WriteSettings(settingsIni);
         folders.documents = m_dir.filePath("Documents").toStdString();
         folders.appData = m_dir.filePath("AppData").toStdString();
-        env.reporter = &reporter;
-        env.programFolder = ProgramFolder().toStdString();
         env.folders = &folders;
-        env.pump = &pump;
-        env.clock = &clock;
-        env.dateTimes = &dateTimes;
         const QString store = m_dir.filePath("user.ini");
         env.makeUserStore = [store](const std::string&) {
             return std::make_unique<QtSettingsStore>(store, QSettings::IniFormat);
-        };
-        env.makePorts = [](const InstallationSettings& settings) {
-            return std::make_unique<QtSerialPortProvider>(
-                [&settings](int16_t n) { return settings.Get("Ports", std::to_string(n), ""); });
         };
     }
 
@@ -62,10 +52,9 @@ public:
     QTemporaryDir m_dir;
     RecordingReporter reporter;
     TestFolders folders;
-    QtEventPump pump;
-    SteadyClock clock;
-    QtDateTimeTexts dateTimes;
-    Environment env;
+    // The real system (ports, pump, clock, trash, date formats) but for folders and user store.
+    QtEnvironment system{reporter, m_dir.filePath("program").toStdString()};
+    Environment& env = system.Get();
 };
 
 }  // namespace kelvra::test

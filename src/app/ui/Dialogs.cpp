@@ -23,7 +23,7 @@
 
 #include "app/MenuState.h"
 #include "app/Settings.h"
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "app/ui/LoadCaptions.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
@@ -86,7 +86,7 @@ frmWait::frmWait(QWidget* owner, const InstallationSettings& settings, std::func
     LoadCaptions(this);
     SetWindowIcon(this, settings);
     setMinimumWidth(280);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmWait::Unload);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmWait::Cancel);
 }
 
 frmWait::~frmWait() { Unload(); }
@@ -108,16 +108,37 @@ void frmWait::Unload()
     if (m_unloaded) return;
     m_unloaded = true;
     hide();
-    if (m_onUnload) m_onUnload();
+    if (!m_stopped && m_onUnload) {
+        m_stopped = true;
+        m_onUnload();
+    }
+}
+
+void frmWait::Cancel()
+{
+    if (m_endingText.empty()) return Unload();
+    if (m_cancelled || m_unloaded) return;
+    m_cancelled = true;
+    SetText(m_endingText);
+    cmdCancel->setEnabled(false);
+    if (!m_stopped && m_onUnload) {
+        m_stopped = true;
+        m_onUnload();
+    }
 }
 
 void frmWait::closeEvent(QCloseEvent* event)
 {
-    Unload();
-    event->accept();
+    if (m_endingText.empty() || m_unloaded) {
+        Unload();
+        event->accept();
+        return;
+    }
+    Cancel();
+    event->ignore();
 }
 
-void frmWait::reject() { Unload(); }
+void frmWait::reject() { Cancel(); }
 
 // --- frmConfirm ----------------------------------------------------------------------------
 
@@ -433,28 +454,6 @@ void frmAbout::OpenInternet()
     // Read again at the click: an address changed meanwhile is the one opened.
     const QString address = Q(m_settings.Get("About", "Internet", kMakerWebAddress));
     QDesktopServices::openUrl(QUrl::fromUserInput(address));
-}
-
-// --- SafeDeleteFiles -----------------------------------------------------------------------
-
-int SafeDeleteFiles(const std::vector<std::string>& files, int16_t count, Reporter& reporter)
-{
-    const size_t n = std::min(files.size(), static_cast<size_t>(std::max<int16_t>(count, 0)));
-    if (n == 0) return 0;
-    std::vector<std::string> lines = {n == 1 ? "Diese Datei in den Papierkorb verschieben?"
-                                             : "Diese " + std::to_string(n) + " Dateien in den Papierkorb verschieben?"};
-    for (size_t i = 0; i < n && i < 20; ++i) lines.push_back(QFileInfo(Q(files[i])).fileName().toStdString());
-    if (n > 20) lines.push_back("...");
-    if (reporter.Question(JoinLines(lines)) != MsgAnswer::Yes) return 1;
-    std::vector<std::string> failed;
-    for (size_t i = 0; i < n; ++i)
-        if (!QFile::moveToTrash(Q(files[i]))) failed.push_back(files[i]);
-    if (failed.empty()) return 0;
-    // Without a trash the files stay where they are: deleting them for good was not asked for.
-    std::vector<std::string> message = {"Folgende Dateien konnten nicht in den Papierkorb verschoben werden:"};
-    message.insert(message.end(), failed.begin(), failed.end());
-    reporter.Error(JoinLines(message));
-    return 2;
 }
 
 }  // namespace kelvra

@@ -36,18 +36,27 @@ public:
     void SetProgress(const std::string& text);
     void Unload();
     bool IsUnloaded() const { return m_unloaded; }
+    // With an ending text, Cancel and the close box stop the exchange but do not close the
+    // window: it shows this text until the caller unloads it, when the conversation has ended.
+    void SetEndingText(const std::string& text) { m_endingText = text; }
+    bool Cancelled() const { return m_cancelled; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
+    void Cancel();
+
     QLabel* lblPleaseWait;
     QLabel* lblText;
     QLabel* lblProgress;
     QPushButton* cmdCancel;
     std::function<void()> m_onUnload;
+    std::string m_endingText;
     bool m_unloaded = false;
+    bool m_cancelled = false;
+    bool m_stopped = false;  // m_onUnload has run
 };
 
 // A yes/no question with option buttons; "Nein" is preselected.
@@ -126,9 +135,5 @@ private:
 
 // The maker's web address, opened when "Settings.ini" names none at the moment of the click.
 extern const char* const kMakerWebAddress;
-
-// Moves files to the trash after asking the user (no system gives a confirmation of its own
-// here). 0 when all went, 1 when the user declined, 2 when a file could not be moved.
-int SafeDeleteFiles(const std::vector<std::string>& files, int16_t count, Reporter& reporter);
 
 }  // namespace kelvra

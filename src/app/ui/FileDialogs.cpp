@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "app/ui/LoadCaptions.h"
 
 namespace kelvra {

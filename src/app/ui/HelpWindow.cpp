@@ -7,7 +7,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "app/ui/LoadCaptions.h"
 
 namespace kelvra {

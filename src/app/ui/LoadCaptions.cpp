@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "core/Convert.h"
 
 namespace kelvra {

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "app/ui/LoadCaptions.h"
 
 namespace kelvra {

@@ -5,11 +5,10 @@
 #include <exception>
 
 #include "app/MenuState.h"
-#include "app/StringTable.h"
-#include "app/ui/Services.h"
+#include "core/StringTable.h"
+#include "app/Services.h"
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
-#include "measure/ui/frmDocument.h"
 
 namespace kelvra {
 
@@ -46,22 +45,7 @@ bool UpdateMenus(frmMain& main, Services& services, bool fDocRemains)
         in.onlyNebo650 = services.settings.OnlyNebo650();
         in.numDocs = main.NumDocs();
         in.fDocRemains = fDocRemains;
-        const MenuAvailability m = ComputeMenus(in);
-
-        for (frmDocument* doc : main.Documents()) {
-            doc->mnuImport->setEnabled(m.import);
-            doc->mnuCalProtPH->setEnabled(m.calProtPH);
-            doc->mnuCalProtTurb->setEnabled(m.calProtTurb);
-            doc->mnuPrograms->menuAction()->setEnabled(m.programs);
-        }
-        main.mnuCalProtPH->setEnabled(m.calProtPH);
-        main.mnuCalProtTurb->setEnabled(m.calProtTurb);
-        main.mnuPrograms->menuAction()->setEnabled(m.programs);
-        main.ToolbarButton("UsrProgs")->setEnabled(m.usrProgsButton);
-        main.ToolbarButton("Import")->setEnabled(m.importButton);
-        main.ToolbarButton("Save")->setEnabled(m.saveButton);
-        main.ToolbarButton("Print")->setEnabled(m.printButton);
-        main.ToolbarButton("Export")->setEnabled(m.exportButton);
+        main.ApplyMenus(ComputeMenus(in));
         return true;
     } catch (const std::exception& e) {
         services.reporter.Error(e.what());

@@ -13,18 +13,21 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <exception>
+#include <utility>
 
 #include "app/MenuState.h"
-#include "app/StringTable.h"
+#include "core/StringTable.h"
+#include "core/StringTable.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/LoadCaptions.h"
 #include "app/ui/Menus.h"
-#include "app/ui/Services.h"
+#include "app/Services.h"
 #include "app/ui/basMain.h"
 #include "core/FileIO.h"
 #include "link/Recognition.h"
@@ -38,11 +41,19 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-frmMain::frmMain(Environment& env) : QMainWindow(nullptr)
+frmMain::frmMain(Environment& env)
+    : QMainWindow(nullptr), m_services(std::make_unique<Services>(env)), m_operations(*m_services)
 {
     setObjectName("frmMain");
-    m_services = std::make_unique<Services>(env);
     Services& s = *m_services;
+    m_operations.SetOnIdle([this] {
+        // What waited for the conversation runs once the wait window has gone.
+        if (m_deferred.isEmpty()) return;
+        QTimer::singleShot(0, this, [this] {
+            const QList<std::function<void()>> actions = std::exchange(m_deferred, {});
+            for (const auto& action : actions) action();
+        });
+    });
 
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName("mdiArea");
@@ -244,14 +255,48 @@ void frmMain::SetStatusBarUserName(const std::string& strUserName) { sbPanels[4]
 
 void frmMain::SetMousePointer(int16_t intMousePointerVal)
 {
-    setCursor(intMousePointerVal == 11 ? Qt::WaitCursor : Qt::ArrowCursor);
+    setCursor(intMousePointerVal == pointer::kHourglass ? Qt::WaitCursor : Qt::ArrowCursor);
     for (frmDocument* doc : Documents()) doc->SetMousePointer(intMousePointerVal);
 }
 
 bool frmMain::ToolbarIsChecked() const { return mnuViewToolbar->isChecked(); }
 
+void frmMain::RefreshMenus(bool fDocRemains) { UpdateMenus(*this, *m_services, fDocRemains); }
+
+void frmMain::ApplyMenus(const MenuAvailability& m)
+{
+    for (frmDocument* doc : Documents()) doc->ApplyMenus(m);
+    mnuCalProtPH->setEnabled(m.calProtPH);
+    mnuCalProtTurb->setEnabled(m.calProtTurb);
+    mnuPrograms->menuAction()->setEnabled(m.programs);
+    ToolbarButton("UsrProgs")->setEnabled(m.usrProgsButton);
+    ToolbarButton("Import")->setEnabled(m.importButton);
+    ToolbarButton("Save")->setEnabled(m.saveButton);
+    ToolbarButton("Print")->setEnabled(m.printButton);
+    ToolbarButton("Export")->setEnabled(m.exportButton);
+}
+
+bool frmMain::RunMeterOperation(const std::string& waitText, const MeterOperation& operation, QWidget* caller)
+{
+    return m_operations.Run(this, waitText, operation, caller);
+}
+
+bool frmMain::Deferred(std::function<void()> action)
+{
+    if (!m_operations.Running()) return false;
+    m_deferred << std::move(action);
+    return true;
+}
+
 bool frmMain::CloseDocument(frmDocument* document)
 {
+    if (m_operations.Running()) {
+        QPointer<frmDocument> later(document);
+        Deferred([this, later] {
+            if (later) CloseDocument(later);
+        });
+        return false;
+    }
     auto* sub = qobject_cast<QMdiSubWindow*>(document ? document->parentWidget() : nullptr);
     if (!sub) return true;
     if (!sub->close()) return false;
@@ -270,6 +315,7 @@ frmDocument* frmMain::NewDocument(const std::string& path)
 {
     CloseAllDocuments(true);
     auto* doc = new frmDocument(*this, *m_services);
+    TakeDocumentIn(doc);
     QMdiSubWindow* sub = mdiArea->addSubWindow(doc);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(ResQString(1068));
@@ -280,6 +326,20 @@ frmDocument* frmMain::NewDocument(const std::string& path)
     if (!path.empty()) doc->FillFromFile(path);
     ShowMenusOf(doc);
     return doc;
+}
+
+// The document's copies of the main window's items act as the main window's own.
+void frmMain::TakeDocumentIn(frmDocument* doc)
+{
+    connect(doc->mnuFileNew, &QAction::triggered, this, &frmMain::MenuFileNew);
+    connect(doc->mnuFileOpen, &QAction::triggered, this, &frmMain::MenuFileOpen);
+    connect(doc->mnuFileClose, &QAction::triggered, this, [this, doc] { CloseDocument(doc); });
+    connect(doc->mnuFileExit, &QAction::triggered, this, &frmMain::MenuFileExit);
+    ConnectSharedMenus(doc->SharedMenuItems(), *this);
+    connect(doc->mnuViewToolbar, &QAction::triggered, this, [this, doc] {
+        MenuViewToolbar();
+        doc->mnuViewToolbar->setChecked(ToolbarIsChecked());
+    });
 }
 
 void frmMain::ToolbarClicked(const QString& key)
@@ -298,28 +358,18 @@ void frmMain::ToolbarClicked(const QString& key)
 int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
 {
     Services& s = *m_services;
-    SetMousePointer(11);
-    auto wait = std::make_unique<frmWait>(this, s.settings, [&s] {
-        s.link.COMStop();
-        if (s.stopUpdate) s.stopUpdate();
-    });
-    wait->show();
-    if (!wait->SetText(ResText(1071))) {
-        wait.reset();
-        SetMousePointer(0);
-        s.reporter.Error(ResText(1151));
-        return -1;
-    }
     std::string name, serial;
-    const int16_t result = s.device.Recognise(name, serial, fOnlyNebo650);
-    wait.reset();
-    SetMousePointer(0);
+    int16_t result = -1;
+    SetMousePointer(pointer::kHourglass);
+    const bool ran = RunMeterOperation(ResText(1071), [&](frmWait&) { result = s.device.Recognise(name, serial, fOnlyNebo650); });
+    SetMousePointer(pointer::kDefault);
+    if (!ran) return -1;
     SetStatusBarCOM(ResText(1062), "");
     if (result != 0) {
         s.reporter.Error(RecognitionFailureText(result, fOnlyNebo650));
         return result;
     }
-    SetStatusBarCOM("COM " + std::to_string(s.communication.COMPort()), s.communication.Baudrate() + " Baud");
+    SetStatusBarCOM(PortText(s.communication.COMPort()), s.communication.Baudrate() + " Baud");
     if (s.reporter.Ask(MsgKind::Information, 1054, name + " " + ResText(1061), MsgButtons::OkCancel) == MsgAnswer::Ok) {
         SetStatusBarDevice(name, serial);
     } else {
@@ -333,7 +383,7 @@ void frmMain::ShowHelp(int context)
 {
     if (!m_help) m_help = new HelpWindow(this);
     if (!m_help->ShowTopic(m_helpFolder, context)) {
-        m_services->reporter.Error("Die Hilfe wurde nicht gefunden:\r\n" + QDir::toNativeSeparators(m_helpFolder).toStdString());
+        m_services->reporter.Error(ResFormat(txt::kHelpNotFound, {QDir::toNativeSeparators(m_helpFolder).toStdString()}));
         return;
     }
     m_help->show();
@@ -343,24 +393,34 @@ void frmMain::ShowHelp(int context)
 
 void frmMain::NotYetAvailable(const char* what)
 {
-    m_services->reporter.Information(std::string(what) + ": diese Funktion ist in dieser Version noch nicht enthalten.");
+    m_services->reporter.Information(ResFormat(txt::kNotYetAvailable, {what}));
 }
 
 // --- menu handlers -------------------------------------------------------------------------
 
-void frmMain::MenuFileNew() { NewDocument(""); }
+void frmMain::MenuFileNew()
+{
+    if (Deferred([this] { MenuFileNew(); })) return;
+    NewDocument("");
+}
 
 void frmMain::MenuFileOpen()
 {
+    if (Deferred([this] { MenuFileOpen(); })) return;
     const QString path = AskOpenFileName(this, ResQString(1021), ResQString(1113), "csv");
     if (path.isEmpty()) return;  // cancelled
     NewDocument(path.toStdString());
 }
 
-void frmMain::MenuFileExit() { close(); }
+void frmMain::MenuFileExit()
+{
+    if (Deferred([this] { MenuFileExit(); })) return;
+    close();
+}
 
 void frmMain::MenuDeviceSearch()
 {
+    if (Deferred([this] { MenuDeviceSearch(); })) return;
     try {
         Services& s = *m_services;
         const bool onlyNebo650 = s.settings.OnlyNebo650();
@@ -418,6 +478,10 @@ void frmMain::closeEvent(QCloseEvent* event)
 {
     if (m_unloaded) {
         event->accept();
+        return;
+    }
+    if (Deferred([this] { close(); })) {
+        event->ignore();
         return;
     }
     if (!CloseAllDocuments(false)) {

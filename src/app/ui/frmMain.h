@@ -3,8 +3,12 @@
 // shared objects, which it creates when it loads and releases when it unloads.
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "app/ui/MainFrame.h"
+#include "app/ui/MeterOperation.h"
 
 class QAction;
 class QLabel;
@@ -18,9 +22,10 @@ namespace kelvra {
 class frmDocument;
 class HelpWindow;
 struct Environment;
+struct MenuAvailability;
 struct Services;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public MainFrame {
     Q_OBJECT
 public:
     explicit frmMain(Environment& env);
@@ -31,11 +36,20 @@ public:
     int16_t NumDocs() const;
     QList<frmDocument*> Documents() const;
     frmDocument* ActiveDocument() const;
-    void SetStatusBarCOM(const std::string& strCOMPort, const std::string& strBaudrate);
-    void SetStatusBarDevice(const std::string& strDeviceName, const std::string& strSerNum);
-    void SetStatusBarUserName(const std::string& strUserName);
-    void SetMousePointer(int16_t intMousePointerVal);
-    bool ToolbarIsChecked() const;
+    // The child windows' view of the main window.
+    QWidget* FrameWindow() override { return this; }
+    void SetStatusBarCOM(const std::string& strCOMPort, const std::string& strBaudrate) override;
+    void SetStatusBarDevice(const std::string& strDeviceName, const std::string& strSerNum) override;
+    void SetStatusBarUserName(const std::string& strUserName) override;
+    void SetMousePointer(int16_t intMousePointerVal) override;
+    bool ToolbarIsChecked() const override;
+    void RefreshMenus(bool fDocRemains) override;
+    bool RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
+                           QWidget* caller = nullptr) override;
+    bool MeterOperationRunning() const override { return m_operations.Running(); }
+
+    // The availability of the main window's menus and buttons and those of its documents.
+    void ApplyMenus(const MenuAvailability& m);
 
     // The device search with the wait window, its message and the status bar; the result of
     // CDevice::Recognise.
@@ -105,8 +119,14 @@ private:
     void ToolbarClicked(const QString& key);
     bool CloseAllDocuments(bool untilClosed);
     void NotYetAvailable(const char* what);
+    void TakeDocumentIn(frmDocument* doc);
+    // Runs `action` now, or once the running meter operation has ended: closing, new, open and
+    // exit never pull a window from under a conversation.
+    bool Deferred(std::function<void()> action);
 
     std::unique_ptr<Services> m_services;
+    MeterOperationRunner m_operations;
+    QList<std::function<void()>> m_deferred;
     QList<QMenu*> m_menus;
     QList<QAction*> m_buttons;
     QTimer* m_clock;

@@ -1,15 +1,18 @@
 // Entry point of the desktop program.
 #include <QApplication>
 
-#include "app/ui/Services.h"
+#include "app/ui/QtReporter.h"
 #include "app/ui/basMain.h"
 #include "app/ui/frmMain.h"
+#include "platform/QtEnvironment.h"
+#include "platform/QtFolders.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Kelvra");
-    kelvra::SystemEnvironment system;
+    kelvra::QtReporter reporter;
+    kelvra::QtEnvironment system(reporter, kelvra::ProgramFolder());
     std::unique_ptr<kelvra::frmMain> window = kelvra::Main(system.Get());
     if (!window) return 0;
     // The program ends when the main window has closed.

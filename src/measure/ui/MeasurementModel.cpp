@@ -14,7 +14,7 @@ void MeasurementModel::SetShape(int columns, int rows)
     m_columns = columns;
     m_rows = rows;
     m_lines.clear();
-    m_text.clear();
+    m_text = {};
     m_captions.clear();
     endResetModel();
 }
@@ -23,7 +23,7 @@ void MeasurementModel::ClearTexts()
 {
     beginResetModel();
     m_lines.clear();
-    m_text.clear();
+    m_text = {};
     m_captions.clear();
     endResetModel();
 }
@@ -37,16 +37,15 @@ void MeasurementModel::SetCaptions(const QStringList& captions)
 bool MeasurementModel::Fill(const std::string& text, int columns, const std::function<void()>& events)
 {
     if (columns > 14 || text.size() < 2) return false;
-    // The new content is built aside and swapped in at the end: whatever the events do
+    // The line index is built aside and swapped in at the end: whatever the events do
     // meanwhile, the grid shows either the old content or the new one.
-    std::string ownText = text;
     std::vector<std::pair<uint32_t, uint32_t>> lines;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    RecordReader reader(ownText);
+    RecordReader reader(text);
     std::string_view line;
     while (reader.NextLine(line)) {
-        lines.emplace_back(static_cast<uint32_t>(line.data() - ownText.data()), static_cast<uint32_t>(line.size()));
+        lines.emplace_back(static_cast<uint32_t>(line.data() - text.data()), static_cast<uint32_t>(line.size()));
         if (events && sinceEvents.elapsed() >= 50) {
             events();
             sinceEvents.restart();
@@ -55,7 +54,7 @@ bool MeasurementModel::Fill(const std::string& text, int columns, const std::fun
     lines.shrink_to_fit();
     beginResetModel();
     m_columns = columns;
-    m_text = std::move(ownText);
+    m_text = text;
     m_lines = std::move(lines);
     m_rows = std::max<int>(1, static_cast<int>(m_lines.size()));
     endResetModel();

@@ -1,12 +1,14 @@
 #pragma once
 // The grid's content: the captions of the meter's column set and the records of a measurement
-// text, split only when a cell is shown. The text is held once; per record only where its line
-// starts and ends, so a full meter's data set costs little more than its text.
+// text, split only when a cell is shown. The model refers to the text its owner holds (the
+// document's data set) and keeps per record only where its line starts and ends, so a full
+// meter's data set costs little more than its text, once.
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvra {
@@ -23,7 +25,8 @@ public:
     void SetCaptions(const QStringList& captions);
     // Fills the rows with the records of `text` (one empty row when it has none), `columns`
     // fields each. `events` runs at least every 50 ms meanwhile. False when the text is shorter
-    // than 2 characters or there are more than 14 columns.
+    // than 2 characters or there are more than 14 columns. The text must stay as it is until
+    // the model is cleared or filled anew.
     bool Fill(const std::string& text, int columns, const std::function<void()>& events = {});
 
     QString Text(int row, int column) const;
@@ -35,7 +38,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::string m_text;
+    std::string_view m_text;
     std::vector<std::pair<uint32_t, uint32_t>> m_lines;  // offset and length of each record line
     int m_columns = 0;
     int m_rows = 0;

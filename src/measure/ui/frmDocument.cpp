@@ -9,14 +9,13 @@
 #include <QTableView>
 
 #include "app/MenuState.h"
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "app/ui/Dialogs.h"
 #include "core/Reporter.h"
 #include "app/ui/LoadCaptions.h"
 #include "app/ui/Menus.h"
-#include "app/ui/Services.h"
-#include "app/ui/basMain.h"
-#include "app/ui/frmMain.h"
+#include "app/Services.h"
+#include "app/ui/MainFrame.h"
 #include "app/ui/FileDialogs.h"
 #include "core/FileIO.h"
 #include "measure/CMeasVal.h"
@@ -29,7 +28,7 @@
 
 namespace kelvra {
 
-frmDocument::frmDocument(frmMain& main, Services& services) : QWidget(nullptr), m_main(main), m_services(services)
+frmDocument::frmDocument(MainFrame& frame, Services& services) : QWidget(nullptr), m_frame(frame), m_services(services)
 {
     setObjectName("frmDocument");
     BuildMenus();
@@ -79,13 +78,12 @@ frmDocument::frmDocument(frmMain& main, Services& services) : QWidget(nullptr), 
     if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
     imgLogo->adjustSize();
     setWindowTitle(ResQString(1068));
-    mnuViewToolbar->setChecked(m_main.ToolbarIsChecked());
+    mnuViewToolbar->setChecked(m_frame.ToolbarIsChecked());
     SetHelpContext(this, 10000);
 
-    m_strMeter = services.device.DeviceName();
-    m_strSerNo = services.device.SerialNumber();
-    m_strUser = services.login.UserName();
-    m_curDate = meas::kNoDate;
+    m_data.strMeter = services.device.DeviceName();
+    m_data.strSerNo = services.device.SerialNumber();
+    m_data.strUser = services.login.UserName();
 }
 
 frmDocument::~frmDocument() = default;
@@ -112,7 +110,8 @@ void frmDocument::BuildMenus()
     }
     mnuFileExit = NewItem(mnuFile, "mnuFileExit", 1009);
 
-    const SharedMenus m = BuildSharedMenus(this);
+    m_shared = BuildSharedMenus(this);
+    const SharedMenus& m = m_shared;
     mnuDevice = m.mnuDevice;
     mnuDeviceSearch = m.mnuDeviceSearch;
     mnuChangeUser = m.mnuChangeUser;
@@ -137,21 +136,21 @@ void frmDocument::BuildMenus()
 
     m_menus = {mnuFile, mnuDevice, mnuDataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
 
-    frmMain* main = &m_main;
-    connect(mnuFileNew, &QAction::triggered, main, &frmMain::MenuFileNew);
-    connect(mnuFileOpen, &QAction::triggered, main, &frmMain::MenuFileOpen);
-    connect(mnuFileClose, &QAction::triggered, this, [this] { m_main.CloseDocument(this); });
+    // New, Open, Close, Exit, the toolbar item and the shared menus belong to the main window,
+    // which connects them when it takes the document in.
     connect(mnuFileSave, &QAction::triggered, this, &frmDocument::MenuFileSave);
     connect(mnuFileSaveAs, &QAction::triggered, this, &frmDocument::MenuFileSaveAs);
     connect(mnuFilePrint, &QAction::triggered, this, &frmDocument::MenuFilePrint);
-    connect(mnuFileExit, &QAction::triggered, main, &frmMain::MenuFileExit);
     connect(mnuImport, &QAction::triggered, this, &frmDocument::MenuImport);
     connect(mnuExport, &QAction::triggered, this, &frmDocument::MenuExport);
-    ConnectSharedMenus(m, m_main);
-    connect(mnuViewToolbar, &QAction::triggered, this, [this] {
-        m_main.MenuViewToolbar();
-        mnuViewToolbar->setChecked(m_main.ToolbarIsChecked());
-    });
+}
+
+void frmDocument::ApplyMenus(const MenuAvailability& m)
+{
+    mnuImport->setEnabled(m.import);
+    mnuCalProtPH->setEnabled(m.calProtPH);
+    mnuCalProtTurb->setEnabled(m.calProtTurb);
+    mnuPrograms->menuAction()->setEnabled(m.programs);
 }
 
 // Three rows of caption and value in two columns, at the places of the design (in twips), moved
@@ -198,14 +197,14 @@ void frmDocument::resizeEvent(QResizeEvent* event)
 
 void frmDocument::SetMousePointer(int16_t intMousePointerVal)
 {
-    const Qt::CursorShape shape = intMousePointerVal == 11 ? Qt::WaitCursor : Qt::ArrowCursor;
+    const Qt::CursorShape shape = intMousePointerVal == pointer::kHourglass ? Qt::WaitCursor : Qt::ArrowCursor;
     setCursor(shape);
     hfgMVals->setCursor(shape);
 }
 
 void frmDocument::NotYetAvailable(const char* what)
 {
-    m_services.reporter.Information(std::string(what) + ": diese Funktion ist in dieser Version noch nicht enthalten.");
+    m_services.reporter.Information(ResFormat(txt::kNotYetAvailable, {what}));
 }
 
 // --- the view ------------------------------------------------------------------------------
@@ -217,21 +216,22 @@ void frmDocument::ClearHeader()
 
 bool frmDocument::ShowHeader()
 {
-    lblMeterValue->setText(QString::fromStdString(m_strMeter));
-    lblSerNoValue->setText(QString::fromStdString(m_strSerNo));
-    lblUserValue->setText(QString::fromStdString(m_strUser));
-    lblPCDateValue->setText(ShortDateText(QDate(m_curDate.year, m_curDate.month, m_curDate.day)));
-    lblPCTimeValue->setText(LongTimeText(QTime(m_curDate.hour, m_curDate.minute, m_curDate.second)));
+    const DateTime& d = m_data.curDate;
+    lblMeterValue->setText(QString::fromStdString(m_data.strMeter));
+    lblSerNoValue->setText(QString::fromStdString(m_data.strSerNo));
+    lblUserValue->setText(QString::fromStdString(m_data.strUser));
+    lblPCDateValue->setText(ShortDateText(QDate(d.year, d.month, d.day)));
+    lblPCTimeValue->setText(LongTimeText(QTime(d.hour, d.minute, d.second)));
     return true;
 }
 
 bool frmDocument::FillGrid()
 {
-    const TableConfig config = m_services.device.GetTableConfig(m_strMeter);
+    const TableConfig config = m_services.device.GetTableConfig(m_data.strMeter);
     if (config.columns == 0) return false;
     // Repaints only: a click meanwhile (close, new, import) would pull the data from under the fill.
-    if (!m_model->Fill(m_strMVals, config.columns, [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }))
-        return false;
+    EventPump& pump = *m_services.env.pump;
+    if (!m_model->Fill(m_data.strMVals, config.columns, [&pump] { pump.ProcessRepaints(); })) return false;
     QStringList captions;
     for (const std::string& caption : config.headers) captions << QString::fromStdString(caption);
     m_model->SetCaptions(captions);
@@ -255,8 +255,14 @@ bool frmDocument::RefreshView(bool fill)
     m_model->ClearTexts();
     if (!fill) return true;
     if (!ShowHeader()) return false;
-    if (!m_strMVals.empty() && !FillGrid()) return false;
+    if (m_data.HasRecords() && !FillGrid()) return false;
     return true;
+}
+
+void frmDocument::SetData(MeasurementDataSet data)
+{
+    m_model->ClearTexts();
+    m_data = std::move(data);
 }
 
 // --- import, open, save --------------------------------------------------------------------
@@ -265,40 +271,27 @@ void frmDocument::MenuImport()
 {
     try {
         Services& s = m_services;
-        m_strMeter = s.device.DeviceName();
-        m_strSerNo = s.device.SerialNumber();
-        m_strUser = s.login.UserName();
         const QDateTime now = QDateTime::currentDateTime();
-        m_curDate = {now.date().year(), now.date().month(), now.date().day(),
-                     now.time().hour(), now.time().minute(), now.time().second()};
-        m_main.SetMousePointer(11);
+        MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), s.login.UserName(),
+                                {now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
+                                 now.time().minute(), now.time().second()},
+                                ""};
         bool imported = false;
-        bool waitShown = false;
-        {
-            frmWait wait(&m_main, s.settings, [&s] {
-                s.link.COMStop();
-                if (s.stopUpdate) s.stopUpdate();
+        m_frame.SetMousePointer(pointer::kHourglass);
+        const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait& wait) {
+            imported = s.importMVal.GetMVals(data.strMVals, [&wait](size_t records) {
+                wait.SetProgress(ResFormat(txt::kRecordsReceived, {std::to_string(records)}));
             });
-            wait.show();
-            waitShown = wait.SetText(ResText(1149));
-            if (waitShown) {
-                imported = s.importMVal.GetMVals(m_strMVals, [&wait](size_t records) {
-                    wait.SetProgress(std::to_string(records) + " " + ResText(1068) + " empfangen");
-                });
-            }
-            wait.Unload();
-        }
-        if (!waitShown || !imported) {
-            m_main.SetMousePointer(0);
-            s.reporter.Error(ResText(1036));
-        }
-        if (!waitShown) return;
+        });
+        m_frame.SetMousePointer(pointer::kDefault);
+        if (!ran) return;  // another conversation is running; this one never started
+        if (!imported) s.reporter.Error(ResText(1036));
+        SetData(std::move(data));
         const bool shown = RefreshView(imported);
-        m_main.SetMousePointer(0);
         if (!shown) s.reporter.Error(ResText(1051));
         m_changed = true;
     } catch (const std::exception& e) {
-        m_main.SetMousePointer(0);
+        m_frame.SetMousePointer(pointer::kDefault);
         m_services.reporter.Error(e.what());
     }
 }
@@ -307,7 +300,9 @@ bool frmDocument::FillFromFile(const std::string& path)
 {
     try {
         Services& s = m_services;
-        const int16_t result = s.measVal.OpenFile(m_strMVals, m_strMeter, m_strSerNo, m_strUser, m_curDate, path);
+        MeasurementDataSet data;
+        const int16_t result = s.measVal.OpenFile(data, path);
+        SetData(std::move(data));
         bool viewOk = true;
         if (result == 0) {
             viewOk = RefreshView(true);
@@ -330,18 +325,19 @@ std::string frmDocument::SaveDocument(bool useKnownPath, const std::string& path
 {
     try {
         Services& s = m_services;
-        if (m_strMVals.empty()) {
+        if (!m_data.HasRecords()) {
             s.reporter.Information(ResText(1055));
             return "";
         }
         std::string target = path;
         const QFileInfo known(QString::fromStdString(path));
         if (!useKnownPath || !known.exists() || !known.isWritable()) {
-            target = AskSaveFileName(&m_main, ResQString(1112), ResQString(1113), "csv", QString::fromStdString(m_strMeter))
+            target = AskSaveFileName(m_frame.FrameWindow(), ResQString(1112), ResQString(1113), "csv",
+                                     QString::fromStdString(m_data.strMeter))
                          .toStdString();
             if (target.empty()) return "";
         }
-        if (!s.measVal.SaveFile(m_strMVals, m_strMeter, m_strSerNo, m_strUser, m_curDate, target)) {
+        if (!s.measVal.SaveFile(m_data, target)) {
             s.reporter.Error(ResText(1177));
             return "";
         }
@@ -374,7 +370,7 @@ void frmDocument::MenuFileSaveAs()
 
 bool frmDocument::HasRecordsToOffer()
 {
-    if (!m_strMVals.empty()) return true;
+    if (m_data.HasRecords()) return true;
     m_services.reporter.Information(ResText(1055));
     return false;
 }
@@ -388,16 +384,15 @@ void frmDocument::MenuExport()
 {
     try {
         if (!HasRecordsToOffer()) return;
-        const QString file =
-            AskSaveFileName(&m_main, ResQString(1112), ResQString(1059), "xls", QString::fromStdString(m_strMeter));
+        const QString file = AskSaveFileName(m_frame.FrameWindow(), ResQString(1112), ResQString(1059), "xls",
+                                             QString::fromStdString(m_data.strMeter));
         if (file.isEmpty()) return;
-        m_main.SetMousePointer(11);
-        const bool exported =
-            m_services.exportExcel.SetMVals(m_strMVals, m_strMeter, m_strSerNo, m_strUser, m_curDate, file.toStdString());
-        m_main.SetMousePointer(0);
+        m_frame.SetMousePointer(pointer::kHourglass);
+        const bool exported = m_services.exportExcel.SetMVals(m_data, file.toStdString());
+        m_frame.SetMousePointer(pointer::kDefault);
         if (!exported) m_services.reporter.Error(ResText(1058));
     } catch (const std::exception& e) {
-        m_main.SetMousePointer(0);
+        m_frame.SetMousePointer(pointer::kDefault);
         m_services.reporter.Error(e.what());
     }
 }
@@ -414,7 +409,7 @@ void frmDocument::closeEvent(QCloseEvent* event)
     }
     event->accept();
     // This window still counts while it unloads.
-    UpdateMenus(m_main, m_services, false);
+    m_frame.RefreshMenus(false);
 }
 
 }  // namespace kelvra

@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <string>
 
+#include "app/ui/Menus.h"
 #include "core/Convert.h"
+#include "measure/MeasurementDataSet.h"
 
 class QAction;
 class QGroupBox;
@@ -15,14 +17,15 @@ class QTableView;
 
 namespace kelvra {
 
-class frmMain;
+class MainFrame;
 class MeasurementModel;
+struct MenuAvailability;
 struct Services;
 
 class frmDocument : public QWidget {
     Q_OBJECT
 public:
-    frmDocument(frmMain& main, Services& services);
+    frmDocument(MainFrame& frame, Services& services);
     ~frmDocument() override;
 
     // The operations the main window calls on the active document.
@@ -36,17 +39,22 @@ public:
     void MenuFileSaveAs();
 
     // The data set and the document's state.
-    const std::string& Meter() const { return m_strMeter; }
-    const std::string& SerialNumber() const { return m_strSerNo; }
-    const std::string& User() const { return m_strUser; }
-    const DateTime& PCDate() const { return m_curDate; }
-    const std::string& MVals() const { return m_strMVals; }
+    const MeasurementDataSet& Data() const { return m_data; }
+    const std::string& Meter() const { return m_data.strMeter; }
+    const std::string& SerialNumber() const { return m_data.strSerNo; }
+    const std::string& User() const { return m_data.strUser; }
+    const DateTime& PCDate() const { return m_data.curDate; }
+    const std::string& MVals() const { return m_data.strMVals; }
     const std::string& FilePath() const { return m_filePath; }
     bool Changed() const { return m_changed; }
     MeasurementModel* Model() const { return m_model; }
 
     // The document's menu bar, in order, for the main window to show.
     const QList<QMenu*>& Menus() const { return m_menus; }
+    // The items the main window connects to its own handlers.
+    const SharedMenus& SharedMenuItems() const { return m_shared; }
+    // The availability of the document's menus.
+    void ApplyMenus(const MenuAvailability& m);
 
     QMenu* mnuFile;
     QAction* mnuFileNew;
@@ -97,6 +105,8 @@ private:
     void BuildMenus();
     void LayoutHeader();
     void NotYetAvailable(const char* what);
+    // Takes a new data set: the grid lets go of the old text first.
+    void SetData(MeasurementDataSet data);
     // Fills or clears the header and the grid; false when a step failed.
     bool RefreshView(bool fill);
     void ClearHeader();
@@ -108,17 +118,14 @@ private:
     void Saved(const std::string& path);
     bool HasRecordsToOffer();
 
-    frmMain& m_main;
+    MainFrame& m_frame;
     Services& m_services;
     QList<QMenu*> m_menus;
+    SharedMenus m_shared{};
     QList<QLabel*> m_headerCaptions;
     MeasurementModel* m_model;
 
-    std::string m_strMeter;
-    std::string m_strSerNo;
-    std::string m_strUser;
-    DateTime m_curDate;
-    std::string m_strMVals;
+    MeasurementDataSet m_data;
     std::string m_filePath;
     bool m_changed = false;
 };

@@ -15,6 +15,7 @@
 #include "app/CIni.h"
 #include "app/CLogin.h"
 #include "app/Settings.h"
+#include "app/SafeDelete.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/frmLogin.h"
@@ -236,13 +237,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         t.reporter.answers = {MsgAnswer::No};
-        QCOMPARE(SafeDeleteFiles({a.toStdString(), b.toStdString()}, 2, t.reporter), 1);
+        QCOMPARE(SafeDeleteFiles({a.toStdString(), b.toStdString()}, 2, t.reporter, *t.env.trash), 1);
         QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
         QCOMPARE(t.reporter.boxes.back().kind, MsgKind::Question);
         QVERIFY(t.reporter.boxes.back().text.find("PROG 902.csv") != std::string::npos);
 
         // Only the first `count` files; with a trash they are gone from the folder.
-        const int rc = SafeDeleteFiles({a.toStdString(), b.toStdString()}, 1, t.reporter);
+        const int rc = SafeDeleteFiles({a.toStdString(), b.toStdString()}, 1, t.reporter, *t.env.trash);
         if (rc == 2) QSKIP("this system offers no trash for the test's folder");
         QCOMPARE(rc, 0);
         QVERIFY(!QFileInfo::exists(a));

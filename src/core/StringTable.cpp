@@ -1,6 +1,6 @@
 // German texts of the program, looked up by id. Every text the user sees comes from here;
 // windows hold ids and the caption loader puts these texts in.
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 
 #include <algorithm>
 #include <iterator>
@@ -235,6 +235,36 @@ const Entry kEntries[] = {
     {1243, "Kal.-zeit"},
     {1244, "MirelcatHlp_d.chm"},
     {1245, "Kein Nebo 650 erkannt!"},
+    // The program's own messages beyond the classic table: serial line, files, settings.
+    {2000, "Die Verbindung zum Messgerät über die Schnittstelle %1 ist unterbrochen. Ist das Kabel gesteckt?"},
+    {2001, "Ungültige Baudrate: %1"},
+    {2002, "Die Antwort des Messgeräts enthält keinen Wert."},
+    {2003, "Die Versionsnummer des Messgeräts ist ungültig: %1"},
+    {2004, "Die Schnittstelle %1 ist nicht vorhanden."},
+    {2005, "Die Verbindung über die Schnittstelle %1 ist unterbrochen. Ist das Messgerät angeschlossen?"},
+    {2006, "Die Schnittstelle %1 ist nicht geöffnet."},
+    {2007, "Die Schnittstelle %1 kann nicht geöffnet werden: %2"},
+    {2008, "Die Übertragung wird beendet..."},
+    {2009, "%1 Datensätze empfangen"},
+    {2020, "Ungültige Angabe (%1) in der Datei: \"%2\""},
+    {2021, "Die Datei endet vor der Spaltenüberschrift."},
+    {2022, "Die Kopfzeile der Datei ist unvollständig."},
+    {2023, "Ungültiges Datum in der Datei: \"%1\""},
+    {2024, "Ungültige Uhrzeit in der Datei: \"%1\""},
+    {2025, "Die Datei endet ohne Zeilenende nach der Spaltenüberschrift."},
+    {2026, "Die Datei ist leer: %1"},
+    {2027, "Die Datei kann nicht geöffnet werden: %1"},
+    {2028, "Fehler beim Lesen der Datei: %1"},
+    {2029, "Die Datei kann nicht geschrieben werden: %1"},
+    {2030, "Fehler beim Schreiben der Datei: %1"},
+    {2031, "Die Datei kann nicht ersetzt werden: %1 (%2)"},
+    {2040, "Der Pfad enthält Zeichen, die in der Konfigurationsdatei nicht gespeichert werden können:\r\n%1"},
+    {2041, "Der Anwendungsdaten-Ordner des Benutzers ist nicht bekannt."},
+    {2050, "Diese Datei in den Papierkorb verschieben?"},
+    {2051, "Diese %1 Dateien in den Papierkorb verschieben?"},
+    {2052, "Folgende Dateien konnten nicht in den Papierkorb verschoben werden:"},
+    {2060, "%1: Diese Funktion ist in dieser Version noch nicht enthalten."},
+    {2061, "Die Hilfe wurde nicht gefunden:\r\n%1"},
 };
 }  // namespace
 
@@ -255,6 +285,26 @@ std::string ResText(int id)
     LoadResString(id, text);
     return text;
 }
+
+std::string ResFormat(int id, std::initializer_list<std::string> args)
+{
+    const std::string pattern = ResText(id);
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const size_t n = static_cast<size_t>(pattern[i + 1] - '1');
+            if (n < args.size()) out += *(args.begin() + n);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string PortText(int portNumber) { return "COM " + std::to_string(portNumber); }
 
 std::vector<int> ResIds()
 {

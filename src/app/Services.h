@@ -1,7 +1,8 @@
 #pragma once
-// The program's shared objects, one each for the whole run, created by the main window's load
-// step and handed to the windows that need them. What the system provides (message boxes,
-// folders, serial ports, waiting) comes in through an Environment, so tests can supply their own.
+// The composition root: the program's shared objects, one each for the whole run, built in one
+// place from what the system provides. The windows, kelvra-cli and the tests all build them
+// here; only the Environment differs (Qt's message boxes or stderr or a recorder, the real
+// ports or a scripted world).
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,18 +12,18 @@
 #include "app/CLogin.h"
 #include "app/Settings.h"
 #include "core/EventPump.h"
+#include "core/Platform.h"
 #include "core/Reporter.h"
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
-#include "link/SerialPort.h"
-#include "core/DateTimeTexts.h"
 #include "measure/CExportExcel.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 
 namespace kelvra {
 
+// What the system provides. Every pointer must be set; the objects outlive the Services.
 struct Environment {
     Reporter* reporter = nullptr;
     std::string programFolder;  // where "Settings.ini", "Grafics" and "Help" are
@@ -30,27 +31,17 @@ struct Environment {
     EventPump* pump = nullptr;
     Clock* clock = nullptr;
     DateTimeTexts* dateTimes = nullptr;  // the user's date and time formats
+    Trash* trash = nullptr;
     // The per-user store under the application's title.
     std::function<std::unique_ptr<UserSettingsStore>(const std::string& appName)> makeUserStore;
     // The serial ports, with the port bindings of "Settings.ini".
     std::function<std::unique_ptr<SerialPortProvider>(const InstallationSettings&)> makePorts;
 };
 
-// The real system: Qt message boxes, folders, settings store and serial ports.
-class SystemEnvironment {
-public:
-    SystemEnvironment();
-    ~SystemEnvironment();
-    Environment& Get() { return m_env; }
-
-private:
-    struct Parts;
-    std::unique_ptr<Parts> m_parts;
-    Environment m_env;
-};
-
 struct Services {
     explicit Services(Environment& env);
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
 
     Environment& env;
     Reporter& reporter;
@@ -58,7 +49,7 @@ struct Services {
     InstallationSettings settings;
     std::unique_ptr<UserSettingsStore> userStore;
     std::unique_ptr<SerialPortProvider> ports;
-    CSerialLink link;  // the exchange, owned by the main window
+    CSerialLink link;  // the exchange; one conversation at a time goes through it
     CCommunication communication;
     CDevice device;
     CMeasVal measVal;

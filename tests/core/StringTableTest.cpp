@@ -1,6 +1,8 @@
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kelvra {
 namespace {
@@ -26,14 +28,24 @@ TEST(StringTable, GapsAndOutsideIdsHaveNoText)
     }
 }
 
-TEST(StringTable, IdsAreAscendingWithinTheRange)
+TEST(StringTable, IdsAreAscendingAndTheClassicRangeIsComplete)
 {
     const std::vector<int> ids = ResIds();
-    ASSERT_EQ(ids.size(), 226u);
-    EXPECT_EQ(ids.front(), 1000);
-    EXPECT_EQ(ids.back(), 1245);
     for (size_t i = 1; i < ids.size(); ++i) ASSERT_LT(ids[i - 1], ids[i]);
     for (int id : ids) EXPECT_FALSE(ResText(id).empty()) << id;
+    const auto classic = std::count_if(ids.begin(), ids.end(), [](int id) { return id >= 1000 && id <= 1245; });
+    EXPECT_EQ(classic, 226);
+    EXPECT_EQ(ids.front(), 1000);
+    // The program's own messages stay clear of the classic range.
+    for (int id : ids) EXPECT_TRUE(id <= 1245 || id >= 2000) << id;
+}
+
+TEST(StringTable, FormatFillsThePlaceholdersInOrder)
+{
+    EXPECT_EQ(ResFormat(txt::kConnectionLost, {PortText(3)}),
+              "Die Verbindung zum Messgerät über die Schnittstelle COM 3 ist unterbrochen. Ist das Kabel gesteckt?");
+    EXPECT_EQ(ResFormat(txt::kFileCannotReplace, {"a.csv", "busy"}), "Die Datei kann nicht ersetzt werden: a.csv (busy)");
+    EXPECT_EQ(ResFormat(txt::kInvalidBaudrate, {}), "Ungültige Baudrate: ") << "a missing argument is empty";
 }
 
 }  // namespace

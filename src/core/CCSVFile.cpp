@@ -1,4 +1,4 @@
-#include "measure/CCSVFile.h"
+#include "core/CCSVFile.h"
 
 #include <exception>
 

@@ -1,0 +1,48 @@
+#pragma once
+// What a child window (the document, and the program and protocol windows) may ask of the main
+// window: the hourglass, the status panels, the menus' availability, and meter conversations,
+// one at a time, behind the wait window. Child windows see no more of the main window than
+// this, so each can be tested with a small stand-in.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kelvra {
+
+class frmWait;
+
+// Mouse pointers of SetMousePointer.
+namespace pointer {
+constexpr int16_t kDefault = 0;
+constexpr int16_t kHourglass = 11;
+}  // namespace pointer
+
+// One conversation with the meter; it may show how far it has come in the wait window.
+using MeterOperation = std::function<void(frmWait& wait)>;
+
+class MainFrame {
+public:
+    virtual ~MainFrame() = default;
+    // The window that owns dialogs, message boxes and the wait window.
+    virtual QWidget* FrameWindow() = 0;
+    virtual void SetMousePointer(int16_t intMousePointerVal) = 0;
+    virtual void SetStatusBarCOM(const std::string& strCOMPort, const std::string& strBaudrate) = 0;
+    virtual void SetStatusBarDevice(const std::string& strDeviceName, const std::string& strSerNum) = 0;
+    virtual void SetStatusBarUserName(const std::string& strUserName) = 0;
+    // Applies the availability of menus and buttons anew; `fDocRemains` is false while the last
+    // document window unloads (it still counts then).
+    virtual void RefreshMenus(bool fDocRemains) = 0;
+    virtual bool ToolbarIsChecked() const = 0;
+
+    // Shows the wait window with `waitText`, takes no user input anywhere meanwhile, pauses the
+    // timers of `caller`, and runs `operation`. A cancel stops the exchange, and the wait window
+    // stays, saying the transfer is being ended, until the operation has returned. False (and
+    // nothing run) while another operation runs.
+    virtual bool RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
+                                   QWidget* caller = nullptr) = 0;
+    virtual bool MeterOperationRunning() const = 0;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,48 @@
+#include "app/ui/MeterOperation.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/Services.h"
+#include "app/ui/Dialogs.h"
+#include "core/StringTable.h"
+
+namespace kelvra {
+
+bool MeterOperationRunner::Run(QWidget* owner, const std::string& waitText, const MeterOperation& operation,
+                               QWidget* caller)
+{
+    if (m_running) return false;
+    m_running = true;
+    // The caller's timers (a refresh of a file list) do not fire into the conversation.
+    QList<QPointer<QTimer>> paused;
+    if (caller)
+        for (QTimer* t : caller->findChildren<QTimer*>())
+            if (t->isActive()) {
+                t->stop();
+                paused << t;
+            }
+    {
+        Services& s = m_services;
+        frmWait wait(owner, s.settings, [&s] {
+            s.link.COMStop();
+            if (s.stopUpdate) s.stopUpdate();
+        });
+        // No input anywhere until the conversation has really ended, also after a cancel.
+        wait.setWindowModality(Qt::ApplicationModal);
+        wait.SetEndingText(ResText(txt::kTransferEnding));
+        wait.show();
+        wait.SetText(waitText);
+        operation(wait);
+        wait.Unload();
+    }
+    for (const QPointer<QTimer>& t : paused)
+        if (t) t->start();
+    m_running = false;
+    if (m_onIdle) m_onIdle();
+    return true;
+}
+
+}  // namespace kelvra

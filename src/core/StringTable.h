@@ -1,0 +1,59 @@
+#pragma once
+// The program's string table: German texts by 16-bit id. 1000 to 1245 (with gaps) are the
+// classic table the windows and files were designed around; from 2000 on the program's own
+// messages.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace kelvra {
+
+// Puts the text of `id` into `text`; false (text untouched) when the table has no such id.
+bool LoadResString(int id, std::string& text);
+
+// The text of `id`, or "" when the table has no such id.
+std::string ResText(int id);
+
+// The text of `id` with %1, %2, ... replaced by `args` in order.
+std::string ResFormat(int id, std::initializer_list<std::string> args);
+
+// Every id in the table, ascending.
+std::vector<int> ResIds();
+
+// Names for the ids of the program's own messages.
+namespace txt {
+constexpr int kConnectionLost = 2000;     // %1 the port as the status bar shows it ("COM 1")
+constexpr int kInvalidBaudrate = 2001;
+constexpr int kAnswerWithoutValue = 2002;
+constexpr int kInvalidVersion = 2003;
+constexpr int kPortMissing = 2004;
+constexpr int kPortLost = 2005;
+constexpr int kPortNotOpen = 2006;
+constexpr int kPortCannotOpen = 2007;     // %1 port, %2 the system's reason
+constexpr int kTransferEnding = 2008;
+constexpr int kRecordsReceived = 2009;
+constexpr int kInvalidFileField = 2020;   // %1 what, %2 the text
+constexpr int kFileEndsBeforeColumns = 2021;
+constexpr int kFileHeaderIncomplete = 2022;
+constexpr int kInvalidFileDate = 2023;
+constexpr int kInvalidFileTime = 2024;
+constexpr int kFileEndsAfterColumns = 2025;
+constexpr int kFileEmpty = 2026;
+constexpr int kFileCannotOpen = 2027;
+constexpr int kFileReadError = 2028;
+constexpr int kFileCannotWrite = 2029;
+constexpr int kFileWriteError = 2030;
+constexpr int kFileCannotReplace = 2031;  // %1 path, %2 the system's reason
+constexpr int kPathNotStorable = 2040;
+constexpr int kNoAppDataFolder = 2041;
+constexpr int kTrashOne = 2050;
+constexpr int kTrashMany = 2051;
+constexpr int kTrashFailed = 2052;
+constexpr int kNotYetAvailable = 2060;
+constexpr int kHelpNotFound = 2061;
+}  // namespace txt
+
+// "COM 3": a port number as the status bar and the messages show it.
+std::string PortText(int portNumber);
+
+}  // namespace kelvra

@@ -1,0 +1,85 @@
+#include "link/MeterConversation.h"
+
+#include "core/Reporter.h"
+#include "core/StringTable.h"
+#include "link/CCommunication.h"
+
+namespace kelvra {
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* ending)
+{
+    const size_t n = static_cast<size_t>(CSerialLink::LenAnswerEnd);
+    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
+}
+
+// The payload rule: the accepted terminator at the end, then drop it and the leading CR LF.
+// 1: payload found; 0: not an accepted answer; -1: accepted but too short to hold a payload.
+int ExtractPayload(const std::string& answer, std::string& value)
+{
+    if (!EndsWith(answer, CSerialLink::AnswerOK)) return 0;
+    const size_t rest = answer.size() - static_cast<size_t>(CSerialLink::LenAnswerEnd);
+    if (rest < 2) return -1;
+    value = answer.substr(2, rest - 2);
+    return 1;
+}
+
+}  // namespace
+
+bool MeterAnswer::Payload(std::string& value) const
+{
+    return outcome == AskOutcome::Answered && ExtractPayload(text, value) == 1;
+}
+
+bool MeterConversation::GetAnswerValue(const std::string& answer, std::string& value, Reporter& reporter)
+{
+    const int found = ExtractPayload(answer, value);
+    if (found < 0) reporter.Error(ResText(txt::kAnswerWithoutValue));
+    return found == 1;
+}
+
+MeterConversation::MeterConversation(CSerialLink& link, const CCommunication& communication, int16_t answerTime_s)
+    : m_link(link), m_communication(communication), m_answerTime_s(answerTime_s)
+{
+}
+
+MeterConversation::~MeterConversation() { Close(); }
+
+void MeterConversation::Close()
+{
+    if (!m_open) return;
+    m_open = false;
+    m_link.COMDeinit();
+}
+
+MeterAnswer MeterConversation::Open()
+{
+    // A conversation whose port did not open has nothing to end.
+    if (!m_link.COMInit(m_communication.COMPort(), m_communication.Baudrate(), m_answerTime_s))
+        return {AskOutcome::ConnectionLost, ""};
+    m_open = true;
+    return Ask("U.400");
+}
+
+MeterAnswer MeterConversation::Ask(const std::string& command, const CSerialLink::Progress& progress)
+{
+    MeterAnswer a;
+    if (m_link.COMSendAndReceive(command + "\r\n", a.text, progress)) {
+        a.outcome = EndsWith(a.text, CSerialLink::AnswerOK) ? AskOutcome::Answered : AskOutcome::Refused;
+        return a;
+    }
+    a.text.clear();
+    switch (m_link.LastFailure()) {
+    case LinkFailure::Stopped: a.outcome = AskOutcome::Cancelled; break;
+    case LinkFailure::Lost: a.outcome = AskOutcome::ConnectionLost; break;
+    default: a.outcome = AskOutcome::NoAnswer; break;
+    }
+    return a;
+}
+
+void MeterConversation::ChangeAnswerTime(int16_t seconds) { m_link.COMChangeAnswerTime(seconds); }
+
+void MeterConversation::Continue() { m_link.COMContinue(); }
+
+}  // namespace kelvra

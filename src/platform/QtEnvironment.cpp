@@ -1,0 +1,51 @@
+#include "platform/QtEnvironment.h"
+
+#include <QFile>
+
+#include "app/Settings.h"
+#include "platform/QtFolders.h"
+#include "platform/QtLocale.h"
+#include "platform/QtSerialPort.h"
+#include "platform/QtSettingsStore.h"
+
+namespace kelvra {
+
+namespace {
+
+class QtTrash : public Trash {
+public:
+    bool MoveToTrash(const std::string& path) override { return QFile::moveToTrash(QString::fromStdString(path)); }
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPortProvider> MakeBoundSerialPorts(const InstallationSettings& settings)
+{
+    return std::make_unique<QtSerialPortProvider>(
+        [&settings](int16_t n) { return settings.Get("Ports", std::to_string(n), ""); });
+}
+
+struct QtEnvironment::Parts {
+    QtSpecialFolders folders;
+    QtEventPump pump;
+    SteadyClock clock;
+    QtDateTimeTexts dateTimes;
+    QtTrash trash;
+};
+
+QtEnvironment::QtEnvironment(Reporter& reporter, const std::string& programFolder) : m_parts(std::make_unique<Parts>())
+{
+    m_env.reporter = &reporter;
+    m_env.programFolder = programFolder;
+    m_env.folders = &m_parts->folders;
+    m_env.pump = &m_parts->pump;
+    m_env.clock = &m_parts->clock;
+    m_env.dateTimes = &m_parts->dateTimes;
+    m_env.trash = &m_parts->trash;
+    m_env.makeUserStore = [](const std::string& appName) { return std::make_unique<QtSettingsStore>(appName); };
+    m_env.makePorts = &MakeBoundSerialPorts;
+}
+
+QtEnvironment::~QtEnvironment() = default;
+
+}  // namespace kelvra
