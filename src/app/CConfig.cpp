@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
+#include "core/StringTable.h"
 #include "core/CCSVFile.h"
 
 namespace kelvra {
@@ -25,8 +26,7 @@ bool CConfig::WriteConfigFile(const std::string& path, const std::string& text)
 {
     if (!IsCp1252Representable(text)) {
         // The file is ANSI text; a path it cannot hold would come back as a different folder.
-        m_reporter.Error("Der Pfad enthält Zeichen, die in der Konfigurationsdatei nicht gespeichert werden können:\r\n" +
-                         text.substr(kPrefixLength));
+        m_reporter.Error(ResFormat(txt::kPathNotStorable, {text.substr(kPrefixLength)}));
         return false;
     }
     return CCSVFile(m_reporter).WriteFile(path, text);
@@ -43,7 +43,7 @@ std::string CConfig::WorkDir()
     try {
         const std::string path = ConfigFilePath();
         if (path.empty()) {
-            m_reporter.Error("Der Anwendungsdaten-Ordner des Benutzers ist nicht bekannt.");
+            m_reporter.Error(ResText(txt::kNoAppDataFolder));
             return "";
         }
         if (!FileExists(path) && !WriteConfigFile(path, kPrefix + m_folders.Documents())) return "";
@@ -62,7 +62,7 @@ bool CConfig::SetWorkDir(const std::string& strWorkDir)
     try {
         const std::string path = ConfigFilePath();
         if (path.empty()) {
-            m_reporter.Error("Der Anwendungsdaten-Ordner des Benutzers ist nicht bekannt.");
+            m_reporter.Error(ResText(txt::kNoAppDataFolder));
             return false;
         }
         return WriteConfigFile(path, kPrefix + strWorkDir);

@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
+#include "core/StringTable.h"
 
 namespace kelvra {
 
@@ -33,7 +34,7 @@ bool CCSVFile::ReadFile(std::string& strStream, const std::string& strFileName)
             return false;
         }
         if (bytes.empty()) {
-            m_reporter.Error("Die Datei ist leer: " + strFileName);
+            m_reporter.Error(ResFormat(txt::kFileEmpty, {strFileName}));
             return false;
         }
         strStream = Cp1252ToUtf8(bytes);

@@ -20,13 +20,13 @@ bool EndsWithTerminator(const std::string& text)
     return ending == CSerialLink::AnswerOK || ending == CSerialLink::AnswerError;
 }
 
-// A terminator before the last six characters: more than one answer in the text.
-bool HoldsEarlierTerminator(const std::string& text)
+// Where the first terminator in `text` ends, or npos.
+size_t EndOfFirstTerminator(std::string_view text)
 {
-    const size_t limit = text.size() - static_cast<size_t>(CSerialLink::LenAnswerEnd);
     const size_t ok = text.find(CSerialLink::AnswerOK);
     const size_t error = text.find(CSerialLink::AnswerError);
-    return (ok != std::string::npos && ok < limit) || (error != std::string::npos && error < limit);
+    const size_t first = std::min(ok, error);
+    return first == std::string_view::npos ? first : first + static_cast<size_t>(CSerialLink::LenAnswerEnd);
 }
 
 bool EndsWithError(const std::string& text)
@@ -78,12 +78,19 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
                 return false;
             }
             if (EndsWithTerminator(bytes)) {
-                // Two answers read as one (a late answer and the one asked for) are neither.
-                if (HoldsEarlierTerminator(bytes)) {
+                if (!SplitOwedAnswers(bytes) || (m_uncertain && !QuietAfterAnswer(*port))) {
+                    // Noise, or answers out of step with the commands: none of it is taken.
+                    m_uncertain = true;
+                    m_cleanConversation = false;
                     m_lastFailure = LinkFailure::NoAnswer;
-                    m_drainPending = true;
                     answer.clear();
                     return false;
+                }
+                if (slot == 0) {
+                    --m_owed;
+                    // An answer that came after the time-out shows how late this meter answers:
+                    // its twin (the answer to the repetition) is waited for as long.
+                    if (m_owed > 0) m_owedWaitMs = std::max(m_owedWaitMs, m_clock.NowMs() - m_commandStart);
                 }
                 answer = Cp1252ToUtf8(bytes);
                 return true;
@@ -102,8 +109,8 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
             }
             if (!received.empty() && progress) progress(received);
             if (TimedOut(start)) {
+                m_cleanConversation = false;
                 m_lastFailure = LinkFailure::NoAnswer;
-                m_drainPending = true;
                 answer.clear();
                 return false;
             }
@@ -121,28 +128,76 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
     }
 }
 
-// Reads and drops whatever still arrives on the working port until it has been quiet for a
-// moment, at most for the answer time-out: a late answer is taken off the line here and is
-// never read as the answer of the repetition or of the next command.
-void CSerialLink::DrainLine()
+bool CSerialLink::SplitOwedAnswers(std::string& bytes)
 {
-    m_drainPending = false;
-    SerialPort& port = *m_slots.front();
+    // The answer asked for is the last one; each complete answer before it must be one the
+    // meter owed for an earlier attempt of the same command.
+    for (size_t end = EndOfFirstTerminator(bytes); end != std::string::npos && end < bytes.size();
+         end = EndOfFirstTerminator(bytes)) {
+        if (m_owed < 2) return false;
+        --m_owed;
+        bytes.erase(0, end);
+    }
+    return true;
+}
+
+// While the line is out of step, an answer counts only when nothing follows it for a moment:
+// bytes right behind it mean that it was an older answer, with the one asked for on its way.
+bool CSerialLink::QuietAfterAnswer(SerialPort& port)
+{
     const int64_t start = m_clock.NowMs();
-    int64_t lastByte = start;
-    while (m_fCOMActive && port.IsOpen() && !TimedOut(start)) {
-        if (!port.ReadAll().empty()) lastByte = m_clock.NowMs();
-        const int64_t quiet = m_clock.NowMs() - lastByte;
-        if (quiet >= kDrainQuietMs) break;
-        m_pump.WaitForData({&port}, static_cast<int>(std::min<int64_t>(kDrainQuietMs - quiet, RemainingMs(start))));
+    for (;;) {
+        if (!port.ReadAll().empty()) return false;
+        const int64_t quiet = m_clock.NowMs() - start;
+        if (quiet >= kDrainQuietMs || !m_fCOMActive || !port.IsOpen()) return true;
+        m_pump.WaitForData({&port}, static_cast<int>(kDrainQuietMs - quiet));
     }
 }
 
-bool CSerialLink::COMExchange(const std::string& command, std::string& answer, const Progress& progress)
+// Reads and drops the answers the meter still owes, then waits until the line has been quiet
+// for a moment. An owed answer that does not come within the wait is given up.
+void CSerialLink::DrainOwedAnswers()
+{
+    SerialPort& port = *m_slots.front();
+    const int64_t giveUpMs = std::max<int64_t>(m_owedWaitMs, static_cast<int64_t>(m_intMaxAnswTime_s) * 1000);
+    int64_t lastByte = m_clock.NowMs();
+    std::string pending;
+    while (m_fCOMActive && port.IsOpen()) {
+        const std::string got = port.ReadAll();
+        if (!got.empty()) {
+            lastByte = m_clock.NowMs();
+            pending += got;
+            for (size_t end = EndOfFirstTerminator(pending); end != std::string::npos; end = EndOfFirstTerminator(pending)) {
+                if (m_owed > 0) --m_owed;
+                pending.erase(0, end);
+            }
+        }
+        const int64_t quiet = m_clock.NowMs() - lastByte;
+        const int64_t limit = m_owed > 0 ? giveUpMs : kDrainQuietMs;
+        if (quiet >= limit) {
+            // Answers given up on may still come: until a conversation runs clean, every answer
+            // must prove that nothing follows it.
+            if (m_owed > 0) m_uncertain = true;
+            break;
+        }
+        m_pump.WaitForData({&port}, static_cast<int>(std::min<int64_t>(limit - quiet, 1'000'000'000)));
+    }
+    m_owed = 0;
+    m_owedWaitMs = 0;
+}
+
+bool CSerialLink::COMExchange(const std::string& command, std::string& answer, const Progress& progress,
+                              bool repetition)
 {
     try {
         SerialPort& port = *m_slots.front();
-        if (m_drainPending) DrainLine();
+        // A repetition may take the late answer to its first attempt: both answer the same command.
+        if (command == kStopCommand) {
+            m_owed = 0;  // the meter drops whatever it still had to send
+        } else if (m_owed > 0 && !repetition) {
+            DrainOwedAnswers();
+        }
+        if (!repetition) m_commandStart = m_clock.NowMs();
         port.DiscardOutput();
         port.DiscardInput();
         if (progress) progress({});
@@ -156,6 +211,7 @@ bool CSerialLink::COMExchange(const std::string& command, std::string& answer, c
             answer.clear();
             return false;
         }
+        ++m_owed;
         if (!COMReadAnswer(0, answer, progress)) {
             answer.clear();
             return false;
@@ -177,8 +233,9 @@ bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& str
 
 bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress)
 {
-    if (COMExchange(strSend, strAnswer, progress) && !EndsWithError(strAnswer)) return true;
-    return COMExchange(strSend, strAnswer, progress);
+    if (COMExchange(strSend, strAnswer, progress, false) && !EndsWithError(strAnswer)) return true;
+    m_cleanConversation = false;
+    return COMExchange(strSend, strAnswer, progress, true);
 }
 
 bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baudrate)
@@ -205,7 +262,10 @@ bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baud
         p.DiscardInput();
         if (slot == 0) {
             m_lossReported = false;
-            if (reopened) m_drainPending = false;
+            if (reopened) {
+                m_owed = 0;
+                m_uncertain = false;
+            }
         }
         return true;
     } catch (const std::exception& e) {
@@ -216,6 +276,7 @@ bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baud
 
 bool CSerialLink::COMInit(int16_t intPortNum, const std::string& strBaudrate, int16_t intMaxAnswTime_s)
 {
+    m_cleanConversation = true;
     m_intMaxAnswTime_s = intMaxAnswTime_s;
     m_fCOMActive = true;
     if (COMOpenPort(0, intPortNum, strBaudrate)) return true;
@@ -225,6 +286,9 @@ bool CSerialLink::COMInit(int16_t intPortNum, const std::string& strBaudrate, in
 
 bool CSerialLink::COMDeinit()
 {
+    // A conversation in which every command was answered at the first attempt, with nothing
+    // owed, shows that the line is in step again.
+    if (m_cleanConversation && m_owed == 0) m_uncertain = false;
     m_fCOMActive = false;
     return true;
 }

@@ -26,8 +26,10 @@ public:
     // Hears what has just arrived on the working port (Windows-1252 bytes) while an answer
     // grows; an empty text marks the start of an attempt (the repetition starts from nothing).
     using Progress = std::function<void(std::string_view received)>;
-    // How long the line must stay quiet before a command may follow an answer that came too late.
+    // How long the line must stay quiet after the last owed answer before another command goes out.
     static constexpr int kDrainQuietMs = 250;
+    // The stop command: the meter drops what it still had to send and answers it at once.
+    static constexpr const char* kStopCommand = "U.999\r\n";
 
     static constexpr const char* AnswerOK = "\r\n!\r\n>";
     static constexpr const char* AnswerError = "\r\n?\r\n>";
@@ -73,8 +75,12 @@ public:
 
 private:
     bool COMReadAnswer(size_t slot, std::string& answer, const Progress& progress = {});
-    bool COMExchange(const std::string& command, std::string& answer, const Progress& progress);
-    void DrainLine();
+    bool COMExchange(const std::string& command, std::string& answer, const Progress& progress, bool repetition);
+    void DrainOwedAnswers();
+    // Takes complete answers of earlier attempts off the front of `bytes`; false when it holds
+    // more answers than the meter owes (noise, or two answers run together).
+    bool SplitOwedAnswers(std::string& bytes);
+    bool QuietAfterAnswer(SerialPort& port);
     bool COMOpenPort(size_t slot, int16_t port, const std::string& baudrate);
     bool COMScanAtBaudrate(int16_t& port, const std::string& baudrate);
     bool TimedOut(int64_t startMs) const;
@@ -92,9 +98,19 @@ private:
     int16_t m_intMaxAnswTime_s = 0;
     std::function<void(const std::string&, const std::string&)> m_status;
     LinkFailure m_lastFailure = LinkFailure::None;
-    // An answer came too late or garbled: its rest may still be on the way, so the line is read
-    // empty before the next command goes out.
-    bool m_drainPending = false;
+    // Answers the meter may still send: one for every command written, less every complete
+    // answer read. An attempt that timed out or was stopped leaves its answer owed; before a
+    // different command goes out, the owed answers are read and dropped, so a late answer is
+    // never taken for the answer of the next command.
+    int m_owed = 0;
+    // How long to wait for an owed answer: the answer time-out, or longer when the meter has
+    // shown that it answers later than that.
+    int64_t m_owedWaitMs = 0;
+    int64_t m_commandStart = 0;  // when the current command was first written
+    // Owed answers were given up on, or answers came that no command asked for: the line may be
+    // out of step with the commands until a conversation runs clean.
+    bool m_uncertain = false;
+    bool m_cleanConversation = true;  // since COMInit, every command answered at the first attempt
 };
 
 }  // namespace kelvra

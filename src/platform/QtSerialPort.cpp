@@ -1,5 +1,7 @@
 #include "platform/QtSerialPort.h"
 
+#include "core/StringTable.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -33,9 +35,23 @@ std::vector<std::string> MacDevices()
     return devices;
 }
 
-std::string Describe(const QSerialPort& port, const std::string& device)
+// The system's reason in German where it is one a user can act on; its own words otherwise.
+std::string Reason(const QSerialPort& port)
 {
-    return "Schnittstelle " + device + ": " + port.errorString().toStdString();
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError: return ResText(txt::kReasonNoDevice);
+    case QSerialPort::PermissionError: return ResText(txt::kReasonNoPermission);
+    case QSerialPort::OpenError: return ResText(txt::kReasonAlreadyOpen);
+    case QSerialPort::ResourceError: return ResText(txt::kReasonDeviceGone);
+    case QSerialPort::UnsupportedOperationError: return ResText(txt::kReasonUnsupported);
+    default: return port.errorString().toStdString();
+    }
+}
+
+// "COM 1 (/dev/ttyUSB0)": the port as the status bar names it, and the device behind it.
+std::string Describe(const QSerialPort& port, int16_t number, const std::string& device)
+{
+    return ResFormat(txt::kPortCannotOpen, {PortText(number) + " (" + device + ")", Reason(port)});
 }
 
 }  // namespace
@@ -61,12 +77,12 @@ bool QtSerialPort::Open(int16_t portNumber, std::string& error)
     m_lost = false;
     const std::string device = m_deviceOf(portNumber);
     if (device.empty()) {
-        error = "Die Schnittstelle " + std::to_string(portNumber) + " ist nicht vorhanden.";
+        error = ResFormat(txt::kPortMissing, {PortText(portNumber)});
         return false;
     }
     m_port.setPortName(QString::fromStdString(device));
     if (!m_port.open(QIODevice::ReadWrite)) {
-        error = Describe(m_port, device);
+        error = Describe(m_port, portNumber, device);
         return false;
     }
     return true;
@@ -83,7 +99,7 @@ bool QtSerialPort::Configure(int32_t baud, std::string& error)
     const bool ok = m_port.setFlowControl(QSerialPort::HardwareControl) && m_port.setBaudRate(baud) &&
                     m_port.setParity(QSerialPort::NoParity) && m_port.setDataBits(QSerialPort::Data8) &&
                     m_port.setStopBits(QSerialPort::OneStop);
-    if (!ok) error = Describe(m_port, m_port.portName().toStdString());
+    if (!ok) error = Describe(m_port, m_portNumber, m_port.portName().toStdString());
     return ok;
 }
 
@@ -100,16 +116,15 @@ void QtSerialPort::DiscardInput()
 bool QtSerialPort::Write(std::string_view bytes, std::string& error)
 {
     if (m_lost) {
-        error = "Die Verbindung über die Schnittstelle " + std::to_string(m_portNumber) +
-                " ist unterbrochen. Ist das Messgerät angeschlossen?";
+        error = ResFormat(txt::kPortLost, {PortText(m_portNumber)});
         return false;
     }
     if (!m_port.isOpen()) {
-        error = "Die Schnittstelle " + std::to_string(m_portNumber) + " ist nicht geöffnet.";
+        error = ResFormat(txt::kPortNotOpen, {PortText(m_portNumber)});
         return false;
     }
     if (m_port.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        error = Describe(m_port, m_port.portName().toStdString());
+        error = Describe(m_port, m_portNumber, m_port.portName().toStdString());
         return false;
     }
     m_port.flush();

@@ -112,7 +112,7 @@ TEST_F(SerialLinkTest, StopDuringAWaitEndsItAtOnce)
 
 TEST_F(SerialLinkTest, AfterDeinitACommandIsWrittenTwiceAndFailsAtOnce)
 {
-    MeterReplies({{{10, "\r\nx" + OK}}, {{10, "\r\nx" + OK}}});
+    MeterReplies({{{10, "\r\nx" + OK}}, {{10, "\r\nx" + OK}}, {{10, "\r\ny" + OK}}});
     link.COMInit(1, "4800", 4);
     link.COMDeinit();
     std::string answer = "x";
@@ -122,12 +122,12 @@ TEST_F(SerialLinkTest, AfterDeinitACommandIsWrittenTwiceAndFailsAtOnce)
     EXPECT_EQ(world.now, 0);
     EXPECT_TRUE(link.WorkingPort().IsOpen()) << "deinit keeps the port open";
 
-    // The meter answered both writes after all; two answers read together are not one answer.
+    // The meter answered both writes after all: those answers are read and dropped before the
+    // next command, whose own answer is the one taken.
     link.COMContinue();
-    EXPECT_FALSE(link.COMSendAndReceive("U.400\r\n", answer));
-    MeterReplies({{{10, "\r\ny" + OK}}});
     EXPECT_TRUE(link.COMSendAndReceive("U.400\r\n", answer));
     EXPECT_EQ(answer, "\r\ny" + OK);
+    EXPECT_EQ(Written().size(), 3u);
 }
 
 TEST_F(SerialLinkTest, InitOnTheOpenPortKeepsItOpenButConfiguresAgain)
