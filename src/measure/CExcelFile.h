@@ -3,12 +3,13 @@
 // to back in one pass: a beginning-of-file record, one record per setting or cell, an
 // end-of-file record. Every record: number (16 bits), length (16 bits), data; little-endian.
 //
-// The file is written beside the target and takes the target's place only when it is closed
-// complete, so an export that fails half-way never replaces a previous file.
+// The file is written through a FileReplacement: it takes the target's place only when it is
+// closed complete, so an export that fails half-way never replaces a previous file.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <variant>
+
+#include "core/FileIO.h"
 
 namespace kelvra {
 
@@ -51,9 +52,9 @@ public:
     void ProtectSpreadsheet(bool value);
 
 private:
-    struct Output;
     int16_t Put(const std::string& record);
-    std::unique_ptr<Output> m_out;
+    FileReplacement m_file;
+    std::string m_buffer;  // records wait here and go out in large blocks
 };
 
 }  // namespace kelvra

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "support/Bytes.h"
 #include "support/TempDir.h"
@@ -105,6 +106,41 @@ TEST(CExcelFile, LifecycleAndReplacement)
     CExcelFile file;
     EXPECT_NE(file.CreateFile(dir.File("missing/folder/x.xls")), 0);
     EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CExcelFile, TwoWritersOfOneFileEachWriteTheirOwn)
+{
+    test::TempDir dir;
+    const std::string path = dir.File("t.xls");
+    CExcelFile first, second;
+    ASSERT_EQ(first.CreateFile(path), 0);
+    ASSERT_EQ(second.CreateFile(path), 0);
+    first.WriteValue(2, 0, 1, 0, 1, 1, std::string("first"));
+    second.WriteValue(2, 0, 1, 0, 1, 1, std::string("second"));
+    EXPECT_EQ(first.CloseFile(), 0);
+    EXPECT_NE(dir.Read("t.xls").find("first"), std::string::npos);
+    EXPECT_EQ(second.CloseFile(), 0);
+    EXPECT_NE(dir.Read("t.xls").find("second"), std::string::npos) << "the last file closed is in place";
+    EXPECT_EQ(dir.Read("t.xls").find("first"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST(CExcelFile, ReplacesThroughALinkAndKeepsTheModeBits)
+{
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const std::string real = dir.Write("real.xls", "old");
+    fs::permissions(real, fs::perms(0440), fs::perm_options::replace);
+    fs::create_symlink("real.xls", dir.File("link.xls"));
+    {
+        CExcelFile file;
+        ASSERT_EQ(file.CreateFile(dir.File("link.xls")), 0);
+        EXPECT_EQ(file.CloseFile(), 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.xls")));
+    EXPECT_EQ(dir.Read("real.xls"), kBof + kEof);
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms(0440)) << "a read-only file is replaced and stays read-only";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2);
 }
 
 }  // namespace
