@@ -43,8 +43,12 @@ std::string Record(uint16_t number, const std::string& data)
 // A text with its count byte; false when it has more than 255 characters.
 bool CountedText(const std::string& utf8, std::string& out)
 {
-    const std::string bytes = Utf8ToCp1252(utf8);  // one byte per character; "?" for the rest
+    std::string bytes = Utf8ToCp1252(utf8);  // one byte per character; "?" for the rest
     if (bytes.size() > 255) return false;
+    // The data file keeps the bytes Windows-1252 leaves undefined; some spreadsheet readers
+    // refuse a whole worksheet for one of them.
+    for (char& c : bytes)
+        if (c == '\x81' || c == '\x8D' || c == '\x8F' || c == '\x90' || c == '\x9D') c = '?';
     out += static_cast<char>(bytes.size());
     out += bytes;
     return true;

@@ -37,7 +37,8 @@ public:
     void Discard();
     bool IsOpen() const;
 
-    // ValueType 0: a 16-bit whole number, 1: a number, 2: a text (at most 255 characters).
+    // ValueType 0: a 16-bit whole number, 1: a number, 2: a text (at most 255 characters; the
+    // bytes Windows-1252 leaves undefined are written as "?").
     // Other types write nothing and succeed. lrow and lcol are 1-based (1 to 65536).
     int16_t WriteValue(int16_t ValueType, uint8_t CellFontUsed, uint8_t Alignment, uint8_t HiddenLocked, int32_t lrow,
                        int32_t lcol, const CellValue& value);
