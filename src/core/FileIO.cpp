@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -38,6 +39,25 @@ std::FILE* OpenFile(const fs::path& p, const char* mode)
     return _wfopen(p.c_str(), wideMode.c_str());
 #else
     return std::fopen(p.c_str(), mode);
+#endif
+}
+
+// Creates the file, and fails (errno EEXIST) where a file of that name exists already.
+std::FILE* CreateNewFile(const fs::path& p)
+{
+#ifdef _WIN32
+    return _wfopen(p.c_str(), L"wbx");
+#else
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(p.c_str());
+        errno = err;
+    }
+    return f;
 #endif
 }
 
@@ -153,7 +173,7 @@ bool FileReplacement::Open(const std::string& path, std::string& error)
     for (int attempt = 0; attempt < 100 && !m_file; ++attempt) {
         const fs::path temp = TempPathBeside(m_target);
         errno = 0;
-        m_file = OpenFile(temp, "wbx");  // never one that exists: it is someone else's
+        m_file = CreateNewFile(temp);  // never one that exists: it is someone else's
         err = errno;
         if (m_file) m_temp = temp;
         else if (err != EEXIST) break;
