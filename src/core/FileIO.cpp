@@ -71,7 +71,7 @@ unsigned long ProcessId()
 }
 
 // A name beside the target that no other writer uses: the process id and a counter keep writers
-// on this machine apart, a random part those of other machines on a shared folder.
+// on this machine apart, a random number those of other machines on a shared folder.
 fs::path TempPathBeside(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
@@ -82,10 +82,10 @@ fs::path TempPathBeside(const fs::path& target)
             return 0u;
         }
     }();
-    char part[64];
-    std::snprintf(part, sizeof part, ".kelvra-%lu-%u-%08x.tmp", ProcessId(), ++counter, salt);
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".kelvra-%lu-%u-%08x.tmp", ProcessId(), ++counter, salt);
     fs::path tmp = target;
-    tmp += part;
+    tmp += suffix;
     return tmp;
 }
 
