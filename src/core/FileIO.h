@@ -1,7 +1,9 @@
 #pragma once
 // Whole-file reading and writing. Paths are UTF-8 text. A file is replaced only once its new
-// content is complete: the bytes go to a file beside the target, which is then renamed over it,
-// so a failed or interrupted write never costs the user the previous file.
+// content is complete: the bytes go to a file of a name of its own beside the target, which is
+// then renamed over it, so a failed or interrupted write never costs the user the previous file.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,8 +15,41 @@ bool DirectoryExists(const std::string& path);
 // Reads every byte of the file. On failure `error` holds a German description.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-// Writes `bytes` as the whole new content of `path`, replacing a file of that name (also a
-// read-only one). On failure the previous file is untouched and `error` says why.
+// The new content of a file, written piece by piece, that takes the file's place when committed.
+// - A symbolic link is written through: the file it points to is replaced, the link stays.
+// - The replacement keeps the previous file's mode bits; a read-only file is replaced too.
+// - Where no file can be made beside the target (a read-only folder) but the target itself may
+//   be written, the content is kept in memory and written into the file when committed.
+// Destroyed uncommitted, it is abandoned: the previous file stays, the temporary file goes.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool Open(const std::string& path, std::string& error);  // false when one is open already
+    bool IsOpen() const { return m_open; }
+    // False once any write has failed; the replacement can then only be abandoned.
+    bool Write(std::string_view bytes);
+    // Puts the content in place and closes; on failure the temporary file is removed.
+    bool Commit(std::string& error);
+    void Abandon();
+
+private:
+    bool CommitInPlace(std::string& error);
+
+    std::string m_path;              // as the caller named it, for messages
+    std::filesystem::path m_target;  // the file that is replaced, links followed
+    std::filesystem::path m_temp;    // beside the target; empty when written in place
+    std::string m_pending;           // the content of a write in place
+    std::FILE* m_file = nullptr;
+    bool m_open = false;
+    bool m_failed = false;
+};
+
+// Writes `bytes` as the whole new content of `path` through a FileReplacement. On failure the
+// previous file is untouched and `error` says why.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string& error);
 
 // Joins a folder and a file name with the platform's separator.

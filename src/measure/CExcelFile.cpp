@@ -5,28 +5,15 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 
 #include "core/CodePage.h"
 #include "core/Convert.h"
 
 namespace kelvra {
 
-namespace fs = std::filesystem;
-
-struct CExcelFile::Output {
-    fs::path target;
-    fs::path temporary;
-    std::ofstream stream;
-    std::string buffer;  // records wait here and go out in large blocks
-};
-
 namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
-
-fs::path ToPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 void Put16(std::string& r, uint16_t v)
 {
@@ -56,8 +43,12 @@ std::string Record(uint16_t number, const std::string& data)
 // A text with its count byte; false when it has more than 255 characters.
 bool CountedText(const std::string& utf8, std::string& out)
 {
-    const std::string bytes = Utf8ToCp1252(utf8);  // one byte per character; "?" for the rest
+    std::string bytes = Utf8ToCp1252(utf8);  // one byte per character; "?" for the rest
     if (bytes.size() > 255) return false;
+    // The data file keeps the bytes Windows-1252 leaves undefined; some spreadsheet readers
+    // refuse a whole worksheet for one of them.
+    for (char& c : bytes)
+        if (c == '\x81' || c == '\x8D' || c == '\x8F' || c == '\x90' || c == '\x9D') c = '?';
     out += static_cast<char>(bytes.size());
     out += bytes;
     return true;
@@ -78,22 +69,19 @@ CExcelFile::~CExcelFile()
     if (IsOpen()) CloseFile();
 }
 
-bool CExcelFile::IsOpen() const { return m_out != nullptr; }
+bool CExcelFile::IsOpen() const { return m_file.IsOpen(); }
 
 int16_t CExcelFile::CreateFile(const std::string& FileName)
 {
     if (IsOpen()) return -1;
     try {
-        auto out = std::make_unique<Output>();
-        out->target = ToPath(FileName);
-        out->temporary = out->target;
-        out->temporary += ".kelvra-xls.tmp";
-        out->stream.open(out->temporary, std::ios::binary | std::ios::trunc);
-        if (!out->stream) return kWriteError;
-        out->buffer.reserve(kFlushAt + 512);
-        m_out = std::move(out);
+        std::string error;
+        if (!m_file.Open(FileName, error)) return kWriteError;
+        m_buffer.clear();
+        m_buffer.reserve(kFlushAt + 512);
         return Put(std::string("\x09\x00\x04\x00\x02\x00\x0A\x00", 8));
     } catch (const std::exception&) {
+        m_file.Abandon();
         return kWriteError;
     }
 }
@@ -101,11 +89,11 @@ int16_t CExcelFile::CreateFile(const std::string& FileName)
 int16_t CExcelFile::Put(const std::string& record)
 {
     if (!IsOpen()) return kNoFile;
-    m_out->buffer += record;
-    if (m_out->buffer.size() >= kFlushAt) {
-        m_out->stream.write(m_out->buffer.data(), static_cast<std::streamsize>(m_out->buffer.size()));
-        m_out->buffer.clear();
-        if (!m_out->stream) return kWriteError;
+    m_buffer += record;
+    if (m_buffer.size() >= kFlushAt) {
+        const bool written = m_file.Write(m_buffer);
+        m_buffer.clear();
+        if (!written) return kWriteError;
     }
     return 0;
 }
@@ -113,32 +101,17 @@ int16_t CExcelFile::Put(const std::string& record)
 int16_t CExcelFile::CloseFile()
 {
     if (!IsOpen()) return kNoFile;
-    int16_t result = Put(std::string("\x0A\x00\x00\x00", 4));
-    try {
-        Output& out = *m_out;
-        out.stream.write(out.buffer.data(), static_cast<std::streamsize>(out.buffer.size()));
-        out.stream.close();
-        if (!out.stream) result = kWriteError;
-        std::error_code ec;
-        if (result == 0) {
-            fs::rename(out.temporary, out.target, ec);
-            if (ec) result = kWriteError;
-        }
-        if (result != 0) fs::remove(out.temporary, ec);
-    } catch (const std::exception&) {
-        result = kWriteError;
-    }
-    m_out.reset();
-    return result;
+    std::string error;
+    const bool closed = Put(std::string("\x0A\x00\x00\x00", 4)) == 0 && m_file.Write(m_buffer) && m_file.Commit(error);
+    m_file.Abandon();  // after a failure: the previous file stays, the temporary one goes
+    m_buffer.clear();
+    return closed ? 0 : kWriteError;
 }
 
 void CExcelFile::Discard()
 {
-    if (!IsOpen()) return;
-    m_out->stream.close();
-    std::error_code ec;
-    fs::remove(m_out->temporary, ec);
-    m_out.reset();
+    m_file.Abandon();
+    m_buffer.clear();
 }
 
 int16_t CExcelFile::WriteValue(int16_t ValueType, uint8_t CellFontUsed, uint8_t Alignment, uint8_t HiddenLocked,

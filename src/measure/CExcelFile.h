@@ -3,12 +3,13 @@
 // to back in one pass: a beginning-of-file record, one record per setting or cell, an
 // end-of-file record. Every record: number (16 bits), length (16 bits), data; little-endian.
 //
-// The file is written beside the target and takes the target's place only when it is closed
-// complete, so an export that fails half-way never replaces a previous file.
+// The file is written through a FileReplacement: it takes the target's place only when it is
+// closed complete, so an export that fails half-way never replaces a previous file.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <variant>
+
+#include "core/FileIO.h"
 
 namespace kelvra {
 
@@ -36,7 +37,8 @@ public:
     void Discard();
     bool IsOpen() const;
 
-    // ValueType 0: a 16-bit whole number, 1: a number, 2: a text (at most 255 characters).
+    // ValueType 0: a 16-bit whole number, 1: a number, 2: a text (at most 255 characters; the
+    // bytes Windows-1252 leaves undefined are written as "?").
     // Other types write nothing and succeed. lrow and lcol are 1-based (1 to 65536).
     int16_t WriteValue(int16_t ValueType, uint8_t CellFontUsed, uint8_t Alignment, uint8_t HiddenLocked, int32_t lrow,
                        int32_t lcol, const CellValue& value);
@@ -51,9 +53,9 @@ public:
     void ProtectSpreadsheet(bool value);
 
 private:
-    struct Output;
     int16_t Put(const std::string& record);
-    std::unique_ptr<Output> m_out;
+    FileReplacement m_file;
+    std::string m_buffer;  // records wait here and go out in large blocks
 };
 
 }  // namespace kelvra

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/StringTable.h"
+#include "core/CodePage.h"
 #include "core/Platform.h"
+#include "core/StringTable.h"
 #include "core/Reporter.h"
 #include "link/DeviceCatalogue.h"
 #include "measure/CExcelFile.h"
@@ -19,6 +22,9 @@ namespace {
 constexpr uint8_t kLeft = 1;
 constexpr uint8_t kRight = 3;
 
+constexpr int32_t kFirstRecordRow = 9;
+constexpr int32_t kLastRow = 65536;  // rows of the format
+
 // One record field as its cell. A field that is not what its column expects keeps its text:
 // "A12" as an identification, "<0.02" or "1,5" as a value stay as the meter wrote them
 // instead of becoming an empty cell, a 0 or a 1.
@@ -27,12 +33,24 @@ int16_t WriteField(CExcelFile& file, int32_t row, int32_t column, int32_t valueT
     double number = 0;
     if (valueType == ValueWholeNumber && TryParsePlainNumber(field, false, number)) {
         // Spreadsheet programs read an integer cell as unsigned: only 0 to 32767 go in as such.
-        if (number >= 0 && number <= 32767) return file.WriteValue(0, 0, kRight, 0, row, column, number);
+        // "-0" is below them: its sign stays, in a number cell.
+        if (!std::signbit(number) && number <= 32767) return file.WriteValue(0, 0, kRight, 0, row, column, number);
         return file.WriteValue(1, 0, kRight, 0, row, column, number);
     }
     if (valueType == ValueDecimal && TryParsePlainNumber(field, true, number))
         return file.WriteValue(1, 0, kRight, 0, row, column, number);
     return file.WriteValue(2, 0, kLeft, 0, row, column, field);
+}
+
+std::string ColumnLetter(int32_t column) { return std::string(1, static_cast<char>('A' + column - 1)); }
+
+size_t CountRecords(std::string_view text)
+{
+    RecordReader reader(text);
+    std::string_view line;
+    size_t count = 0;
+    while (reader.NextLine(line)) ++count;
+    return count;
 }
 
 }  // namespace
@@ -42,7 +60,19 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
 {
     CExcelFile file;
     try {
-        // Any non-zero code ends the export; the half-written file is dropped.
+        const TableConfig config = catalogue::TableConfigFor(strMeter);
+        const int32_t n = config.columns;
+        if (n == 0 || n > 14 || strMVals.size() < 2) return false;
+        // Checked before anything is written: a data set the format cannot hold replaces nothing.
+        const size_t records = CountRecords(strMVals);
+        constexpr size_t kMaxRecords = kLastRow - kFirstRecordRow + 1;
+        if (records > kMaxRecords) {
+            m_reporter.Error("Das Format .xls fasst höchstens " + std::to_string(kMaxRecords) +
+                             " Datensätze; die Messdaten haben " + std::to_string(records) + ".");
+            return false;
+        }
+
+        // Any other non-zero code ends the export; the half-written file is dropped.
         auto failed = [&file](int16_t code) {
             if (code == 0) return false;
             file.Discard();
@@ -54,12 +84,6 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
                                CExcelFile::BottomMargin})
             if (failed(file.SetMargin(margin, 1.5))) return false;
         if (failed(file.SetFont("Arial", 10, 0))) return false;
-        const TableConfig config = catalogue::TableConfigFor(strMeter);
-        const int32_t n = config.columns;
-        if (n == 0 || n > 14) {
-            file.Discard();
-            return false;
-        }
         if (failed(file.SetColumnWidth(1, static_cast<uint8_t>(n), 10))) return false;
 
         const std::string header[] = {
@@ -74,18 +98,23 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
         for (int32_t c = 0; c < n; ++c)
             if (failed(file.WriteValue(2, 0, kLeft, 0, 8, c + 1, config.headers[static_cast<size_t>(c)]))) return false;
 
-        if (strMVals.size() < 2) {
-            file.Discard();
-            return false;
-        }
         RecordReader reader(strMVals);
         std::vector<std::string_view> fields;
         auto lastEvents = std::chrono::steady_clock::now();
-        for (int32_t k = 1; reader.Next(static_cast<size_t>(n), fields); ++k) {
+        for (int32_t row = kFirstRecordRow; reader.Next(static_cast<size_t>(n), fields); ++row) {
             for (int32_t c = 0; c < n; ++c) {
                 const std::string field(fields[static_cast<size_t>(c)]);
                 if (field.empty()) continue;
-                if (failed(WriteField(file, 8 + k, c + 1, config.types[static_cast<size_t>(c)], field))) return false;
+                const int16_t code = WriteField(file, row, c + 1, config.types[static_cast<size_t>(c)], field);
+                // A text longer than a cell holds ends the export no more than a field that is
+                // not a number does: its cell stays empty, and the user is told which it is.
+                if (code == CExcelFile::kOverflow && Utf8Length(field) > 255) {
+                    m_reporter.Warning("Das Feld in Zeile " + std::to_string(row) + ", Spalte " + ColumnLetter(c + 1) + " (" +
+                                       config.headers[static_cast<size_t>(c)] +
+                                       ") hat mehr als 255 Zeichen und wird nicht exportiert; die Zelle bleibt leer.");
+                    continue;
+                }
+                if (failed(code)) return false;
             }
             // Let the windows repaint now and then, without paying for it on every record.
             if (m_letEventsRun && std::chrono::steady_clock::now() - lastEvents > std::chrono::milliseconds(50)) {

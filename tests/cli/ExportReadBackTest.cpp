@@ -25,12 +25,14 @@ private slots:
         csv.write("METER;S/N;USER;DATE;TIME\r\nQuantilux pH;QP1;M\xFCller;3/7/2024;9:5:3\r\n\r\n"
                   "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2\r\n"
                   "1;07.03.24;09:01;A12;901;Fe;AR;1:2;<0.02;mg/l;OK;7.25;pH;OK\r\n"
-                  "-5;07.03.24;09:02;17;902;Cu;AR;;1.5;\xB5S/cm;OK;;;");
+                  "-5;07.03.24;09:02;17;902;Cu;AR;;1.5;\xB5S/cm;OK;;;\r\n"
+                  "3;07.03.24;09:03;;903;Fe;AR;;-0;mg\x81l;OK;" + QByteArray(400, '7') + ";;");
         csv.close();
         QProcess cli;
         cli.start(KELVRA_BIN_DIR "/kelvra-cli", {"export", csv.fileName(), dir.filePath("daten.xls")});
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(cli.readAllStandardError().contains("Zeile 11, Spalte L"));  // the 400-digit number
 
         QProcess node;
         node.start("node", {KELVRA_TESTS_DIR "/tools/read_xls.js", NpmFolder(), dir.filePath("daten.xls")});
@@ -61,7 +63,10 @@ private slots:
         QVERIFY(isText("J10", "µS/cm"));
         QVERIFY(!cells.contains("H10"));  // an empty field has no cell
         QVERIFY(!cells.contains("L10"));
-        QVERIFY(!cells.contains("A11"));
+        QVERIFY(isNumber("I11", 0));
+        QVERIFY(isText("J11", "mg?l"));  // a byte Windows-1252 leaves undefined
+        QVERIFY(!cells.contains("L11"));
+        QVERIFY(!cells.contains("A12"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "support/Bytes.h"
 #include "support/TempDir.h"
@@ -58,6 +59,17 @@ TEST(CExcelFile, RecordsByteForByte)
          Bytes({0x04, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0, 0, 1, 12}) + "Messger\xE4t: \xB5"},
         {"no code page byte: ?", [](CExcelFile& f) { f.WriteValue(2, 0, 1, 0, 1, 1, std::string("\u6C34")); },
          Bytes({0x04, 0x00, 0x09, 0x00, 0, 0, 0, 0, 0, 0, 1, 1, '?'})},
+        {"integer cell bounds", [](CExcelFile& f) {
+             EXPECT_EQ(f.WriteValue(0, 0, 3, 0, 1, 1, std::string("32767")), 0);
+             EXPECT_EQ(f.WriteValue(0, 0, 3, 0, 1, 1, -32768.0), 0);
+         },
+         Bytes({0x02, 0x00, 0x09, 0x00, 0, 0, 0, 0, 0, 0, 3, 0xFF, 0x7F}) +
+             Bytes({0x02, 0x00, 0x09, 0x00, 0, 0, 0, 0, 0, 0, 3, 0x00, 0x80})},
+        {"minus zero keeps its sign", [](CExcelFile& f) { f.WriteValue(1, 0, 3, 0, 1, 1, std::string("-0")); },
+         Bytes({0x03, 0x00, 0x0F, 0x00, 0, 0, 0, 0, 0, 0, 3}) + DoubleBytes(-0.0)},
+        // Bytes Windows-1252 leaves undefined make one spreadsheet reader refuse the whole file.
+        {"undefined code page bytes: ?", [](CExcelFile& f) { f.SetHeader("a\u0081b\u008Dc\u008Fd\u0090e\u009Df\u00A0"); },
+         Bytes({0x14, 0x00, 0x0D, 0x00, 0x0C}) + "a?b?c?d?e?f\xA0"},
         {"row 65536", [](CExcelFile& f) { f.WriteValue(2, 0, 1, 0, 65536, 1, std::string("x")); },
          Bytes({0x04, 0x00, 0x09, 0x00, 0xFF, 0xFF, 0, 0, 0, 0, 1, 1, 'x'})},
         {"other value type: nothing", [](CExcelFile& f) { EXPECT_EQ(f.WriteValue(3, 0, 1, 0, 1, 1, 1.0), 0); }, ""},
@@ -73,6 +85,7 @@ TEST(CExcelFile, RefusalsWriteNothingOfTheRecord)
         EXPECT_EQ(f.WriteValue(2, 0, 1, 0, 1, 1, text255 + "y"), CExcelFile::kOverflow);
         EXPECT_EQ(f.SetFont(std::string(256, 'F'), 10, 0), CExcelFile::kOverflow);
         EXPECT_EQ(f.WriteValue(0, 0, 3, 0, 1, 1, std::string("32768")), CExcelFile::kOverflow);
+        EXPECT_EQ(f.WriteValue(0, 0, 3, 0, 1, 1, -32768.6), CExcelFile::kOverflow);
         EXPECT_EQ(f.WriteValue(0, 0, 3, 0, 1, 1, std::string("A12")), CExcelFile::kTypeMismatch);
         EXPECT_EQ(f.WriteValue(1, 0, 3, 0, 1, 1, std::string("<0.02")), CExcelFile::kTypeMismatch);
         EXPECT_EQ(f.WriteValue(2, 0, 1, 0, 0, 1, std::string("x")), CExcelFile::kOverflow);
@@ -105,6 +118,41 @@ TEST(CExcelFile, LifecycleAndReplacement)
     CExcelFile file;
     EXPECT_NE(file.CreateFile(dir.File("missing/folder/x.xls")), 0);
     EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CExcelFile, TwoWritersOfOneFileEachWriteTheirOwn)
+{
+    test::TempDir dir;
+    const std::string path = dir.File("t.xls");
+    CExcelFile first, second;
+    ASSERT_EQ(first.CreateFile(path), 0);
+    ASSERT_EQ(second.CreateFile(path), 0);
+    first.WriteValue(2, 0, 1, 0, 1, 1, std::string("first"));
+    second.WriteValue(2, 0, 1, 0, 1, 1, std::string("second"));
+    EXPECT_EQ(first.CloseFile(), 0);
+    EXPECT_NE(dir.Read("t.xls").find("first"), std::string::npos);
+    EXPECT_EQ(second.CloseFile(), 0);
+    EXPECT_NE(dir.Read("t.xls").find("second"), std::string::npos) << "the last file closed is in place";
+    EXPECT_EQ(dir.Read("t.xls").find("first"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST(CExcelFile, ReplacesThroughALinkAndKeepsTheModeBits)
+{
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const std::string real = dir.Write("real.xls", "old");
+    fs::permissions(real, fs::perms(0440), fs::perm_options::replace);
+    fs::create_symlink("real.xls", dir.File("link.xls"));
+    {
+        CExcelFile file;
+        ASSERT_EQ(file.CreateFile(dir.File("link.xls")), 0);
+        EXPECT_EQ(file.CloseFile(), 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.xls")));
+    EXPECT_EQ(dir.Read("real.xls"), kBof + kEof);
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms(0440)) << "a read-only file is replaced and stays read-only";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 2);
 }
 
 }  // namespace

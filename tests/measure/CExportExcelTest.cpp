@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "core/Platform.h"
 #include "core/Reporter.h"
@@ -23,19 +24,17 @@ struct FixedDateTimes : DateTimeTexts {
 
 using test::Bytes;
 std::string D(double v) { return test::DoubleBytes(v); }
+// A cell record's first bytes: number, length, row and column (0-based), attributes.
+std::string Cell(int number, int length, int row, int col, int alignment)
+{
+    return Bytes({number, 0x00, length, 0x00, (row - 1) & 0xFF, (row - 1) >> 8, col - 1, 0, 0, 0, alignment});
+}
 std::string Text(int row, int col, const std::string& latin1)
 {
-    return Bytes({0x04, 0x00, static_cast<int>(8 + latin1.size()), 0x00, row - 1, 0, col - 1, 0, 0, 0, 1,
-                  static_cast<int>(latin1.size())}) + latin1;
+    return Cell(0x04, static_cast<int>(8 + latin1.size()), row, col, 1) + static_cast<char>(latin1.size()) + latin1;
 }
-std::string Int(int row, int col, int v)
-{
-    return Bytes({0x02, 0x00, 0x09, 0x00, row - 1, 0, col - 1, 0, 0, 0, 3, v & 0xFF, (v >> 8) & 0xFF});
-}
-std::string Num(int row, int col, double v)
-{
-    return Bytes({0x03, 0x00, 0x0F, 0x00, row - 1, 0, col - 1, 0, 0, 0, 3}) + D(v);
-}
+std::string Int(int row, int col, int v) { return Cell(0x02, 0x09, row, col, 3) + Bytes({v & 0xFF, (v >> 8) & 0xFF}); }
+std::string Num(int row, int col, double v) { return Cell(0x03, 0x0F, row, col, 3) + D(v); }
 
 class ExportTest : public ::testing::Test, protected test::FakeLink {
 protected:
@@ -107,10 +106,75 @@ TEST_F(ExportTest, NoRecordsAndFailures)
 
     const std::string path = dir.Write("keep.xls", "previous export");
     EXPECT_FALSE(exporter.SetMVals("", "Quantilux", "", "", DateTime{}, path)) << "no measurement text";
-    EXPECT_FALSE(exporter.SetMVals("\r\n1;" + std::string(300, 'x') + "\r\n!\r\n>", "Nebo 210 T", "", "", DateTime{}, path))
-        << "a field of more than 255 characters";
     EXPECT_EQ(dir.Read("keep.xls"), "previous export");
     EXPECT_FALSE(exporter.SetMVals("\r\n1\r\n!\r\n>", "Quantilux", "", "", DateTime{}, dir.File("no/folder.xls")));
+}
+
+TEST_F(ExportTest, SignOfZeroAndTheIntegerCellBound)
+{
+    // Photometer: NO 0, ID 3, PROG 4 whole numbers; VALUE1 8 and VALUE2 11 numbers.
+    const std::string file = Export("Quantilux", "-0;d;t;32767;32768;;;;-0;;;-0.000;;\r\n0;d;t;+0;-1;;;;0;;;");
+    auto has = [&](const std::string& record) { return file.find(record) != std::string::npos; };
+    EXPECT_TRUE(has(Num(9, 1, -0.0))) << "-0 keeps its sign bit, an integer cell cannot";
+    EXPECT_TRUE(has(Int(9, 4, 32767)));
+    EXPECT_TRUE(has(Num(9, 5, 32768))) << "above the integer cell's range: a number cell";
+    EXPECT_TRUE(has(Num(9, 9, -0.0)));
+    EXPECT_TRUE(has(Num(9, 12, -0.0)));
+    EXPECT_TRUE(has(Int(10, 1, 0)));
+    EXPECT_TRUE(has(Int(10, 4, 0)));
+    EXPECT_TRUE(has(Num(10, 5, -1)));
+    EXPECT_TRUE(has(Num(10, 9, 0.0)));
+    EXPECT_FALSE(has(Num(10, 9, -0.0)));
+}
+
+TEST_F(ExportTest, UndefinedCodePageBytesBecomeQuestionMarks)
+{
+    const std::string file = Export("Nebo 210 T", "1;\u0081\u008D;\u008F\u0090\u009D;;;mg\u0081l;\u20AC\u00FF");
+    const std::string want = Text(9, 2, "??") + Text(9, 3, "???");
+    EXPECT_NE(file.find(want), std::string::npos);
+    EXPECT_NE(file.find(Text(9, 6, "mg?l") + Text(9, 7, "\x80\xFF")), std::string::npos);
+}
+
+TEST_F(ExportTest, AFieldTooLongForACellIsLeftOutWithAWarning)
+{
+    // A 400-digit number is beyond a number cell and, as text, beyond a text cell; 255 nines still
+    // make a number.
+    const std::string nines(255, '9');
+    const std::string file = Export("Quantilux", "1;d;t;;" + std::string(400, '7') + ";Fe;;;" + std::string(256, '-') +
+                                                     ";mg/l\r\n2;" + std::string(300, 'x') + ";t;;" + nines + ";Cu");
+    EXPECT_NE(file.find(Int(9, 1, 1) + Text(9, 2, "d") + Text(9, 3, "t") + Text(9, 6, "Fe") + Text(9, 10, "mg/l") +
+                        Int(10, 1, 2) + Text(10, 3, "t") + Num(10, 5, std::stod(nines)) + Text(10, 6, "Cu") +
+                        Bytes({0x0A, 0x00, 0x00, 0x00})),
+              std::string::npos)
+        << "the cells around the long fields are written, the long ones are not";
+    const char* where[] = {"Zeile 9, Spalte E (PROG)", "Zeile 9, Spalte I (Wert 1)", "Zeile 10, Spalte B (Datum)"};
+    ASSERT_EQ(reporter.boxes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(reporter.boxes[i].kind, MsgKind::Warning);
+        EXPECT_NE(reporter.boxes[i].text.find(where[i]), std::string::npos) << reporter.boxes[i].text;
+    }
+}
+
+TEST_F(ExportTest, MoreRecordsThanTheSheetHasRowsWritesNothing)
+{
+    // Records start in row 9, the format's last row is 65536: 65528 records fit.
+    std::string records;
+    for (int k = 0; k < 65528; ++k) records += "5;\r\n";
+    records.resize(records.size() - 2);
+    const std::string full = Export("Nebo 210 T", records);
+    EXPECT_EQ(full.substr(full.size() - 17), Int(65536, 1, 5) + Bytes({0x0A, 0x00, 0x00, 0x00})) << "the last row is used";
+    EXPECT_TRUE(reporter.boxes.empty());
+
+    const std::string keep = dir.Write("keep.xls", "previous export");
+    const std::string tooMany = "\r\n" + records + "\r\n5;\r\n!\r\n>";
+    EXPECT_FALSE(exporter.SetMVals(tooMany, "Nebo 210 T", "", "", DateTime{}, keep));
+    EXPECT_FALSE(exporter.SetMVals(tooMany, "Nebo 210 T", "", "", DateTime{}, dir.File("new.xls")));
+    EXPECT_EQ(dir.Read("keep.xls"), "previous export");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.xls")));
+    ASSERT_EQ(reporter.boxes.size(), 2u);
+    EXPECT_EQ(reporter.boxes[0].kind, MsgKind::Error);
+    EXPECT_EQ(reporter.boxes[0].text, "Das Format .xls fasst höchstens 65528 Datensätze; die Messdaten haben 65529.");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "x.xls and keep.xls only";
 }
 
 }  // namespace

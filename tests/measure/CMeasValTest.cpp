@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CodePage.h"
 #include "core/Reporter.h"
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
@@ -126,6 +127,17 @@ TEST_F(MeasValTest, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(dir.Read("keep.csv"), "old content");
     ASSERT_TRUE(measVal.SaveFile("\r\n1;a\r\n!\r\n>", "X", "", "", meas::kNoDate, path));
     EXPECT_NE(dir.Read("keep.csv").find("1;a"), std::string::npos);
+}
+
+TEST_F(MeasValTest, BytesTheCodePageLeavesUndefinedStayInTheDataFile)
+{
+    // The worksheet export writes them as "?"; the data file keeps every byte as it came.
+    const std::string undefinedBytes = "\x81\x8D\x8F\x90\x9D";
+    const std::string path = dir.File("u.csv");
+    ASSERT_TRUE(measVal.SaveFile("\r\n1;" + Cp1252ToUtf8(undefinedBytes) + "\r\n!\r\n>", "Quantilux", "", "", meas::kNoDate, path));
+    EXPECT_NE(dir.Read("u.csv").find("\r\n1;" + undefinedBytes), std::string::npos);
+    ASSERT_EQ(measVal.OpenFile(mvals, meter, serial, user, date, path), 0);
+    EXPECT_NE(mvals.find("1;" + Cp1252ToUtf8(undefinedBytes)), std::string::npos);
 }
 
 }  // namespace
