@@ -26,7 +26,7 @@ int SafeDeleteFiles(const std::vector<std::string>& files, int16_t count, Report
     std::vector<std::string> lines = {n == 1 ? ResText(txt::kTrashOne) : ResFormat(txt::kTrashMany, {std::to_string(n)})};
     for (size_t i = 0; i < n && i < 20; ++i) lines.push_back(FileNameOf(files[i]));
     if (n > 20) lines.push_back("...");
-    if (reporter.Question(JoinLines(lines)) != MsgAnswer::Yes) return 1;
+    if (reporter.Question(JoinLines(lines), MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes) return 1;
     std::vector<std::string> failed;
     for (size_t i = 0; i < n; ++i)
         if (!trash.MoveToTrash(files[i])) failed.push_back(files[i]);

@@ -28,7 +28,7 @@ int Export(const Args& args)
         return 1;
     }
     if (!s.exportExcel.SetMVals(data, args[1])) {
-        std::cerr << ResText(1058) << std::endl;
+        if (!s.exportExcel.FailureReported()) std::cerr << ResText(1058) << std::endl;
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "core/FileIO.h"
 
+#include "core/StringTable.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -133,7 +135,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
 {
     std::ifstream in(ToPath(path), std::ios::binary);
     if (!in) {
-        error = "Die Datei kann nicht geöffnet werden: " + path;
+        error = ResFormat(txt::kFileCannotOpen, {path});
         return false;
     }
     std::string content;
@@ -146,7 +148,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
         content.resize(static_cast<size_t>(in.gcount()));
     }
     if (in.bad()) {
-        error = "Fehler beim Lesen der Datei: " + path;
+        error = ResFormat(txt::kFileReadError, {path});
         return false;
     }
     bytes = std::move(content);
@@ -158,7 +160,7 @@ FileReplacement::~FileReplacement() { Abandon(); }
 bool FileReplacement::Open(const std::string& path, std::string& error)
 {
     if (m_open) {
-        error = "Die Datei wird schon geschrieben: " + m_path;
+        error = ResFormat(txt::kFileBusy, {m_path});
         return false;
     }
     m_path = path;
@@ -166,7 +168,7 @@ bool FileReplacement::Open(const std::string& path, std::string& error)
     m_pending.clear();
     m_temp.clear();
     if (!FollowLinks(ToPath(path), m_target)) {
-        error = "Die Datei kann nicht geschrieben werden: " + path + " (Verknüpfung im Kreis)";
+        error = ResFormat(txt::kFileLinkLoop, {path});
         return false;
     }
     int err = 0;
@@ -180,7 +182,7 @@ bool FileReplacement::Open(const std::string& path, std::string& error)
     }
     // A folder the user may not add a file to: the file itself may still be writable.
     if (!m_file && !((err == EACCES || err == EPERM) && MayWriteInPlace(m_target))) {
-        error = "Die Datei kann nicht geschrieben werden: " + path;
+        error = ResFormat(txt::kFileCannotWrite, {path});
         return false;
     }
     m_open = true;
@@ -205,7 +207,7 @@ bool FileReplacement::Write(std::string_view bytes)
 bool FileReplacement::Commit(std::string& error)
 {
     if (!m_open) {
-        error = "Die Datei ist nicht geöffnet: " + m_path;
+        error = ResFormat(txt::kFileNotOpen, {m_path});
         return false;
     }
     if (!m_file) return CommitInPlace(error);
@@ -234,8 +236,8 @@ bool FileReplacement::Commit(std::string& error)
         m_open = false;
         return true;
     }
-    error = !written ? "Fehler beim Schreiben der Datei: " + m_path
-                     : "Die Datei kann nicht ersetzt werden: " + m_path + " (" + ec.message() + ")";
+    error = !written ? ResFormat(txt::kFileWriteError, {m_path})
+                     : ResFormat(txt::kFileCannotReplace, {m_path, ec.message()});
     Abandon();
     return false;
 }
@@ -245,7 +247,7 @@ bool FileReplacement::CommitInPlace(std::string& error)
     m_open = false;
     if (m_failed) {
         m_pending.clear();
-        error = "Fehler beim Schreiben der Datei: " + m_path;
+        error = ResFormat(txt::kFileWriteError, {m_path});
         return false;
     }
     std::FILE* f = OpenFile(m_target, "wb");
@@ -253,7 +255,7 @@ bool FileReplacement::CommitInPlace(std::string& error)
     if (f) written = std::fclose(f) == 0 && written;
     m_pending.clear();
     m_pending.shrink_to_fit();
-    if (!written) error = "Fehler beim Schreiben der Datei: " + m_path;
+    if (!written) error = ResFormat(txt::kFileWriteError, {m_path});
     return written;
 }
 

@@ -15,7 +15,8 @@ constexpr int Warning = 1115;      // "Warnung"
 }  // namespace res
 
 enum class MsgKind { Error, Warning, Question, Information };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNo has "Ja" as the default button; YesNoDefaultNo "Nein", for questions whose Yes cannot be undone.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 class Reporter {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/CodePage.h"
 #include "core/Convert.h"
@@ -51,7 +52,21 @@ CSerialLink::CSerialLink(SerialPortProvider& ports, EventPump& pump, Clock& cloc
 
 CSerialLink::~CSerialLink() { COMCloseAll(); }
 
-void CSerialLink::ReportError(const std::string& text) { m_reporter.Error(text); }
+void CSerialLink::ReportError(const std::string& text)
+{
+    if (m_silenceErrors) return;
+    if (!m_collectErrors) return m_reporter.Error(text);
+    // The same failure from the repetition or from several slots is said once.
+    if (std::find(m_collected.begin(), m_collected.end(), text) == m_collected.end()) m_collected.push_back(text);
+}
+
+void CSerialLink::CollectErrors(bool collect)
+{
+    m_collectErrors = collect;
+    if (collect) m_collected.clear();
+}
+
+std::vector<std::string> CSerialLink::TakeErrors() { return std::exchange(m_collected, {}); }
 
 // A wait of exactly t seconds is still within the time-out; one millisecond more is not.
 bool CSerialLink::TimedOut(int64_t startMs) const
@@ -279,7 +294,11 @@ bool CSerialLink::COMInit(int16_t intPortNum, const std::string& strBaudrate, in
     m_cleanConversation = true;
     m_intMaxAnswTime_s = intMaxAnswTime_s;
     m_fCOMActive = true;
-    if (COMOpenPort(0, intPortNum, strBaudrate)) return true;
+    // The first attempt's failure is said only if the second one fails as well, and then once.
+    m_silenceErrors = true;
+    const bool first = COMOpenPort(0, intPortNum, strBaudrate);
+    m_silenceErrors = false;
+    if (first) return true;
     m_slots.front()->Close();
     return COMOpenPort(0, intPortNum, strBaudrate);
 }

@@ -63,6 +63,11 @@ public:
     {
         m_status = std::move(callback);
     }
+    // While collecting, the exchange's error messages are kept instead of shown, so that a
+    // window can say in one box what failed and why; TakeErrors hands them over.
+    void CollectErrors(bool collect);
+    std::vector<std::string> TakeErrors();
+
     bool IsActive() const { return m_fCOMActive; }
     // Why the last COMSendAndReceive failed (None after a complete answer).
     LinkFailure LastFailure() const { return m_lastFailure; }
@@ -111,6 +116,9 @@ private:
     // out of step with the commands until a conversation runs clean.
     bool m_uncertain = false;
     bool m_cleanConversation = true;  // since COMInit, every command answered at the first attempt
+    bool m_collectErrors = false;
+    bool m_silenceErrors = false;
+    std::vector<std::string> m_collected;
 };
 
 }  // namespace kelvra

@@ -58,6 +58,7 @@ size_t CountRecords(std::string_view text)
 bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
                             const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
 {
+    m_failureReported = false;
     CExcelFile file;
     try {
         const TableConfig config = catalogue::TableConfigFor(strMeter);
@@ -67,8 +68,10 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
         const size_t records = CountRecords(strMVals);
         constexpr size_t kMaxRecords = kLastRow - kFirstRecordRow + 1;
         if (records > kMaxRecords) {
-            m_reporter.Error("Das Format .xls fasst höchstens " + std::to_string(kMaxRecords) +
-                             " Datensätze; die Messdaten haben " + std::to_string(records) + ".");
+            // One box that says both what failed and why.
+            m_reporter.Error(JoinLines({ResText(1058), ResFormat(txt::kExportTooManyRecords,
+                                                                 {std::to_string(kMaxRecords), std::to_string(records)})}));
+            m_failureReported = true;
             return false;
         }
 
@@ -109,9 +112,8 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
                 // A text longer than a cell holds ends the export no more than a field that is
                 // not a number does: its cell stays empty, and the user is told which it is.
                 if (code == CExcelFile::kOverflow && Utf8Length(field) > 255) {
-                    m_reporter.Warning("Das Feld in Zeile " + std::to_string(row) + ", Spalte " + ColumnLetter(c + 1) + " (" +
-                                       config.headers[static_cast<size_t>(c)] +
-                                       ") hat mehr als 255 Zeichen und wird nicht exportiert; die Zelle bleibt leer.");
+                    m_reporter.Warning(ResFormat(txt::kExportFieldTooLong, {std::to_string(row), ColumnLetter(c + 1),
+                                                                           config.headers[static_cast<size_t>(c)]}));
                     continue;
                 }
                 if (failed(code)) return false;

@@ -31,10 +31,15 @@ public:
     bool SetMVals(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
                   const std::string& strUser, const DateTime& curDate, const std::string& strFileName);
 
+    // Whether the last failed export has told the user why in a box of its own, which then
+    // already says that the export failed.
+    bool FailureReported() const { return m_failureReported; }
+
 private:
     Reporter& m_reporter;
     DateTimeTexts& m_dateTimes;
     std::function<void()> m_letEventsRun;
+    bool m_failureReported = false;
 };
 
 }  // namespace kelvra

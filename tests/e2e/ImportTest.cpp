@@ -12,6 +12,7 @@
 #include "e2e/MeterSim.h"
 #include "measure/ui/MeasurementModel.h"
 #include "measure/ui/frmDocument.h"
+#include "support/Drive.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -135,29 +136,46 @@ private slots:
         QCOMPARE(ReadLog(log).last(), QString("U.999"));
     }
 
-    void yesToTheCloseQuestionSavesOverTheFile()
+    void anImportIntoAnOpenedFileNeverOverwritesIt()
     {
         KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210", "--records", "25"});
         QVERIFY(sim.Ok());
         Program p(sim);
         const QString path = p.t.Path("alt.csv");
+        const QByteArray archived = "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;alt;---;1/1/2024;0:0:0\r\n\r\n"
+                                    "NO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n1;x;y;1;0.1;NTU;OK";
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;alt;---;1/1/2024;0:0:0\r\n\r\n"
-                    "NO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n1;x;y;1;0.1;NTU;OK");
+            f.write(archived);
         }
         frmDocument* doc = p.main.NewDocument(path.toStdString());
         doc->MenuImport();
         QVERIFY(doc->Changed());
+        QVERIFY2(doc->FilePath().empty(), "the imported records are a new data set");
+        QCOMPARE(doc->windowTitle(), QString("Datensätze"));
+
+        // The close question; Yes asks where to save (cancelled here), so the window stays.
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::Yes};
-        QVERIFY(p.main.CloseDocument(doc));  // no file dialog: the file at the path is replaced
+        test::AnswerFileDialog("");
+        QVERIFY(!p.main.CloseDocument(doc));
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(p.t.reporter.boxes[0].text),
+                 QString("Daten wurden geändert!\r\nMöchten Sie die Daten speichern?"));
+
+        // Yes again, and a new name: the records go there, the archived file stays as it was.
+        const QString fresh = p.t.Path("neu.csv");
+        p.t.reporter.answers = {MsgAnswer::Yes};
+        test::AnswerFileDialog(fresh);
+        QVERIFY(p.main.CloseDocument(doc));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray saved = f.readAll();
+        QCOMPARE(f.readAll(), archived);
+        QFile g(fresh);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QByteArray saved = g.readAll();
         QVERIFY(saved.contains("Nebo 210 IR;N21-00417;Meier;"));
         QCOMPARE(saved.count("\r\n"), 4 + 24);  // the meter's 25 records, the last without a line end
     }
@@ -175,11 +193,12 @@ private slots:
         responsive.start(50);
         doc->MenuImport();
         QVERIFY(ticks > 0);  // the event loop ran meanwhile
-        // One box says what happened (a wait for the time-out would say nothing), one that the
-        // import failed.
-        QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
-        QVERIFY(QString::fromStdString(p.t.reporter.boxes[0].text).contains("unterbrochen"));
-        QCOMPARE(QString::fromStdString(p.t.reporter.boxes[1].text), QString("Fehler beim Importieren!"));
+        // One box says that the import failed and what happened (a wait for the time-out would
+        // say nothing).
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        const QString text = QString::fromStdString(p.t.reporter.boxes[0].text);
+        QVERIFY2(text.startsWith("Fehler beim Importieren!\r\n"), qPrintable(text));
+        QVERIFY2(text.contains("COM 1") && text.contains("unterbrochen"), qPrintable(text));
         QVERIFY(doc->MVals().empty());
     }
 };

@@ -143,16 +143,16 @@ TEST_F(SerialLinkTest, InitOnTheOpenPortKeepsItOpenButConfiguresAgain)
     EXPECT_EQ(link.AnswerTime(), 4);
 }
 
-TEST_F(SerialLinkTest, InitTriesTwiceAndReportsEachFailure)
+TEST_F(SerialLinkTest, InitTriesTwiceAndReportsOnlyWhenBothFail)
 {
     world.ports[1].failOpens = 1;
     EXPECT_TRUE(link.COMInit(1, "4800", 4));
-    ASSERT_EQ(reporter.boxes.size(), 1u);
-    EXPECT_EQ(reporter.boxes[0].titleId, 1033);
+    EXPECT_TRUE(reporter.boxes.empty()) << "the second attempt made good the first";
 
     world.ports[5].failOpens = 2;
     EXPECT_FALSE(link.COMInit(5, "4800", 4));
-    EXPECT_EQ(reporter.boxes.size(), 3u);
+    ASSERT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(reporter.boxes[0].titleId, 1033);
     EXPECT_FALSE(link.COMInit(7, "4800", 4)) << "no such port";
     std::string answer;
     EXPECT_FALSE(link.COMSendAndReceive("U.400\r\n", answer)) << "writing to a closed port fails";

@@ -173,7 +173,9 @@ TEST_F(ExportTest, MoreRecordsThanTheSheetHasRowsWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.xls")));
     ASSERT_EQ(reporter.boxes.size(), 2u);
     EXPECT_EQ(reporter.boxes[0].kind, MsgKind::Error);
-    EXPECT_EQ(reporter.boxes[0].text, "Das Format .xls fasst höchstens 65528 Datensätze; die Messdaten haben 65529.");
+    EXPECT_EQ(reporter.boxes[0].text,
+              "Fehler beim Exportieren!\r\nDas Format .xls fasst höchstens 65528 Datensätze; die Messdaten haben 65529.");
+    EXPECT_TRUE(exporter.FailureReported()) << "the caller adds no second box";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "x.xls and keep.xls only";
 }
 

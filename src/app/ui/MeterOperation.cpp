@@ -7,6 +7,7 @@
 
 #include "app/Services.h"
 #include "app/ui/Dialogs.h"
+#include "core/Reporter.h"
 #include "core/StringTable.h"
 
 namespace kelvra {
@@ -35,8 +36,13 @@ bool MeterOperationRunner::Run(QWidget* owner, const std::string& waitText, cons
         wait.SetEndingText(ResText(txt::kTransferEnding));
         wait.show();
         wait.SetText(waitText);
+        s.link.CollectErrors(true);
         operation(wait);
+        s.link.CollectErrors(false);
         wait.Unload();
+        // What the operation did not take into its own message is still said, in one box.
+        const std::vector<std::string> errors = s.link.TakeErrors();
+        if (!errors.empty()) s.reporter.Error(JoinLines(errors));
     }
     for (const QPointer<QTimer>& t : paused)
         if (t) t->start();

@@ -29,8 +29,14 @@ MsgAnswer QtReporter::Ask(MsgKind kind, int titleId, const std::string& text, Ms
     // Messages of several lines are joined with CR LF; the box wants plain line feeds.
     QString shown = QString::fromStdString(text);
     shown.replace("\r\n", "\n");
-    QMessageBox box(IconOf(kind), ResQString(titleId), shown, QMessageBox::NoButton,
-                    m_parent ? m_parent : QApplication::activeWindow());
+    // Centred on the window it belongs to: the given one, else the window the user works in.
+    QWidget* parent = m_parent;
+    if (!parent) parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    if (!parent)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QMainWindow")) parent = w;
+    QMessageBox box(IconOf(kind), ResQString(titleId), shown, QMessageBox::NoButton, parent);
     // The buttons speak German whatever translation Qt has loaded.
     auto add = [&](QMessageBox::StandardButton which, int textId) {
         box.addButton(which)->setText(ResQString(textId));
@@ -44,6 +50,12 @@ MsgAnswer QtReporter::Ask(MsgKind kind, int titleId, const std::string& text, Ms
     case MsgButtons::YesNo:
         add(QMessageBox::Yes, 1153);
         add(QMessageBox::No, 1154);
+        box.setDefaultButton(QMessageBox::Yes);  // Return saves, and so keeps the user's data
+        break;
+    case MsgButtons::YesNoDefaultNo:
+        add(QMessageBox::Yes, 1153);
+        add(QMessageBox::No, 1154);
+        box.setDefaultButton(QMessageBox::No);
         break;
     case MsgButtons::YesNoCancel:
         add(QMessageBox::Yes, 1153);

@@ -361,14 +361,21 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     std::string name, serial;
     int16_t result = -1;
     SetMousePointer(pointer::kHourglass);
-    const bool ran = RunMeterOperation(ResText(1071), [&](frmWait&) { result = s.device.Recognise(name, serial, fOnlyNebo650); });
+    std::vector<std::string> reasons;
+    const bool ran = RunMeterOperation(ResText(1071), [&](frmWait&) {
+        result = s.device.Recognise(name, serial, fOnlyNebo650);
+        reasons = s.link.TakeErrors();
+    });
     SetMousePointer(pointer::kDefault);
     if (!ran) return -1;
     SetStatusBarCOM(ResText(1062), "");
     if (result != 0) {
-        s.reporter.Error(RecognitionFailureText(result, fOnlyNebo650));
+        reasons.insert(reasons.begin(), RecognitionFailureText(result, fOnlyNebo650));
+        s.reporter.Error(JoinLines(reasons));
         return result;
     }
+    // A port that could not be opened during a successful search is still worth a word.
+    if (!reasons.empty()) s.reporter.Warning(JoinLines(reasons));
     SetStatusBarCOM(PortText(s.communication.COMPort()), s.communication.Baudrate() + " Baud");
     if (s.reporter.Ask(MsgKind::Information, 1054, name + " " + ResText(1061), MsgButtons::OkCancel) == MsgAnswer::Ok) {
         SetStatusBarDevice(name, serial);

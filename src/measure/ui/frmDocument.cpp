@@ -277,16 +277,23 @@ void frmDocument::MenuImport()
                                  now.time().minute(), now.time().second()},
                                 ""};
         bool imported = false;
+        std::vector<std::string> failure = {ResText(1036)};
         m_frame.SetMousePointer(pointer::kHourglass);
         const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait& wait) {
             imported = s.importMVal.GetMVals(data.strMVals, [&wait](size_t records) {
                 wait.SetProgress(ResFormat(txt::kRecordsReceived, {std::to_string(records)}));
             });
+            // Why it failed goes into the same box.
+            for (std::string& reason : s.link.TakeErrors()) failure.push_back(std::move(reason));
         });
         m_frame.SetMousePointer(pointer::kDefault);
         if (!ran) return;  // another conversation is running; this one never started
-        if (!imported) s.reporter.Error(ResText(1036));
+        if (!imported) s.reporter.Error(JoinLines(failure));
         SetData(std::move(data));
+        // Imported records are a new data set: "Speichern" must not put them over the file this
+        // window showed before.
+        m_filePath.clear();
+        setWindowTitle(ResQString(1068));
         const bool shown = RefreshView(imported);
         if (!shown) s.reporter.Error(ResText(1051));
         m_changed = true;
@@ -390,7 +397,7 @@ void frmDocument::MenuExport()
         m_frame.SetMousePointer(pointer::kHourglass);
         const bool exported = m_services.exportExcel.SetMVals(m_data, file.toStdString());
         m_frame.SetMousePointer(pointer::kDefault);
-        if (!exported) m_services.reporter.Error(ResText(1058));
+        if (!exported && !m_services.exportExcel.FailureReported()) m_services.reporter.Error(ResText(1058));
     } catch (const std::exception& e) {
         m_frame.SetMousePointer(pointer::kDefault);
         m_services.reporter.Error(e.what());
@@ -399,8 +406,8 @@ void frmDocument::MenuExport()
 
 void frmDocument::closeEvent(QCloseEvent* event)
 {
-    // Changes to a document that has a file are not lost without a question.
-    if (m_changed && !m_filePath.empty()) {
+    // Records not yet saved are not lost without a question; without a file, Yes asks for one.
+    if (m_changed && m_data.HasRecords()) {
         const std::string question = JoinLines({ResText(1178), ResText(1179)});
         if (m_services.reporter.Question(question) == MsgAnswer::Yes && SaveDocument(true, m_filePath).empty()) {
             event->ignore();

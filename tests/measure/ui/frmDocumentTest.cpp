@@ -157,51 +157,32 @@ private slots:
         QCOMPARE(doc->windowTitle(), QString("Neu.csv"));
     }
 
-    void closingAChangedDocumentAsks()
+    void aFailedImportLeavesNothingToAskAbout()
     {
         // The meter is a device that cannot be opened: every import fails.
         test::TestEnvironment t("[Ports]\r\n1=/nonexistent/kelvra-port\r\n");
         frmMain main(t.env);
         const QString path = WriteFile(t, "nebo.csv", kNebo210File);
-        {
-            frmDocument* doc = main.NewDocument(path.toStdString());
-            t.reporter.boxes.clear();
-            doc->MenuImport();
-            QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Fehler beim Importieren!"));
-            QVERIFY(doc->Changed());
-            QVERIFY(doc->MVals().empty());
-            QCOMPARE(doc->lblMeterValue->text(), QString());
-            QCOMPARE(doc->Model()->rowCount(), 3);  // the grid keeps its shape, its texts are gone
-            QCOMPARE(doc->Model()->Text(0, 0), QString());
+        frmDocument* doc = main.NewDocument(path.toStdString());
+        t.reporter.boxes.clear();
+        doc->MenuImport();
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QVERIFY(QString::fromStdString(t.reporter.boxes.back().text).startsWith("Fehler beim Importieren!\r\n"));
+        QVERIFY(doc->Changed());
+        QVERIFY(doc->MVals().empty());
+        QVERIFY2(doc->FilePath().empty(), "the window no longer shows the file");
+        QCOMPARE(doc->lblMeterValue->text(), QString());
+        QCOMPARE(doc->Model()->rowCount(), 3);  // the grid keeps its shape, its texts are gone
+        QCOMPARE(doc->Model()->Text(0, 0), QString());
 
-            // Yes: the save finds nothing to save, and the window stays.
-            t.reporter.boxes.clear();
-            t.reporter.answers = {MsgAnswer::Yes};
-            QVERIFY(!main.CloseDocument(doc));
-            QCOMPARE(t.reporter.boxes.size(), size_t(2));
-            QCOMPARE(t.reporter.boxes[0].kind, MsgKind::Question);
-            QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text),
-                     QString("Daten wurden geändert!\r\nMöchten Sie die Daten speichern?"));
-            QCOMPARE(QString::fromStdString(t.reporter.boxes[1].text), QString("Keine Datensätze importiert!"));
-            QCOMPARE(main.NumDocs(), int16_t(1));
-
-            // No: it closes, and the file is untouched.
-            t.reporter.answers = {MsgAnswer::No};
-            QVERIFY(main.CloseDocument(doc));
-            QCOMPARE(main.NumDocs(), int16_t(0));
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            QCOMPARE(f.readAll(), kNebo210File);
-        }
-        {
-            // An imported document that never had a file closes without a question.
-            frmDocument* doc = main.NewDocument("");
-            doc->MenuImport();
-            QVERIFY(doc->Changed());
-            t.reporter.boxes.clear();
-            QVERIFY(main.CloseDocument(doc));
-            QVERIFY(t.reporter.boxes.empty());
-        }
+        // Nothing to save: it closes without a question, and the file is untouched.
+        t.reporter.boxes.clear();
+        QVERIFY(main.CloseDocument(doc));
+        QVERIFY(t.reporter.boxes.empty());
+        QCOMPARE(main.NumDocs(), int16_t(0));
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(f.readAll(), kNebo210File);
     }
 
     void exportFromTheWindowEqualsTheCommandLine()

@@ -1,0 +1,109 @@
+// The document window on its own, with a small stand-in for the main window: what it asks of
+// the main window, and that a meter operation goes through the one way there is.
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include "app/Services.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MeterOperation.h"
+#include "measure/ui/MeasurementModel.h"
+#include "measure/ui/frmDocument.h"
+#include "support/TestEnvironment.h"
+
+using namespace kelvra;
+
+namespace {
+
+struct FakeFrame : MainFrame {
+    explicit FakeFrame(Services& s) : runner(s) {}
+    QWidget* FrameWindow() override { return &window; }
+    void SetMousePointer(int16_t p) override { pointers.push_back(p); }
+    void SetStatusBarCOM(const std::string&, const std::string&) override {}
+    void SetStatusBarDevice(const std::string&, const std::string&) override {}
+    void SetStatusBarUserName(const std::string&) override {}
+    void RefreshMenus(bool fDocRemains) override { refreshes.push_back(fDocRemains); }
+    bool ToolbarIsChecked() const override { return true; }
+    bool RunMeterOperation(const std::string& text, const MeterOperation& op, QWidget* caller = nullptr) override
+    {
+        waitTexts.push_back(text);
+        return runner.Run(&window, text, op, caller);
+    }
+    bool MeterOperationRunning() const override { return runner.Running(); }
+
+    QWidget window;
+    MeterOperationRunner runner;
+    std::vector<int16_t> pointers;
+    std::vector<bool> refreshes;
+    std::vector<std::string> waitTexts;
+};
+
+}  // namespace
+
+class frmDocumentAloneTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensAFileAndClosesWithoutAMainWindow()
+    {
+        test::TestEnvironment t;
+        Services s(t.env);
+        FakeFrame frame(s);
+        QFile f(t.Path("n.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("METER;S/N;USER;DATE;TIME\r\nNebo 650 T;N6;Meier;3/7/2024;9:5:3\r\n\r\n"
+                "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME\r\n1;a;b;c;0.5;NTU;OK;x;y;z");
+        f.close();
+        auto* doc = new frmDocument(frame, s);
+        QVERIFY(doc->FillFromFile(t.Path("n.csv").toStdString()));
+        QCOMPARE(doc->Model()->columnCount(), 10);
+        QCOMPARE(doc->Model()->Text(0, 9), QString("z"));
+        QCOMPARE(doc->Data().strUser, std::string("Meier"));
+        QVERIFY(doc->close());
+        QCOMPARE(frame.refreshes, std::vector<bool>({false}));  // the closing window still counts
+        delete doc;
+        QVERIFY(t.reporter.boxes.empty());
+    }
+
+    void importRunsAsOneMeterOperation()
+    {
+        // No meter on port 1: the conversation fails, the user is told, the pointer comes back.
+        test::TestEnvironment t("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=/dev/kelvra-no-such-port\r\n");
+        Services s(t.env);
+        FakeFrame frame(s);
+        frmDocument doc(frame, s);
+        doc.MenuImport();
+        QCOMPARE(frame.waitTexts, std::vector<std::string>({"Daten werden geladen..."}));
+        QCOMPARE(frame.pointers, std::vector<int16_t>({pointer::kHourglass, pointer::kDefault}));
+        // One box says that the import failed and why, naming the port as the status bar does.
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        const QString text = QString::fromStdString(t.reporter.boxes[0].text);
+        QVERIFY2(text.startsWith("Fehler beim Importieren!\r\nDie Schnittstelle COM 1 (/dev/kelvra-no-such-port) "), qPrintable(text));
+        QVERIFY2(text.contains("nicht vorhanden"), qPrintable(text));
+        QVERIFY(doc.MVals().empty());
+        QVERIFY(!frame.MeterOperationRunning());
+    }
+
+    void noSecondImportWhileAnOperationRuns()
+    {
+        test::TestEnvironment t;
+        Services s(t.env);
+        FakeFrame frame(s);
+        frmDocument doc(frame, s);
+        bool inner = false;
+        QVERIFY(frame.RunMeterOperation("erste", [&](frmWait& wait) {
+            QVERIFY(wait.isVisible());
+            QCOMPARE(wait.windowModality(), Qt::ApplicationModal);
+            doc.MenuImport();  // as from a menu that was still reachable
+            inner = frame.MeterOperationRunning();
+        }));
+        QVERIFY(inner);
+        QCOMPARE(frame.waitTexts.size(), size_t(2));  // asked for, but not run
+        QVERIFY(t.reporter.boxes.empty());
+        QVERIFY(!doc.Changed());
+    }
+};
+
+QTEST_MAIN(frmDocumentAloneTest)
+#include "frmDocumentAloneTest.moc"
