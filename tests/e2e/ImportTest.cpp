@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -134,6 +136,59 @@ private slots:
         QVERIFY(doc->Changed());
         QTRY_VERIFY(ReadLog(log).contains("U.999"));
         QCOMPARE(ReadLog(log).last(), QString("U.999"));
+    }
+
+    // Cancel during a paced import, and at once Exit, Ctrl+N or a second import: the wait window
+    // stays until the transfer has really ended, nothing is pulled from under it, no second
+    // conversation starts, and what was asked for happens afterwards.
+    void cancelThenAtOnceExitNewOrImportAgain()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        for (const QString action : {"exit", "new", "import"}) {
+            QTemporaryDir dir;
+            const QString log = dir.filePath("meter.log");
+            MeterSim sim({"--profile", "photometer-ph", "--records", "3000", "--pace", "--log", log});
+            QVERIFY(sim.Ok());
+            auto p = std::make_unique<Program>(sim);
+            frmMain& main = p->main;
+            QPointer<frmDocument> doc = main.ActiveDocument();
+            bool stayedAfterCancel = false;
+            QString endingText;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, [&] {
+                auto* wait = main.findChild<frmWait*>();
+                if (!wait || !wait->isVisible()) return;
+                if (wait->findChild<QLabel*>("lblProgress")->text().isEmpty()) return;
+                poll.stop();
+                QTest::mouseClick(wait->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+                stayedAfterCancel = wait->isVisible();
+                endingText = wait->findChild<QLabel*>("lblText")->text();
+                // What a user (or a shortcut that got through) would do next.
+                if (action == "exit") main.mnuFileExit->trigger();
+                if (action == "new") QTest::keyClick(&main, Qt::Key_N, Qt::ControlModifier);
+                if (action == "new") main.mnuFileNew->trigger();
+                if (action == "import") doc->MenuImport();
+                QVERIFY(doc);
+            });
+            poll.start(100);
+            doc->MenuImport();
+            QVERIFY2(stayedAfterCancel, qPrintable(action));
+            QCOMPARE(endingText, QString("Die Übertragung wird beendet..."));
+            // The meter heard one import (its greeting, the transfer and its repetition when the
+            // cancel stopped it), ended by U.999, and nothing after it.
+            const QStringList heard = ReadLog(log);
+            const QStringList import = heard.mid(heard.indexOf("U.581") - 1);
+            QCOMPARE(import, QStringList({"U.400", "U.581", "U.581", "U.999"}));
+            if (action == "exit") {
+                QTRY_VERIFY(!main.isVisible());
+            } else if (action == "new") {
+                QTRY_VERIFY(!doc);  // replaced by a new document once the transfer had ended
+                QCOMPARE(main.NumDocs(), int16_t(1));
+            } else {
+                QCOMPARE(QString::fromStdString(p->t.reporter.boxes.back().text).left(24), QString("Fehler beim Importieren!"));
+            }
+            p.reset();  // the program ends cleanly
+        }
     }
 
     void anImportIntoAnOpenedFileNeverOverwritesIt()

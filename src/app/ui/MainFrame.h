@@ -43,6 +43,21 @@ public:
     virtual bool RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
                                    QWidget* caller = nullptr) = 0;
     virtual bool MeterOperationRunning() const = 0;
+    // While busy (a meter operation, a grid being filled, an export), closing, new, open, the
+    // device search and exit wait until the work is done: no window is pulled from under it.
+    virtual void SetBusy(bool busy) = 0;
+};
+
+// Busy for the lifetime of the scope.
+class BusyScope {
+public:
+    explicit BusyScope(MainFrame& frame) : m_frame(frame) { m_frame.SetBusy(true); }
+    ~BusyScope() { m_frame.SetBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    MainFrame& m_frame;
 };
 
 }  // namespace kelvra

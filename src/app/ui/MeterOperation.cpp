@@ -47,7 +47,6 @@ bool MeterOperationRunner::Run(QWidget* owner, const std::string& waitText, cons
     for (const QPointer<QTimer>& t : paused)
         if (t) t->start();
     m_running = false;
-    if (m_onIdle) m_onIdle();
     return true;
 }
 

@@ -19,13 +19,10 @@ public:
     bool Running() const { return m_running; }
     // See MainFrame::RunMeterOperation; `owner` owns the wait window.
     bool Run(QWidget* owner, const std::string& waitText, const MeterOperation& operation, QWidget* caller);
-    // Called once the operation has ended (to run what had to wait for it).
-    void SetOnIdle(std::function<void()> onIdle) { m_onIdle = std::move(onIdle); }
 
 private:
     Services& m_services;
     bool m_running = false;
-    std::function<void()> m_onIdle;
 };
 
 }  // namespace kelvra

@@ -46,14 +46,6 @@ frmMain::frmMain(Environment& env)
 {
     setObjectName("frmMain");
     Services& s = *m_services;
-    m_operations.SetOnIdle([this] {
-        // What waited for the conversation runs once the wait window has gone.
-        if (m_deferred.isEmpty()) return;
-        QTimer::singleShot(0, this, [this] {
-            const QList<std::function<void()>> actions = std::exchange(m_deferred, {});
-            for (const auto& action : actions) action();
-        });
-    });
 
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName("mdiArea");
@@ -278,25 +270,36 @@ void frmMain::ApplyMenus(const MenuAvailability& m)
 
 bool frmMain::RunMeterOperation(const std::string& waitText, const MeterOperation& operation, QWidget* caller)
 {
+    BusyScope busy(*this);
     return m_operations.Run(this, waitText, operation, caller);
+}
+
+void frmMain::SetBusy(bool busy)
+{
+    m_busy += busy ? 1 : -1;
+    if (m_busy > 0 || m_deferred.isEmpty()) return;
+    // What waited runs from the event loop, once the work and its handler have returned.
+    QTimer::singleShot(0, this, [this] {
+        if (m_busy > 0) return;  // busy again: the next end of work runs them
+        const QList<std::function<void()>> actions = std::exchange(m_deferred, {});
+        for (const auto& action : actions) action();
+    });
 }
 
 bool frmMain::Deferred(std::function<void()> action)
 {
-    if (!m_operations.Running()) return false;
+    if (m_busy == 0 && !m_operations.Running()) return false;
     m_deferred << std::move(action);
     return true;
 }
 
 bool frmMain::CloseDocument(frmDocument* document)
 {
-    if (m_operations.Running()) {
-        QPointer<frmDocument> later(document);
-        Deferred([this, later] {
+    QPointer<frmDocument> later(document);
+    if (Deferred([this, later] {
             if (later) CloseDocument(later);
-        });
+        }))
         return false;
-    }
     auto* sub = qobject_cast<QMdiSubWindow*>(document ? document->parentWidget() : nullptr);
     if (!sub) return true;
     if (!sub->close()) return false;
@@ -306,6 +309,7 @@ bool frmMain::CloseDocument(frmDocument* document)
 
 bool frmMain::CloseAllDocuments(bool untilClosed)
 {
+    if (m_busy > 0 || m_operations.Running()) return false;  // the callers wait for the work first
     for (frmDocument* doc = ActiveDocument(); doc; doc = ActiveDocument())
         if (!CloseDocument(doc) && !untilClosed) return false;
     return true;

@@ -47,6 +47,7 @@ public:
     bool RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
                            QWidget* caller = nullptr) override;
     bool MeterOperationRunning() const override { return m_operations.Running(); }
+    void SetBusy(bool busy) override;
 
     // The availability of the main window's menus and buttons and those of its documents.
     void ApplyMenus(const MenuAvailability& m);
@@ -126,6 +127,7 @@ private:
 
     std::unique_ptr<Services> m_services;
     MeterOperationRunner m_operations;
+    int m_busy = 0;
     QList<std::function<void()>> m_deferred;
     QList<QMenu*> m_menus;
     QList<QAction*> m_buttons;

@@ -269,6 +269,7 @@ void frmDocument::SetData(MeasurementDataSet data)
 
 void frmDocument::MenuImport()
 {
+    BusyScope busy(m_frame);
     try {
         Services& s = m_services;
         const QDateTime now = QDateTime::currentDateTime();
@@ -305,6 +306,7 @@ void frmDocument::MenuImport()
 
 bool frmDocument::FillFromFile(const std::string& path)
 {
+    BusyScope busy(m_frame);
     try {
         Services& s = m_services;
         MeasurementDataSet data;
@@ -389,6 +391,7 @@ void frmDocument::MenuFilePrint()
 
 void frmDocument::MenuExport()
 {
+    BusyScope busy(m_frame);
     try {
         if (!HasRecordsToOffer()) return;
         const QString file = AskSaveFileName(m_frame.FrameWindow(), ResQString(1112), ResQString(1059), "xls",

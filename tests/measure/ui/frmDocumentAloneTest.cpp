@@ -31,12 +31,14 @@ struct FakeFrame : MainFrame {
         return runner.Run(&window, text, op, caller);
     }
     bool MeterOperationRunning() const override { return runner.Running(); }
+    void SetBusy(bool busy) override { busyChanges.push_back(busy); }
 
     QWidget window;
     MeterOperationRunner runner;
     std::vector<int16_t> pointers;
     std::vector<bool> refreshes;
     std::vector<std::string> waitTexts;
+    std::vector<bool> busyChanges;
 };
 
 }  // namespace
@@ -83,6 +85,7 @@ private slots:
         QVERIFY2(text.contains("nicht vorhanden"), qPrintable(text));
         QVERIFY(doc.MVals().empty());
         QVERIFY(!frame.MeterOperationRunning());
+        QCOMPARE(frame.busyChanges, std::vector<bool>({true, false}));  // busy for the whole import
     }
 
     void noSecondImportWhileAnOperationRuns()
