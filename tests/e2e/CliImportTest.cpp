@@ -114,6 +114,60 @@ private slots:
         QCOMPARE(Cli(exe, {"import"}).code, 2);
         QCOMPARE(Cli(exe, {"import", "--port", "7", "--out", file}).code, 2);
     }
+
+    // One answer late past its time-out (every answer to that command 5 s late, the time-out
+    // being 4 s): the import gives the meter's own data, or fails and leaves the old file as it
+    // was, never a wrong success.
+    void aLateAnswerNeverGivesWrongData()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        for (const QString command : {"U.400", "U.595", "U.596"}) {
+            MeterSim sim({"--profile", "nebo650", "--records", "12", "--fault", command + "=delay:5000"});
+            QVERIFY(sim.Ok());
+            const QString exe = Install(sim.Device());
+            const QString file = m_cli.Path("alt.csv");
+            const QByteArray old = "METER;S/N;USER;DATE;TIME\r\nNebo 650 T;alt;---;1/1/2024;0:0:0\r\n\r\n"
+                                   "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME\r\n1;a;b;c;1;NTU;OK;x;y;z";
+            {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(old);
+            }
+            const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--out", file});
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray now = f.readAll();
+            qInfo("%s late: exit %d", qPrintable(command), import.code);
+            if (import.code != 0) {
+                QCOMPARE(now, old);
+                continue;
+            }
+            const Run show = Cli(exe, {"show", file, "--json"});
+            QVERIFY2(show.code == 0, qPrintable(command + ": the written file reads back"));
+            const QJsonObject o = QJsonDocument::fromJson(show.out).object();
+            QCOMPARE(o["meter"].toString(), QString("Nebo 650 IR"));
+            QCOMPARE(o["serialNumber"].toString(), QString("N65-01138"));
+            QCOMPARE(o["records"].toArray().size(), 12);
+        }
+    }
+
+    // Header values that would break the file's header line are written so that it reads back.
+    void aUserNameWithLineBreaksAndSemicolonsReadsBack()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "nebo210", "--records", "3"});
+        QVERIFY(sim.Ok());
+        const QString exe = Install(sim.Device());
+        const QString file = m_cli.Path("benutzer.csv");
+        const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--user", "anna\r\nx;y z 123456789", "--out", file});
+        QVERIFY2(import.code == 0, import.err.constData());
+        const Run show = Cli(exe, {"show", file, "--json"});
+        QCOMPARE(show.code, 0);
+        // ";" becomes ".", line breaks blanks, and at most 15 characters as at the login.
+        QCOMPARE(QJsonDocument::fromJson(show.out).object()["user"].toString(), QString("anna  x.y z 123"));
+        QVERIFY(Cli(exe, {"import", "--port", "7", "--baud", "4800", "--user", "", "--out", file}).code == 0);
+        QCOMPARE(QJsonDocument::fromJson(Cli(exe, {"show", file, "--json"}).out).object()["user"].toString(), QString("---"));
+    }
 };
 
 QTEST_GUILESS_MAIN(CliImportTest)
