@@ -126,6 +126,33 @@ TEST_F(DeviceTest, AnswerValueAndFirmwareVersionParsing)
     const size_t before = reporter.boxes.size();
     EXPECT_FALSE(device.GetFirmwareVersion("400.00", v));
     EXPECT_EQ(reporter.boxes.size(), before + 1) << "beyond 16 bits: an error box";
+    // Numbers that are no numbers (infinity minus infinity) are no version either.
+    for (const char* text : {"9E999.-9E999", "9E999.0", "1.9E999"}) {
+        v = 123;
+        EXPECT_FALSE(device.GetFirmwareVersion(text, v)) << text;
+        EXPECT_EQ(v, 123) << text;
+    }
+}
+
+TEST_F(DeviceTest, TheFirmwareIdentificationIsAskedFromVersion200On)
+{
+    const struct { const char* version; bool asked; } cases[] = {{"1.99", false}, {"2.00", true}, {"2.01", true}};
+    for (const auto& c : cases) {
+        world.ports[2].written.clear();
+        Meter(c.version, "Quantilux", "S1", "FW-1");
+        ASSERT_EQ(Recognise(), 0) << c.version;
+        EXPECT_EQ(Sent().back() == "U.592\r\n", c.asked) << c.version;
+    }
+}
+
+TEST_F(DeviceTest, AnIdentificationValueWithALineBreakIsRefused)
+{
+    // Two answers read as one would give "N650-1001\r\n!\r\n>\r\nN650-1001" as the serial number.
+    Meter("1.80", "Quantilux", "S1\r\nS1");
+    EXPECT_EQ(Recognise(), -1);
+    EXPECT_FALSE(device.Online());
+    Meter("1.80", "Quantilux\nX", "S1");
+    EXPECT_EQ(Recognise(), -1);
 }
 
 TEST_F(DeviceTest, CapabilitiesOfTheTwelveNames)

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "core/CodePage.h"
 #include "measure/CImportMVal.h"
 
 namespace kelvra {
@@ -14,6 +15,7 @@ void MeasurementModel::SetShape(int columns, int rows)
     m_columns = columns;
     m_rows = rows;
     m_lines.clear();
+    m_widest.clear();
     m_text = {};
     m_captions.clear();
     endResetModel();
@@ -23,6 +25,7 @@ void MeasurementModel::ClearTexts()
 {
     beginResetModel();
     m_lines.clear();
+    m_widest.clear();
     m_text = {};
     m_captions.clear();
     endResetModel();
@@ -40,12 +43,23 @@ bool MeasurementModel::Fill(const std::string& text, int columns, const std::fun
     // The line index is built aside and swapped in at the end: whatever the events do
     // meanwhile, the grid shows either the old content or the new one.
     std::vector<std::pair<uint32_t, uint32_t>> lines;
+    std::vector<std::string_view> widest(static_cast<size_t>(std::max(columns, 0)));
+    std::vector<size_t> widestLength(widest.size(), 0);
+    std::vector<std::string_view> fields;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     RecordReader reader(text);
     std::string_view line;
     while (reader.NextLine(line)) {
         lines.emplace_back(static_cast<uint32_t>(line.data() - text.data()), static_cast<uint32_t>(line.size()));
+        SplitRecord(line, widest.size(), fields);
+        for (size_t c = 0; c < fields.size(); ++c) {
+            const size_t length = Utf8Length(fields[c]);
+            if (length > widestLength[c]) {
+                widestLength[c] = length;
+                widest[c] = fields[c];
+            }
+        }
         if (events && sinceEvents.elapsed() >= 50) {
             events();
             sinceEvents.restart();
@@ -56,6 +70,7 @@ bool MeasurementModel::Fill(const std::string& text, int columns, const std::fun
     m_columns = columns;
     m_text = text;
     m_lines = std::move(lines);
+    m_widest = std::move(widest);
     m_rows = std::max<int>(1, static_cast<int>(m_lines.size()));
     endResetModel();
     return true;
@@ -68,6 +83,13 @@ QString MeasurementModel::Text(int row, int column) const
     thread_local std::vector<std::string_view> fields;
     SplitRecord(std::string_view(m_text).substr(offset, length), static_cast<size_t>(m_columns), fields);
     const std::string_view field = fields[static_cast<size_t>(column)];
+    return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
+}
+
+QString MeasurementModel::WidestText(int column) const
+{
+    if (column < 0 || static_cast<size_t>(column) >= m_widest.size()) return {};
+    const std::string_view field = m_widest[static_cast<size_t>(column)];
     return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
 }
 

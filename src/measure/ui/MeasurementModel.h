@@ -30,6 +30,9 @@ public:
     bool Fill(const std::string& text, int columns, const std::function<void()>& events = {});
 
     QString Text(int row, int column) const;
+    // The longest text of a column (in characters), found while the records were read: what
+    // the column must be wide enough for.
+    QString WidestText(int column) const;
     int RecordCount() const { return static_cast<int>(m_lines.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -40,6 +43,7 @@ public:
 private:
     std::string_view m_text;
     std::vector<std::pair<uint32_t, uint32_t>> m_lines;  // offset and length of each record line
+    std::vector<std::string_view> m_widest;              // per column
     int m_columns = 0;
     int m_rows = 0;
     QStringList m_captions;

@@ -237,13 +237,12 @@ bool frmDocument::FillGrid()
     m_model->SetCaptions(captions);
     const double dpi = logicalDpiX();
     const QFontMetrics cellFont = hfgMVals->fontMetrics();
-    const int sampleRows = std::min(m_model->RecordCount(), 200);
     for (int c = 0; c < config.columns; ++c) {
-        // The designed widths, widened where the caption or the first records need more room in
-        // the user's font, so that dates and times are not cut off.
+        // The designed widths, widened where the caption or the widest text of the column needs
+        // more room in the user's font, so that no number, date or time is cut off.
         int width = TwipsToPixels(config.widths[static_cast<size_t>(c)], dpi);
         width = std::max(width, hfgMVals->horizontalHeader()->fontMetrics().horizontalAdvance(captions[c]) + 12);
-        for (int r = 0; r < sampleRows; ++r) width = std::max(width, cellFont.horizontalAdvance(m_model->Text(r, c)) + 12);
+        width = std::max(width, cellFont.horizontalAdvance(m_model->WidestText(c)) + 12);
         hfgMVals->setColumnWidth(c, width);
     }
     return true;

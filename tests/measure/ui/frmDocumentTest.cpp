@@ -219,6 +219,24 @@ private slots:
         QCOMPARE(window, b.readAll());
     }
 
+    void everyColumnIsWideEnoughForItsWidestText()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        QByteArray file = "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N;M;3/7/2024;9:5:3\r\n\r\n"
+                          "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME";
+        // Short texts in the first rows, the long ones far down.
+        for (int i = 1; i <= 1500; ++i)
+            file += QByteArray("\r\n") + QByteArray::number(i) + ";1.1.24;9:00;" +
+                    (i == 1400 ? "Probe aus dem Zulauf Becken 3" : "P") + ";0.5;NTU;OK";
+        frmDocument* doc = main.NewDocument(WriteFile(t, "lang.csv", file).toStdString());
+        auto* grid = doc->hfgMVals;
+        const QFontMetrics fm = grid->fontMetrics();
+        QVERIFY(grid->columnWidth(0) >= fm.horizontalAdvance("1500"));
+        QVERIFY(grid->columnWidth(3) >= fm.horizontalAdvance("Probe aus dem Zulauf Becken 3"));
+        QCOMPARE(doc->Model()->WidestText(3), QString("Probe aus dem Zulauf Becken 3"));
+    }
+
     void resizingHidesAndShowsGridAndLogo()
     {
         test::TestEnvironment t;
