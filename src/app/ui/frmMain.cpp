@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -60,14 +62,9 @@ frmMain::frmMain(Environment& env)
     setWindowTitle(Q(s.settings.AppName()));
     const int helpId = s.settings.OnlyNebo650() ? 1244 : 1215;
     m_helpFolder = HelpSetFolder(Q(s.settings.HelpFolder()), ResQString(helpId));
-    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-    f1->setContext(Qt::ApplicationShortcut);
-    connect(f1, &QShortcut::activated, this, [this] {
-        QWidget* active = QApplication::activeModalWidget();
-        if (!active) active = QApplication::activeWindow();
-        if (!active || active == this) active = ActiveDocument();
-        ShowHelp(HelpContextOf(active));
-    });
+    // F1 anywhere, also in the modal windows (login, change of user, about, the wait window),
+    // which block the main window's own shortcuts.
+    qApp->installEventFilter(this);
 
     s.link.SetStatusCallback([this](const std::string& com, const std::string& baud) { SetStatusBarCOM(com, baud); });
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { ShowMenusOf(ActiveDocument()); });
@@ -190,12 +187,19 @@ void frmMain::RestorePlacement()
     const WindowPlacement p = LoadMainPlacement(*m_services->userStore);
     const double dpi = logicalDpiX();
     move(TwipsToPixels(p.left, dpi), TwipsToPixels(p.top, dpi));
-    resize(TwipsToPixels(p.width, dpi), TwipsToPixels(p.height, dpi));
+    QSize size(TwipsToPixels(p.width, dpi), TwipsToPixels(p.height, dpi));
+    // At first start never smaller than what shows the whole menu bar and every status panel in
+    // full; a size the user chose later is kept.
+    if (m_services->userStore->GetSetting("Settings", "MainWidth", "").empty())
+        size = size.expandedTo(QSize(std::max(menuBar()->sizeHint().width(), statusBar()->sizeHint().width()), 0));
+    resize(size);
+    if (m_services->userStore->GetSetting("Settings", "MainMaximized", "0") == "1") setWindowState(Qt::WindowMaximized);
 }
 
 void frmMain::StorePlacement()
 {
     if (isMinimized()) return;
+    m_services->userStore->SaveSetting("Settings", "MainMaximized", isMaximized() ? "1" : "0");
     // A maximised window keeps the place it will return to, not the screen's size.
     const QRect r = isMaximized() ? normalGeometry() : QRect(pos(), size());
     const double dpi = logicalDpiX();
@@ -390,8 +394,38 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     return result;
 }
 
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched->isWidgetType()) {
+        // The topic of the window the user is in, else that of the window that owns it.
+        QWidget* active = QApplication::activeModalWidget();
+        if (!active) active = QApplication::activeWindow();
+        int context = HelpContextOf(active);
+        if (context == 0)
+            if (frmDocument* doc = ActiveDocument()) context = HelpContextOf(doc);
+        ShowHelp(context);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void frmMain::ShowHelp(int context)
 {
+    // While a modal window is open, the help opens as its child: otherwise the modal window
+    // would block the help the user just asked for.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !m_help) {
+        auto* help = new HelpWindow(modal);
+        help->setAttribute(Qt::WA_DeleteOnClose);
+        if (!help->ShowTopic(m_helpFolder, context)) {
+            delete help;
+            m_services->reporter.Error(ResFormat(txt::kHelpNotFound, {QDir::toNativeSeparators(m_helpFolder).toStdString()}));
+            return;
+        }
+        help->show();
+        return;
+    }
     if (!m_help) m_help = new HelpWindow(this);
     if (!m_help->ShowTopic(m_helpFolder, context)) {
         m_services->reporter.Error(ResFormat(txt::kHelpNotFound, {QDir::toNativeSeparators(m_helpFolder).toStdString()}));
@@ -446,9 +480,17 @@ void frmMain::MenuDeviceSearch()
 
 void frmMain::MenuChangeUser()
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(this, ResQString(1208), ResQString(1176), QLineEdit::Normal, QString(), &ok);
-    if (!ok || answer.isEmpty()) return;
+    QInputDialog ask(this);
+    ask.setObjectName("dlgChangeUser");
+    ask.setWindowTitle(ResQString(1208));
+    ask.setLabelText(ResQString(1176));
+    ask.setOkButtonText(ResQString(1026));
+    ask.setCancelButtonText(ResQString(1069));
+    // The same limit as at the login: the name goes into file headers.
+    if (auto* edit = ask.findChild<QLineEdit*>()) edit->setMaxLength(CLogin::UserNameMaxLen());
+    if (ask.exec() != QDialog::Accepted) return;
+    const QString answer = ask.textValue();
+    if (answer.isEmpty()) return;
     m_services->login.SetUserName(answer.toStdString());
     SetStatusBarUserName(m_services->login.UserName());
 }

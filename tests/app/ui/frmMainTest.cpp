@@ -1,7 +1,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -11,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/ui/HelpWindow.h"
 #include "app/ui/frmMain.h"
 #include "measure/ui/frmDocument.h"
 #include "support/TestEnvironment.h"
@@ -161,7 +166,11 @@ private slots:
             frmMain main(t.env);
             const double dpi = main.logicalDpiX();
             QCOMPARE(main.pos(), QPoint(qRound(1000 * dpi / 1440), qRound(1000 * dpi / 1440)));
-            QCOMPARE(main.size(), QSize(qRound(6500 * dpi / 1440), qRound(6500 * dpi / 1440)));
+            // At first start the designed size, widened to show every menu and status panel.
+            QCOMPARE(main.height(), qRound(6500 * dpi / 1440));
+            QVERIFY(main.width() >= qRound(6500 * dpi / 1440));
+            QVERIFY(main.width() >= main.menuBar()->sizeHint().width());
+            QVERIFY(main.width() >= main.statusBar()->sizeHint().width());
             main.show();
             main.move(144, 96);
             main.resize(720, 480);
@@ -180,6 +189,47 @@ private slots:
         }
         const double dpi = QApplication::primaryScreen()->logicalDotsPerInchX();
         QCOMPARE(t.Stored("Settings/MainWidth"), QString::number(720 * 1440 / dpi));  // minimised: nothing stored
+        {
+            // Maximised at the end: maximised again at the next start, the normal place kept.
+            frmMain main(t.env);
+            main.show();
+            main.showMaximized();
+            QVERIFY(main.close());
+        }
+        QCOMPARE(t.Stored("Settings/MainMaximized"), QString("1"));
+        QCOMPARE(t.Stored("Settings/MainWidth"), QString::number(720 * 1440 / dpi));
+        frmMain main(t.env);
+        QVERIFY(main.windowState() & Qt::WindowMaximized);
+    }
+
+    void f1OpensHelpAlsoInModalWindows()
+    {
+        test::TestEnvironment t;
+        QDir(t.ProgramFolder()).mkpath("Help/KelvraHlp_d");
+        for (const char* page : {"index.html", "10000.html"}) {
+            QFile f(t.ProgramFolder() + "/Help/KelvraHlp_d/" + page);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><body>Hilfe</body></html>");
+        }
+        frmMain main(t.env);
+        main.show();
+        QString page;
+        bool visible = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->findChild<QLineEdit*>()->maxLength(), 15);  // as at the login
+            QTest::keyClick(box, Qt::Key_F1);
+            if (auto* help = box->findChild<HelpWindow*>()) {
+                page = QFileInfo(help->CurrentPage()).fileName();
+                visible = help->isVisible();  // not blocked: it belongs to the modal window
+            }
+            box->reject();
+        });
+        main.mnuChangeUser->trigger();
+        QVERIFY2(visible, "F1 in the modal window opened the help");
+        QCOMPARE(page, QString("10000.html"));  // the topic of the document behind it
+        QVERIFY(t.reporter.boxes.empty());
     }
 
     void changeUser()
