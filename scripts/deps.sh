@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm

@@ -20,6 +20,7 @@
 #include "measure/CExportExcel.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
+#include "measure/CPrint.h"
 
 namespace kelvra {
 
@@ -32,6 +33,7 @@ struct Environment {
     Clock* clock = nullptr;
     DateTimeTexts* dateTimes = nullptr;  // the user's date and time formats
     Trash* trash = nullptr;
+    Printer* printer = nullptr;  // the default printer
     // The per-user store under the application's title.
     std::function<std::unique_ptr<UserSettingsStore>(const std::string& appName)> makeUserStore;
     // The serial ports, with the port bindings of "Settings.ini".
@@ -55,6 +57,7 @@ struct Services {
     CMeasVal measVal;
     CImportMVal importMVal;
     CExportExcel exportExcel;
+    CPrint print;
     CLogin login;
     CConfig config;
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).

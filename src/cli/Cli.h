@@ -1,5 +1,6 @@
 #pragma once
 // Shared pieces of the command line's commands.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ using Args = std::vector<std::string>;
 
 // Removes `flag` from `args`; true when it was there.
 bool TakeFlag(Args& args, const std::string& flag);
+// Takes "--name VALUE" out of `args`; false when the flag is there without a value.
+bool TakeValue(Args& args, const std::string& flag, std::string& value);
+// Reads a measurement data file that has records; false after the windows' message on stderr.
+bool OpenDataSetWithRecords(Services& s, const std::string& path, MeasurementDataSet& data);
 // "label:" padded with blanks to `width` characters, for aligned output.
 std::string PadLabel(const std::string& label, size_t width);
 // Messages are joined with CR LF; a terminal wants plain line feeds.
@@ -28,9 +33,14 @@ struct Session {
     Services services;
 };
 
+// Prints `job` on `print` after the checks the windows make (a printer there, its name on stderr
+// unless into a PDF file); the exit code.
+int PrintOn(CPrint& print, const std::function<bool(CPrint&)>& job, bool toPdf);
+
 int Detect(const Args& args);
 int Export(const Args& args);
 int Import(const Args& args);
 int Show(const Args& args);
+int Print(const Args& args);
 
 }  // namespace kelvra::cli

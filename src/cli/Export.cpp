@@ -18,15 +18,7 @@ int Export(const Args& args)
     Session session;
     Services& s = session.services;
     MeasurementDataSet data;
-    const int16_t result = s.measVal.OpenFile(data, args[0]);
-    if (result != 0) {
-        std::cerr << ResText(result == -4 ? 1181 : 1180) << std::endl;
-        return 1;
-    }
-    if (!data.HasRecords()) {
-        std::cerr << ResText(1055) << std::endl;
-        return 1;
-    }
+    if (!OpenDataSetWithRecords(s, args[0], data)) return 1;
     if (!s.exportExcel.SetMVals(data, args[1])) {
         if (!s.exportExcel.FailureReported()) std::cerr << ResText(1058) << std::endl;
         return 1;

@@ -43,19 +43,6 @@ bool Recognise(Services& s, int16_t port, const std::string& baud)
     return false;
 }
 
-// Takes "--name VALUE" out of `args`; false when the flag is there without a value.
-bool TakeValue(Args& args, const std::string& flag, std::string& value)
-{
-    for (auto it = args.begin(); it != args.end(); ++it)
-        if (*it == flag) {
-            if (it + 1 == args.end()) return false;
-            value = *(it + 1);
-            args.erase(it, it + 2);
-            return true;
-        }
-    return true;
-}
-
 }  // namespace
 
 int Detect(const Args& given)

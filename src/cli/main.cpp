@@ -1,5 +1,7 @@
 // kelvra-cli: the program's second front end, for scripts, support and checks without a screen.
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -119,6 +121,9 @@ const std::vector<Command>& Commands()
          "fetch the meter's stored records (after a search, or on the given port) into a data file", cli::Import},
         {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},
         {"export", "export FILE.csv OUT.xls", "a data file as a worksheet, as the program exports it", cli::Export},
+        {"print", "print FILE [--pdf OUT.pdf]",
+         "a data file printed as the program prints it: on the default printer (its name on stderr), or into a PDF file",
+         cli::Print},
     };
     return commands;
 }
@@ -137,6 +142,32 @@ bool TakeFlag(Args& args, const std::string& flag)
             return true;
         }
     return false;
+}
+
+bool TakeValue(Args& args, const std::string& flag, std::string& value)
+{
+    for (auto it = args.begin(); it != args.end(); ++it)
+        if (*it == flag) {
+            if (it + 1 == args.end()) return false;
+            value = *(it + 1);
+            args.erase(it, it + 2);
+            return true;
+        }
+    return true;
+}
+
+bool OpenDataSetWithRecords(Services& s, const std::string& path, MeasurementDataSet& data)
+{
+    const int16_t result = s.measVal.OpenFile(data, path);
+    if (result != 0) {
+        std::cerr << ResText(result == -4 ? 1181 : 1180) << std::endl;
+        return false;
+    }
+    if (!data.HasRecords()) {
+        std::cerr << ResText(1055) << std::endl;
+        return false;
+    }
+    return true;
 }
 
 std::string PlainLineEnds(const std::string& text)
@@ -183,7 +214,13 @@ std::string JsonString(const std::string& text)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Printing lays out text, which needs the fonts of a GUI application; no window is shown,
+    // so it runs without a display too.
+    const bool prints = argc >= 2 && (std::strcmp(argv[1], "print") == 0 ||
+                                      (std::strcmp(argv[1], "protocol") == 0 && argc >= 3 && std::strcmp(argv[2], "print") == 0));
+    if (prints && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        prints ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setOrganizationName("Kelvra");
     if (argc < 2) {
         kelvra::Help({});

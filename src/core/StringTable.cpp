@@ -270,6 +270,8 @@ const Entry kEntries[] = {
     {2036, "Das Feld in Zeile %1, Spalte %2 (%3) hat mehr als 255 Zeichen und wird nicht exportiert; die Zelle bleibt leer."},
     {2040, "Der Pfad enthält Zeichen, die in der Konfigurationsdatei nicht gespeichert werden können:\r\n%1"},
     {2041, "Der Anwendungsdaten-Ordner des Benutzers ist nicht bekannt."},
+    {2045, "Der Drucker meldet keine nutzbare Seitengröße."},
+    {2046, "Der Drucker %1 nimmt den Auftrag nicht an."},
     {2050, "Diese Datei in den Papierkorb verschieben?"},
     {2051, "Diese %1 Dateien in den Papierkorb verschieben?"},
     {2052, "Folgende Dateien konnten nicht in den Papierkorb verschoben werden:"},

@@ -59,6 +59,8 @@ constexpr int kNoAppDataFolder = 2041;
 constexpr int kTrashOne = 2050;
 constexpr int kTrashMany = 2051;
 constexpr int kTrashFailed = 2052;
+constexpr int kPrinterNoLineHeight = 2045;
+constexpr int kPrinterCannotStart = 2046;
 constexpr int kNotYetAvailable = 2060;
 constexpr int kHelpNotFound = 2061;
 }  // namespace txt

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "platform/QtFolders.h"
 #include "platform/QtLocale.h"
+#include "platform/QtPrinter.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtSettingsStore.h"
 
@@ -31,6 +32,7 @@ struct QtEnvironment::Parts {
     SteadyClock clock;
     QtDateTimeTexts dateTimes;
     QtTrash trash;
+    QtPrinter printer;
 };
 
 QtEnvironment::QtEnvironment(Reporter& reporter, const std::string& programFolder) : m_parts(std::make_unique<Parts>())
@@ -42,6 +44,7 @@ QtEnvironment::QtEnvironment(Reporter& reporter, const std::string& programFolde
     m_env.clock = &m_parts->clock;
     m_env.dateTimes = &m_parts->dateTimes;
     m_env.trash = &m_parts->trash;
+    m_env.printer = &m_parts->printer;
     m_env.makeUserStore = [](const std::string& appName) { return std::make_unique<QtSettingsStore>(appName); };
     m_env.makePorts = &MakeBoundSerialPorts;
 }

@@ -8,6 +8,7 @@
 
 #include "app/Services.h"
 #include "platform/QtEnvironment.h"
+#include "platform/QtPrinter.h"
 #include "platform/QtSettingsStore.h"
 
 namespace kelvra::test {
@@ -29,6 +30,8 @@ public:
         folders.documents = m_dir.filePath("Documents").toStdString();
         folders.appData = m_dir.filePath("AppData").toStdString();
         env.folders = &folders;
+        // Printouts go into a PDF file of the test's own, never to a real printer.
+        env.printer = &pdfPrinter;
         const QString store = m_dir.filePath("user.ini");
         env.makeUserStore = [store](const std::string&) {
             return std::make_unique<QtSettingsStore>(store, QSettings::IniFormat);
@@ -54,6 +57,7 @@ public:
     TestFolders folders;
     // The real system (ports, pump, clock, trash, date formats) but for folders and user store.
     QtEnvironment system{reporter, m_dir.filePath("program").toStdString()};
+    QtPrinter pdfPrinter{m_dir.filePath("printout.pdf").toStdString()};
     Environment& env = system.Get();
 };
 

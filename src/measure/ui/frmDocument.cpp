@@ -202,11 +202,6 @@ void frmDocument::SetMousePointer(int16_t intMousePointerVal)
     hfgMVals->setCursor(shape);
 }
 
-void frmDocument::NotYetAvailable(const char* what)
-{
-    m_services.reporter.Information(ResFormat(txt::kNotYetAvailable, {what}));
-}
-
 // --- the view ------------------------------------------------------------------------------
 
 void frmDocument::ClearHeader()
@@ -385,7 +380,21 @@ bool frmDocument::HasRecordsToOffer()
 
 void frmDocument::MenuFilePrint()
 {
-    if (HasRecordsToOffer()) NotYetAvailable(ResText(1023).c_str());
+    try {
+        if (!HasRecordsToOffer()) return;
+        BusyScope busy(m_frame);
+        CPrint& print = m_services.print;
+        if (!print.PrinterAvailable()) return m_services.reporter.Error(ResText(1211));
+        const std::string question = ResText(1210) + " " + print.PrinterName();
+        if (m_services.reporter.Ask(MsgKind::Information, 1054, question, MsgButtons::YesNo) != MsgAnswer::Yes) return;
+        m_frame.SetMousePointer(pointer::kHourglass);
+        const bool printed = print.PrintMVals(m_data);
+        m_frame.SetMousePointer(pointer::kDefault);
+        if (!printed && !print.FailureReported()) m_services.reporter.Error(ResText(1209));
+    } catch (const std::exception& e) {
+        m_frame.SetMousePointer(pointer::kDefault);
+        m_services.reporter.Error(e.what());
+    }
 }
 
 void frmDocument::MenuExport()

@@ -104,7 +104,6 @@ protected:
 private:
     void BuildMenus();
     void LayoutHeader();
-    void NotYetAvailable(const char* what);
     // Takes a new data set: the grid lets go of the old text first.
     void SetData(MeasurementDataSet data);
     // Fills or clears the header and the grid; false when a step failed.

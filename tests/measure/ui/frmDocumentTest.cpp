@@ -219,6 +219,37 @@ private slots:
         QCOMPARE(window, b.readAll());
     }
 
+    void printAsksForThePrinterAndPrintsTheList()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        main.ActiveDocument()->MenuFilePrint();
+        QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Keine Datensätze importiert!"));
+
+        frmDocument* doc = main.NewDocument(WriteFile(t, "nebo.csv", kNebo210File).toStdString());
+        const QString pdf = t.Path("printout.pdf");
+        t.reporter.boxes.clear();
+        t.reporter.answers = {MsgAnswer::No};
+        doc->MenuFilePrint();
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(t.reporter.boxes[0].kind, MsgKind::Information);
+        QCOMPARE(t.reporter.boxes[0].buttons, MsgButtons::YesNo);
+        QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text), "Ausdruck auf Drucker: " + pdf);
+        QVERIFY(!QFileInfo::exists(pdf));  // No: nothing printed
+
+        t.reporter.answers = {MsgAnswer::Yes};
+        doc->MenuFilePrint();
+        QCOMPARE(t.reporter.boxes.size(), size_t(2));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QProcess text;
+        text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+        if (text.waitForFinished(30000) && text.exitCode() == 0) {
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY(printed.contains("Messgerät: Nebo 210 IR"));
+            QVERIFY(printed.contains("3; 07.03.24; 09:03; B; 2.2; FNU; OK;"));
+        }
+    }
+
     void everyColumnIsWideEnoughForItsWidestText()
     {
         test::TestEnvironment t;
