@@ -47,6 +47,22 @@ float ReadTwips(UserSettingsStore& store, const char* key, float defaultValue)
 }
 }  // namespace
 
+void LoadMeterPlace(UserSettingsStore& store, int16_t& port, std::string& baudrate)
+{
+    int32_t n = 0;
+    port = 0;
+    baudrate = store.GetSetting("Settings", "MeterBaudrate", "");
+    if (TryParseInt32(store.GetSetting("Settings", "MeterPort", ""), n) && n >= 1 && n <= 256) port = static_cast<int16_t>(n);
+    int32_t rate = 0;
+    if (!TryParseInt32(baudrate, rate) || rate <= 0) port = 0;
+}
+
+void SaveMeterPlace(UserSettingsStore& store, int16_t port, const std::string& baudrate)
+{
+    store.SaveSetting("Settings", "MeterPort", std::to_string(port));
+    store.SaveSetting("Settings", "MeterBaudrate", baudrate);
+}
+
 WindowPlacement LoadMainPlacement(UserSettingsStore& store)
 {
     const WindowPlacement defaults;

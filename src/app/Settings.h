@@ -48,6 +48,11 @@ struct WindowPlacement {
 // Section "Settings", keys "MainLeft", "MainTop", "MainWidth", "MainHeight" as decimal text; a
 // missing or unreadable value takes its default.
 WindowPlacement LoadMainPlacement(UserSettingsStore& store);
+
+// Where a meter was recognised last time (section "Settings", "MeterPort" and "MeterBaudrate"):
+// the next search starts there. Port 0 when nothing is stored.
+void LoadMeterPlace(UserSettingsStore& store, int16_t& port, std::string& baudrate);
+void SaveMeterPlace(UserSettingsStore& store, int16_t port, const std::string& baudrate);
 void SaveMainPlacement(UserSettingsStore& store, const WindowPlacement& placement);
 
 }  // namespace kelvra

@@ -36,7 +36,12 @@ bool Recognise(Services& s, int16_t port, const std::string& baud)
         s.communication.UseKnownPort(port, baud);
         result = s.device.Identify(name, serial, onlyNebo650);
     } else {
+        int16_t lastPort = 0;
+        std::string lastBaudrate;
+        LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
+        s.communication.RememberPlace(lastPort, lastBaudrate);
         result = s.device.Recognise(name, serial, onlyNebo650);
+        if (result == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     }
     if (result == 0) return true;
     std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;

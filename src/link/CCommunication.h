@@ -20,6 +20,13 @@ public:
     // Searches for the meter, a second time when the first search finds none (and was not
     // stopped by the user).
     bool Scan();
+    // Where a meter was found last time: the next Scan probes there first, once, and searches
+    // every port only when no meter answers there.
+    void RememberPlace(int16_t port, const std::string& baudrate)
+    {
+        m_rememberedPort = port;
+        m_rememberedBaudrate = baudrate;
+    }
     // A meter whose port and rate are known without a search (the command line's --port).
     void UseKnownPort(int16_t port, const std::string& baudrate)
     {
@@ -31,6 +38,8 @@ private:
     CSerialLink& m_link;
     int16_t m_intCOMPort = 1;
     std::string m_strBaudrate = "4800";
+    int16_t m_rememberedPort = 0;
+    std::string m_rememberedBaudrate;
 };
 
 }  // namespace kelvra

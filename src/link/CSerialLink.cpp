@@ -303,6 +303,21 @@ bool CSerialLink::COMInit(int16_t intPortNum, const std::string& strBaudrate, in
     return COMOpenPort(0, intPortNum, strBaudrate);
 }
 
+bool CSerialLink::COMProbePort(int16_t intPortNum, const std::string& strBaudrate)
+{
+    m_fCOMActive = true;
+    m_intMaxAnswTime_s = 1;
+    m_scanStopped = false;
+    int16_t found = 0;
+    // A remembered port that has gone is no news: the full search follows.
+    m_silenceErrors = true;
+    const bool answered = COMScanAtBaudrate(found, strBaudrate, intPortNum);
+    m_silenceErrors = false;
+    m_scanStopped = !m_fCOMActive;
+    m_fCOMActive = false;
+    return answered && found == intPortNum;
+}
+
 bool CSerialLink::COMDeinit()
 {
     // A conversation in which every command was answered at the first attempt, with nothing
@@ -347,7 +362,7 @@ bool CSerialLink::COMCloseAll()
     return true;
 }
 
-bool CSerialLink::COMScanAtBaudrate(int16_t& port, const std::string& baudrate)
+bool CSerialLink::COMScanAtBaudrate(int16_t& port, const std::string& baudrate, int16_t onlyPort)
 {
     try {
         port = 0;
@@ -358,12 +373,15 @@ bool CSerialLink::COMScanAtBaudrate(int16_t& port, const std::string& baudrate)
 
         // Probe phase: every port that exists is opened and gets the probe at once.
         for (int16_t p = 1; m_fCOMActive && p <= 256; ++p) {
+            if (onlyPort != 0 && p != onlyPort) continue;
             m_pump.ProcessEvents();
             if (!COMPortExists(p)) continue;
             status += std::to_string(p) + " ";
             if (m_status) m_status(status, baudrate + " Baud");
             if (nextSlot >= m_slots.size()) m_slots.push_back(m_ports.CreatePort());
             if (COMOpenPort(nextSlot, p, baudrate)) {
+                if (std::find(m_scannedPorts.begin(), m_scannedPorts.end(), p) == m_scannedPorts.end())
+                    m_scannedPorts.push_back(p);
                 std::string error;
                 if (!m_slots[nextSlot]->Write(probe, error)) ReportError(error);
                 ++nextSlot;
@@ -414,6 +432,7 @@ bool CSerialLink::COMScanPorts(int16_t& intPortNum, std::string& strBaudrate)
     m_fCOMActive = true;
     m_intMaxAnswTime_s = 1;
     m_scanStopped = false;
+    m_scannedPorts.clear();
     std::string found;
     for (const std::string& rate : ScanBaudrates()) {
         if (!m_fCOMActive || !found.empty()) break;

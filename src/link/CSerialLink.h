@@ -46,6 +46,9 @@ public:
     bool COMScanPorts(int16_t& intPortNum, std::string& strBaudrate);
     // Sets the answer time-out and the run flag and opens slot 0; true when it is open.
     bool COMInit(int16_t intPortNum, const std::string& strBaudrate, int16_t intMaxAnswTime_s);
+    // The search's probe on one port at one rate, as the search sends it; true (slot 0 open on
+    // that port) when a meter answered. Says nothing when the port is gone.
+    bool COMProbePort(int16_t intPortNum, const std::string& strBaudrate);
     bool COMDeinit();  // clears the run flag; the port stays open
     bool COMStop();    // the same, for a user's cancel during a wait
     bool COMContinue();
@@ -73,6 +76,8 @@ public:
     LinkFailure LastFailure() const { return m_lastFailure; }
     // Whether the last search ended because it was stopped (COMStop), not because it was done.
     bool ScanWasStopped() const { return m_scanStopped; }
+    // The ports the last search probed (opened and sent the probe), in order, without repeats.
+    const std::vector<int16_t>& ScannedPorts() const { return m_scannedPorts; }
     int16_t AnswerTime() const { return m_intMaxAnswTime_s; }
     size_t SlotCount() const { return m_slots.size(); }
     // Slot 0, the working port; for the status bar and tests.
@@ -87,7 +92,8 @@ private:
     bool SplitOwedAnswers(std::string& bytes);
     bool QuietAfterAnswer(SerialPort& port);
     bool COMOpenPort(size_t slot, int16_t port, const std::string& baudrate);
-    bool COMScanAtBaudrate(int16_t& port, const std::string& baudrate);
+    // `onlyPort` other than 0 probes that port alone.
+    bool COMScanAtBaudrate(int16_t& port, const std::string& baudrate, int16_t onlyPort = 0);
     bool TimedOut(int64_t startMs) const;
     int RemainingMs(int64_t startMs) const;
     void ReportError(const std::string& text);
@@ -117,6 +123,7 @@ private:
     bool m_uncertain = false;
     bool m_cleanConversation = true;  // since COMInit, every command answered at the first attempt
     bool m_collectErrors = false;
+    std::vector<int16_t> m_scannedPorts;
     bool m_silenceErrors = false;
     std::vector<std::string> m_collected;
 };

@@ -8,7 +8,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QFile>
 
 #include "app/ui/Dialogs.h"
 #include "app/ui/basMain.h"
@@ -160,6 +162,42 @@ private slots:
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!"));
         QVERIFY(!main->GetServices().device.Online());
         QCOMPARE(main->sbPanels[0]->text(), QString("offline"));
+    }
+
+    void theNextStartFindsTheMeterWhereItWasWithOneProbe()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QTemporaryDir dir;
+        const QString log = dir.filePath("meter.log");
+        MeterSim sim({"--profile", "photometer-ph", "--baud", "9600", "--log", log});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(Settings(sim.Device()));
+        t.reporter.answers = {MsgAnswer::Ok};
+        Login("Meier", true);
+        QVERIFY(Main(t.env));  // the full search: 4800 and 19200 in vain, then 9600
+        const auto heard = [&] {
+            QFile f(log);
+            f.open(QIODevice::ReadOnly);
+            return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        };
+        QTRY_VERIFY(heard().contains("U.592"));  // the identification's last command (firmware 2.x)
+        const int first = heard().size();
+
+        t.reporter.answers = {MsgAnswer::Ok};
+        Login("Meier", true);
+        auto main = Main(t.env);
+        QVERIFY(main->GetServices().device.Online());
+        // One probe, then the identification.
+        QTRY_COMPARE(heard().mid(first), QStringList({"U.400", "U.400", "U.597", "U.595", "U.596", "U.592"}));
+
+        // The meter now speaks 19200 baud on another device: the full search still finds it.
+        MeterSim moved({"--profile", "photometer-ph", "--baud", "19200"});
+        QVERIFY(moved.Ok());
+        t.WriteSettings(Settings(moved.Device()));
+        t.reporter.answers = {MsgAnswer::Ok};
+        main->mnuDeviceSearch->trigger();
+        QVERIFY(main->GetServices().device.Online());
+        QCOMPARE(main->GetServices().communication.Baudrate(), std::string("19200"));
     }
 
     void cancellingTheWaitWindowEndsTheSearch()

@@ -222,3 +222,39 @@ TEST_F(DeviceTest, TableLayouts)
 
 }  // namespace
 }  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// The search starts where the meter was last time: one probe there, and the full search only
+// when no meter answers there.
+TEST(RememberedPlace, AReturningMeterIsFoundWithOneProbe)
+{
+    test::FakeLink l;
+    for (int16_t p : {1, 3, 5}) l.world.ports[p];
+    l.world.ports[5].listensAt = 9600;
+    l.world.ports[5].meter = test::MeterAnswering({{"U.400", ""}, {"U.597", "1.80"}, {"U.595", "Quantilux"}, {"U.596", "Q1"}});
+    l.communication.RememberPlace(5, "9600");
+    std::string name, serial;
+    ASSERT_EQ(l.device.Recognise(name, serial, false), 0);
+    EXPECT_EQ(l.world.ports[5].written,
+              (std::vector<std::string>{"U.400\r\n", "U.400\r\n", "U.597\r\n", "U.595\r\n", "U.596\r\n"}));
+    EXPECT_TRUE(l.world.ports[1].written.empty() && l.world.ports[3].written.empty()) << "no other port probed";
+    EXPECT_LT(l.world.now, 500) << "no second of waiting on silent ports";
+    EXPECT_EQ(l.communication.COMPort(), 5);
+    EXPECT_EQ(l.communication.Baudrate(), "9600");
+
+    // The meter now listens at 19200: the remembered place is silent, the full search finds it.
+    test::FakeLink moved;
+    for (int16_t p : {1, 3, 5}) moved.world.ports[p];
+    moved.world.ports[5].listensAt = 19200;
+    moved.world.ports[5].meter = l.world.ports[5].meter;
+    moved.communication.RememberPlace(5, "9600");
+    ASSERT_EQ(moved.device.Recognise(name, serial, false), 0);
+    EXPECT_EQ(moved.communication.Baudrate(), "19200");
+    EXPECT_FALSE(moved.world.ports[1].written.empty()) << "the full search probed every port";
+    EXPECT_TRUE(moved.reporter.boxes.empty());
+}
+
+}  // namespace
+}  // namespace kelvra

@@ -368,6 +368,10 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     Services& s = *m_services;
     std::string name, serial;
     int16_t result = -1;
+    int16_t lastPort = 0;
+    std::string lastBaudrate;
+    LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
+    s.communication.RememberPlace(lastPort, lastBaudrate);
     SetMousePointer(pointer::kHourglass);
     std::vector<std::string> reasons;
     const bool ran = RunMeterOperation(ResText(1071), [&](frmWait&) {
@@ -384,6 +388,7 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     }
     // A port that could not be opened during a successful search is still worth a word.
     if (!reasons.empty()) s.reporter.Warning(JoinLines(reasons));
+    SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     SetStatusBarCOM(PortText(s.communication.COMPort()), s.communication.Baudrate() + " Baud");
     if (s.reporter.Ask(MsgKind::Information, 1054, name + " " + ResText(1061), MsgButtons::OkCancel) == MsgAnswer::Ok) {
         SetStatusBarDevice(name, serial);
