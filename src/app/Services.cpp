@@ -10,7 +10,8 @@ Services::Services(Environment& e)
       link(*ports, *e.pump, *e.clock, reporter), communication(link), device(communication, link, reporter),
       measVal(reporter), importMVal(communication, link, reporter),
       // Repaints only during an export: a click meanwhile could close the document being exported.
-      exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }), config(*e.folders, reporter)
+      exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }), config(*e.folders, reporter),
+      calProtocol(device, login, config, link, communication, *e.dateTimes, reporter)
 {
 }
 
