@@ -28,9 +28,16 @@ struct Session {
     Services services;
 };
 
+// Takes "--name VALUE" out of `args`; false when the flag is there without a value.
+bool TakeValue(Args& args, const std::string& flag, std::string& value);
+// Finds the meter as the program's start does, or identifies it on the given port (`port` > 0);
+// false, with the reason on stderr, when there is none.
+bool Recognise(Services& s, int16_t port, const std::string& baud);
+
 int Detect(const Args& args);
 int Export(const Args& args);
 int Import(const Args& args);
+int Protocol(const Args& args);
 int Show(const Args& args);
 
 }  // namespace kelvra::cli

@@ -119,6 +119,10 @@ const std::vector<Command>& Commands()
          "fetch the meter's stored records (after a search, or on the given port) into a data file", cli::Import},
         {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},
         {"export", "export FILE.csv OUT.xls", "a data file as a worksheet, as the program exports it", cli::Export},
+        {"protocol", "protocol read [--ph | --turbidity] [--port N --baud RATE] [--user NAME] [--out FILE]",
+         "the meter's last pH or turbidity calibration into a protocol file (a folder or no --out: the "
+         "proposed name there or in the working directory)", cli::Protocol},
+        {"protocol", "protocol show FILE [--json]", "a protocol file as the protocol windows show it", cli::Protocol},
     };
     return commands;
 }
