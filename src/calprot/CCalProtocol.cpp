@@ -81,12 +81,21 @@ bool CCalProtocol::GetProtocolHeader(std::string& strMeter, std::string& strSerN
     return true;
 }
 
-bool CCalProtocol::CalDateAndTime(std::string& strCalData, std::string& strCalTime) const
+bool CCalProtocol::GetProtocolCommon(bool fPH, std::string& strMeter, std::string& strSerNo, std::string& strUser,
+                                     std::string& strCalData, std::string& strCalTime, std::string& strCalInterval_d,
+                                     std::string& strCalMode, int16_t& nNumCalPoints) const
 {
+    const CalProtocolRecord& r = m_record;
+    const int16_t slots = fPH ? calprot::kMaxBufferPoints : calprot::kMaxStandards;
+    if (!r.fValid || r.fPH != fPH || r.nNumCalPoints < 0 || r.nNumCalPoints > slots) return false;
     DateTime when;
-    if (!CalibrationDateTime(m_record, when)) return false;
+    if (!CalibrationDateTime(r, when)) return false;
+    GetProtocolHeader(strMeter, strSerNo, strUser);
     strCalData = m_dateTimes.ShortDate(when);
     strCalTime = m_dateTimes.LongTime(when);
+    strCalInterval_d = r.strCalInterval_d;
+    strCalMode = r.strCalMode;
+    nNumCalPoints = r.nNumCalPoints;
     return true;
 }
 
@@ -97,17 +106,10 @@ bool CCalProtocol::GetProtocolTurbidity(std::string& strMeter, std::string& strS
                                         std::array<std::string, calprot::kMaxStandards>& strCalStds_FNUNTU)
 {
     try {
-        const CalProtocolRecord& r = m_record;
-        if (!r.fValid || r.fPH || r.nNumCalPoints < 0 || r.nNumCalPoints > calprot::kMaxStandards) return false;
-        std::string date, time;
-        if (!CalDateAndTime(date, time)) return false;
-        GetProtocolHeader(strMeter, strSerNo, strUser);
-        strCalData = date;
-        strCalTime = time;
-        strCalInterval_d = r.strCalInterval_d;
-        strCalMode = r.strCalMode;
-        nNumCalPoints = r.nNumCalPoints;
-        for (int16_t i = 0; i < r.nNumCalPoints; ++i) strCalStds_FNUNTU[i] = r.strStd[i];
+        if (!GetProtocolCommon(false, strMeter, strSerNo, strUser, strCalData, strCalTime, strCalInterval_d, strCalMode,
+                               nNumCalPoints))
+            return false;
+        for (int16_t i = 0; i < nNumCalPoints; ++i) strCalStds_FNUNTU[i] = m_record.strStd[i];
         return true;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
@@ -125,21 +127,15 @@ bool CCalProtocol::GetProtocolPH(std::string& strMeter, std::string& strSerNo, s
                                  std::array<std::string, calprot::kMaxBufferPoints>& strTempValues_C)
 {
     try {
+        if (!GetProtocolCommon(true, strMeter, strSerNo, strUser, strCalData, strCalTime, strCalInterval_d, strMode,
+                               nNumCalPoints))
+            return false;
         const CalProtocolRecord& r = m_record;
-        if (!r.fValid || !r.fPH || r.nNumCalPoints < 0 || r.nNumCalPoints > calprot::kMaxBufferPoints) return false;
-        std::string date, time;
-        if (!CalDateAndTime(date, time)) return false;
-        GetProtocolHeader(strMeter, strSerNo, strUser);
-        strCalData = date;
-        strCalTime = time;
-        strCalInterval_d = r.strCalInterval_d;
-        strMode = r.strCalMode;
         strSlope = r.strSlope;
         strAsy = r.strAsy;
         strSensQuality = r.strSensQuality;
         fShowTempF = r.fShowTempF;
         fShowSlopePC = r.fShowSlopePC;
-        nNumCalPoints = r.nNumCalPoints;
         for (int16_t i = 0; i < r.nNumCalPoints; ++i) {
             strPHValues[i] = r.strPH[i];
             strVoltageValues_mV[i] = r.strVolt[i];

@@ -96,7 +96,10 @@ public:
 private:
     void ClearProtocol() { m_record = CalProtocolRecord{}; }
     bool FetchAnswer(const std::string& command, std::string& answer);
-    bool CalDateAndTime(std::string& strCalData, std::string& strCalTime) const;
+    // What both kinds hand out; false unless a valid protocol of the kind is held.
+    bool GetProtocolCommon(bool fPH, std::string& strMeter, std::string& strSerNo, std::string& strUser,
+                           std::string& strCalData, std::string& strCalTime, std::string& strCalInterval_d,
+                           std::string& strCalMode, int16_t& nNumCalPoints) const;
     std::string OneDecimal(double value) const;
 
     CDevice& m_device;

@@ -49,6 +49,25 @@ bool InvalidValue(const char* column, std::string_view text, std::string& reason
     return false;
 }
 
+// Value line `number` (8 or 10), split into at most `most` pieces. False when the file ends on
+// its header line, when it has fewer than `fewest` pieces, or when it is one short of `most`;
+// the missing and the short line are told in `reason`.
+bool ValueLine(const std::vector<std::string_view>& lines, size_t number, size_t most, size_t fewest,
+               std::vector<std::string_view>& pieces, std::string& reason)
+{
+    if (lines.size() < number) {
+        reason = ResFormat(txt::kProtocolFileLineMissing, {std::to_string(number)});
+        return false;
+    }
+    pieces = Pieces(lines[number - 1], ";", most);
+    if (pieces.size() < fewest) return false;
+    if (pieces.size() == most - 1) {
+        reason = ResFormat(txt::kProtocolFileLineShort, {std::to_string(number)});
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string FormatProtocolFile(const CalProtocolRecord& r)
@@ -118,33 +137,16 @@ bool ParseProtocolFile(const std::string& text, CalProtocolRecord& r, std::strin
         r.strTemp[i] = points[3 + 3 * i];
     }
 
+    std::vector<std::string_view> lot, turb;
     if (lines.size() > 6) {
-        if (lines.size() == 7) {
-            reason = ResFormat(txt::kProtocolFileLineMissing, {"8"});
-            return false;
-        }
-        const std::vector<std::string_view> lot = Pieces(lines[7], ";", 8);
-        if (lot.size() < 6) return false;
-        if (lot.size() == 7) {
-            reason = ResFormat(txt::kProtocolFileLineShort, {"8"});
-            return false;
-        }
+        if (!ValueLine(lines, 8, 8, 6, lot, reason)) return false;
         r.lot.strLOTTotal = lot[0];
         r.lot.strExpiry = lot[1];
         r.lot.strManufacturer = lot[2];
         for (size_t i = 3; i < lot.size(); ++i) r.lot.strLOTStd[i - 3] = lot[i];
     }
     if (lines.size() > 8) {
-        if (lines.size() == 9) {
-            reason = ResFormat(txt::kProtocolFileLineMissing, {"10"});
-            return false;
-        }
-        const std::vector<std::string_view> turb = Pieces(lines[9], ";", 6);
-        if (turb.size() < 5) return false;
-        if (turb.size() == 5) {
-            reason = ResFormat(txt::kProtocolFileLineShort, {"10"});
-            return false;
-        }
+        if (!ValueLine(lines, 10, 6, 5, turb, reason)) return false;
         if (!TryParseInt16(turb[0], r.nNumCalPoints)) return InvalidValue("CALPTS", turb[0], reason);
         for (size_t i = 0; i < r.strStd.size(); ++i) r.strStd[i] = turb[1 + i];
     } else if (!r.fPH) {
