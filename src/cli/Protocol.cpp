@@ -51,7 +51,8 @@ int Read(Args args)
     Services& s = session.services;
     if (!Recognise(s, static_cast<int16_t>(portNumber), baud)) return 1;
     CDevice& device = s.device;
-    if (!ph && !turbidity) {
+    const bool chosen = ph || turbidity;
+    if (!chosen) {
         if (device.SupportsPH() && device.SupportsTurbidity()) {
             std::cerr << device.DeviceName() << " liefert pH- und Trübungsprotokolle: --ph oder --turbidity angeben.\n";
             return 2;
@@ -60,8 +61,8 @@ int Read(Args args)
     }
     // The windows ask only a meter that keeps protocols of that kind.
     if (ph ? !device.SupportsPH() : !device.SupportsTurbidity()) {
-        std::cerr << ResText(1221) << "\n"
-                  << ResFormat(txt::kProtocolKindNotOffered, {device.DeviceName(), ph ? "pH" : "Trübung"}) << std::endl;
+        const char* kind = !chosen ? "pH oder Trübung" : ph ? "pH" : "Trübung";
+        std::cerr << ResText(1221) << "\n" << ResFormat(txt::kProtocolKindNotOffered, {device.DeviceName(), kind}) << std::endl;
         return 1;
     }
     s.login.SetUserName(user);

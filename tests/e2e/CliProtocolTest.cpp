@@ -199,6 +199,7 @@ private slots:
             {"count beyond the fields", {"--fault", "U.586=reply:\\r\\nP,2024,3,15,14,5,9,0,-59,3,4,7,1,1,3,4.01,172,25.0\\r\\n!\\r\\n>"},
              {}, "Fehler beim Lesen des Kalibrierprotokolls!"},
             {"no turbidity on a pH meter", {}, {"--turbidity"}, "liefert kein Kalibrierprotokoll für Trübung"},
+            {"no protocols at all", {"--name", "Quantilux STD"}, {}, "liefert kein Kalibrierprotokoll für pH oder Trübung"},
         };
         for (const auto& c : cases) {
             Meter m = Start("fail", c.sim);
