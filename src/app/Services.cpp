@@ -11,7 +11,8 @@ Services::Services(Environment& e)
       measVal(reporter), importMVal(communication, link, reporter),
       // Repaints only during an export: a click meanwhile could close the document being exported.
       exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }),
-      print(*e.printer, reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }), config(*e.folders, reporter)
+      print(*e.printer, reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }), config(*e.folders, reporter),
+      calProtocol(device, login, config, link, communication, *e.dateTimes, reporter)
 {
 }
 

@@ -11,6 +11,7 @@
 #include "app/CIni.h"
 #include "app/CLogin.h"
 #include "app/Settings.h"
+#include "calprot/CCalProtocol.h"
 #include "core/EventPump.h"
 #include "core/Platform.h"
 #include "core/Reporter.h"
@@ -60,6 +61,7 @@ struct Services {
     CPrint print;
     CLogin login;
     CConfig config;
+    CCalProtocol calProtocol;  // the protocol last read, for both protocol windows and printing
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).
     std::function<void()> stopUpdate;
 };

@@ -36,10 +36,14 @@ struct Session {
 // Prints `job` on `print` after the checks the windows make (a printer there, its name on stderr
 // unless into a PDF file); the exit code.
 int PrintOn(CPrint& print, const std::function<bool(CPrint&)>& job, bool toPdf);
+// Finds the meter as the program's start does, or identifies it on the given port (`port` > 0);
+// false, with the reason on stderr, when there is none.
+bool Recognise(Services& s, int16_t port, const std::string& baud);
 
 int Detect(const Args& args);
 int Export(const Args& args);
 int Import(const Args& args);
+int Protocol(const Args& args);
 int Show(const Args& args);
 int Print(const Args& args);
 

@@ -21,8 +21,6 @@
 
 namespace kelvra::cli {
 
-namespace {
-
 // The search of the program's start, or only the identification on a known port.
 bool Recognise(Services& s, int16_t port, const std::string& baud)
 {
@@ -48,7 +46,6 @@ bool Recognise(Services& s, int16_t port, const std::string& baud)
     return false;
 }
 
-}  // namespace
 
 int Detect(const Args& given)
 {

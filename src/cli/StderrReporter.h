@@ -20,7 +20,8 @@ public:
         switch (buttons) {
         case MsgButtons::Ok: return MsgAnswer::Ok;
         case MsgButtons::OkCancel: return MsgAnswer::Cancel;
-        case MsgButtons::YesNo: return MsgAnswer::No;
+        case MsgButtons::YesNo:
+        case MsgButtons::YesNoDefaultNo: return MsgAnswer::No;
         case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
         }
         return MsgAnswer::Cancel;

@@ -124,6 +124,10 @@ const std::vector<Command>& Commands()
         {"print", "print FILE [--pdf OUT.pdf]",
          "a data file printed as the program prints it: on the default printer (its name on stderr), or into a PDF file",
          cli::Print},
+        {"protocol", "protocol read [--ph | --turbidity] [--port N --baud RATE] [--user NAME] [--out FILE]",
+         "the meter's last pH or turbidity calibration into a protocol file (a folder or no --out: the "
+         "proposed name there or in the working directory)", cli::Protocol},
+        {"protocol", "protocol show FILE [--json]", "a protocol file as the protocol windows show it", cli::Protocol},
     };
     return commands;
 }

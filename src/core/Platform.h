@@ -72,6 +72,9 @@ public:
     virtual ~DateTimeTexts() = default;
     virtual std::string ShortDate(const DateTime& dt) = 0;  // e.g. "07.03.2024"
     virtual std::string LongTime(const DateTime& dt) = 0;   // e.g. "09:05:03"
+    // The decimal separator of the user's numbers (',' in Germany), for the few numbers the
+    // program computes for display; "." where the platform does not say.
+    virtual char DecimalSeparator() { return '.'; }
 };
 
 // --- trash ---------------------------------------------------------------------------------

@@ -277,6 +277,11 @@ const Entry kEntries[] = {
     {2052, "Folgende Dateien konnten nicht in den Papierkorb verschoben werden:"},
     {2060, "%1: Diese Funktion ist in dieser Version noch nicht enthalten."},
     {2061, "Die Hilfe wurde nicht gefunden:\r\n%1"},
+    // Calibration protocols.
+    {2200, "Das Messgerät %1 liefert kein Kalibrierprotokoll für %2."},
+    {2201, "Die Protokolldatei endet vor Zeile %1."},
+    {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
+    {2203, "Kalibrierprotokoll gespeichert: %1"},
 };
 }  // namespace
 

@@ -63,6 +63,10 @@ constexpr int kPrinterNoLineHeight = 2045;
 constexpr int kPrinterCannotStart = 2046;
 constexpr int kNotYetAvailable = 2060;
 constexpr int kHelpNotFound = 2061;
+constexpr int kProtocolKindNotOffered = 2200;    // %1 the meter, %2 "pH" or "Trübung"
+constexpr int kProtocolFileLineMissing = 2201;  // %1 the line's number
+constexpr int kProtocolFileLineShort = 2202;    // %1 the line's number
+constexpr int kProtocolSaved = 2203;            // %1 the file
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

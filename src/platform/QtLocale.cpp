@@ -31,4 +31,11 @@ std::string QtDateTimeTexts::LongTime(const DateTime& dt)
     return LongTimeText(QTime(dt.hour, dt.minute, dt.second)).toStdString();
 }
 
+char QtDateTimeTexts::DecimalSeparator()
+{
+    // A separator beyond ASCII (Arabic) does not fit one byte; those users read "." too.
+    const QString point = QLocale::system().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 0x80 ? static_cast<char>(point[0].unicode()) : '.';
+}
+
 }  // namespace kelvra

@@ -21,6 +21,7 @@ class QtDateTimeTexts : public DateTimeTexts {
 public:
     std::string ShortDate(const DateTime& dt) override;
     std::string LongTime(const DateTime& dt) override;
+    char DecimalSeparator() override;
 };
 
 }  // namespace kelvra

@@ -41,7 +41,7 @@ struct MeterLine : test::FakeLink {
     void Meter(std::map<std::string, std::string> payloads,
                std::function<int64_t(const std::string&, int)> late = [](const std::string&, int) { return 0; })
     {
-        auto meter = std::make_shared<InOrderMeter>(InOrderMeter{world, std::move(payloads), std::move(late)});
+        auto meter = std::make_shared<InOrderMeter>(InOrderMeter{world, std::move(payloads), std::move(late), 0, {}});
         world.ports[1].meter = [meter](const std::string& line) { return (*meter)(line); };
     }
 };
@@ -144,10 +144,11 @@ TEST(Conversation, ALateImportAnswerGivesTheRecordsOrNothing)
                     [=](const std::string& c, int n) { return c == command && n == 1 ? delay : 0; });
             CImportMVal import(t.communication, t.link, t.reporter);
             std::string records;
-            if (import.GetMVals(records))
+            if (import.GetMVals(records)) {
                 EXPECT_EQ(records, "\r\n1;a\r\n2;b" + OK) << command << " " << delay;
-            else
+            } else {
                 EXPECT_GE(delay, 8000) << command << ": one late answer is recovered by the repetition";
+            }
             // A second import on the same line is not disturbed by what came late in the first.
             ASSERT_TRUE(import.GetMVals(records));
             EXPECT_EQ(records, "\r\n1;a\r\n2;b" + OK);

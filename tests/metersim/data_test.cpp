@@ -128,6 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtocolCase{"bothOnDevicename", {"--name", "DEVICENAME"}, "U.585", turb3}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The protocols the options choose: 0 to 3 buffer points, 0 to 5 standards in the extended
+// layout (also on the plain command of a meter that answers it plainly by default), no
+// stored calibration.
+INSTANTIATE_TEST_SUITE_P(
+    ByOption, Protocols,
+    ::testing::Values(
+        ProtocolCase{"phWithoutBuffers", {"--ph-points", "0"}, "U.586",
+                     "\r\nP,2024,3,15,14,5,9,1,-58.6,-2,3,7,0,0,0,0" + ok},
+        ProtocolCase{"phWithOneBuffer", {"--ph-points", "1"}, "U.586",
+                     "\r\nP,2024,3,15,14,5,9,1,-58.6,-2,3,7,0,0,1,4.01,175,24.8" + ok},
+        ProtocolCase{"phWithTwoBuffers", {"--ph-points", "2"}, "U.586",
+                     "\r\nP,2024,3,15,14,5,9,1,-58.6,-2,3,7,0,0,2,4.01,175,24.8,7.00,1,24.9" + ok},
+        ProtocolCase{"phWithThreeBuffers", {"--ph-points", "3"}, "U.586", ph3},
+        ProtocolCase{"noStandards", {"--profile", "nebo650", "--turb-standards", "0"}, "U.587",
+                     "\r\nT,2024,3,14,8,30,0,90,0-P StdCAL,0" + ok},
+        ProtocolCase{"twoStandards", {"--profile", "nebo650", "--turb-standards", "2"}, "U.587",
+                     "\r\nT,2024,3,14,8,30,0,90,2-P StdCAL,2,0.02,10.0" + ok},
+        ProtocolCase{"fiveStandards", {"--profile", "nebo650", "--turb-standards", "5"}, "U.585", turb5},
+        ProtocolCase{"extendedOnAPlainMeter", {"--profile", "nebo210", "--turb-standards", "1"}, "U.585",
+                     "\r\nT,2024,3,14,8,30,0,90,1-P StdCAL,1,0.02" + ok},
+        ProtocolCase{"stillNoExtendedCommandOnNebo210", {"--profile", "nebo210", "--turb-standards", "1"}, "U.587", refused},
+        ProtocolCase{"uncalibratedPh", {"--no-calibration"}, "U.586", ok},
+        ProtocolCase{"uncalibratedNebo650", {"--profile", "nebo650", "--no-calibration"}, "U.587", ok},
+        ProtocolCase{"uncalibratedStillRefusesOtherKinds", {"--no-calibration"}, "U.585", refused},
+        ProtocolCase{"refusedByFault", {"--fault", "U.586=refuse"}, "U.586", refused}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // The layouts the desktop program accepts: a pH answer of 15 + 3n fields with n points in
 // field 14; a turbidity answer of 8 fields, or 10 + n with n (at most 5) in field 9.
 TEST(ProtocolShapes, DefaultPayloadsAreConsistentLayouts)

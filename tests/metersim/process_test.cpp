@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"unknownFault", {"--fault", "U.400=explode"}, "unknown or malformed fault"},
                       BadLine{"delayWithoutTime", {"--fault", "U.400=delay"}, "unknown or malformed fault"},
                       BadLine{"refuseZeroTimes", {"--fault", "U.400=refuse:0"}, "unknown or malformed fault"},
+                      BadLine{"tooManyBufferPoints", {"--ph-points", "4"}, "--ph-points expects a count from 0 to 3"},
+                      BadLine{"tooManyStandards", {"--turb-standards", "6"}, "--turb-standards expects a count from 0 to 5"},
                       BadLine{"missingValue", {"--name"}, "--name needs a value"},
                       BadLine{"flagWithValue", {"--pace=yes"}, "--pace takes no value"}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -87,6 +87,12 @@ metersim::Profile buildProfile(const metersim::Options& opt)
     if (opt.fwid) p.firmwareId = utf8ToCp1252(*opt.fwid);
     if (opt.oldFirmware) p.knowsVersionQuery = false;
     if (opt.records) p.records = syntheticRecords(p.caps.family, static_cast<std::size_t>(*opt.records));
+    if (opt.phPoints) p.phProtocol = phProtocolWithPoints(static_cast<int>(*opt.phPoints));
+    if (opt.turbStandards) {
+        p.extendedProtocol = extendedProtocolWithStandards(static_cast<int>(*opt.turbStandards));
+        p.turbidityProtocol = p.extendedProtocol;
+    }
+    if (opt.noCalibration) p.calibrated = false;
     if (p.caps.family != Family::Photometer) p.programs.clear();
     return p;
 }

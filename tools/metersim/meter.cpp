@@ -58,12 +58,14 @@ std::string Meter::answer(const std::string& command)
         return p.knowsVersionQuery && !p.firmwareId.empty() ? withPayload(p.firmwareId) : answerError;
     }
     if (command == "U.581") return records();
-    if (command == "U.586") return p.caps.ph ? withPayload(p.phProtocol) : answerError;
+    // A meter that was never calibrated accepts the protocol commands and has nothing to say.
+    const auto protocol = [&](const std::string& payload) { return p.calibrated ? withPayload(payload) : answerOk; };
+    if (command == "U.586") return p.caps.ph ? protocol(p.phProtocol) : answerError;
     if (command == "U.585") {
         if (!p.caps.turbidity) return answerError;
-        return withPayload(nebo650 ? p.extendedProtocol : p.turbidityProtocol);
+        return protocol(nebo650 ? p.extendedProtocol : p.turbidityProtocol);
     }
-    if (command == "U.587") return nebo650 ? withPayload(p.extendedProtocol) : answerError;
+    if (command == "U.587") return nebo650 ? protocol(p.extendedProtocol) : answerError;
 
     if (!hasPrograms) return answerError;
     if (command == "U.512") return listPrograms();

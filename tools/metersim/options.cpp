@@ -25,6 +25,12 @@ const char* usageText()
            "  --fwid TEXT          firmware identification answered to U.592 (empty: refused)\n"
            "  --records N          replace the stored records by N synthetic ones (deterministic,\n"
            "                       at most 1000000)\n"
+           "  --ph-points N        the pH protocol (U.586) has N buffer points (0 to 3; 0 gives\n"
+           "                       the 16-field answer without a buffer set)\n"
+           "  --turb-standards N   the turbidity protocol has N standards (0 to 5) in the\n"
+           "                       extended layout, on U.587 and on U.585 of every turbidimeter\n"
+           "  --no-calibration     no calibration stored: the protocol commands are accepted\n"
+           "                       with no content (refusals: --fault U.586=refuse)\n"
            "Line:\n"
            "  --baud RATE          rate the meter listens at (default 4800); silent at any other\n"
            "  --pace               send answers at line speed (RATE/10 bytes per second)\n"
@@ -192,6 +198,17 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error)
             ok = flag(out.verbose);
         } else if (opt == "--old-firmware") {
             ok = flag(out.oldFirmware);
+        } else if (opt == "--no-calibration") {
+            ok = flag(out.noCalibration);
+        } else if (opt == "--ph-points" || opt == "--turb-standards") {
+            const long most = opt == "--ph-points" ? 3 : 5;
+            long n = 0;
+            ok = value(v);
+            if (ok && !parseLong(v, 0, most, n)) {
+                error = opt + " expects a count from 0 to " + std::to_string(most) + ", got '" + v + "'";
+                ok = false;
+            }
+            if (ok) (opt == "--ph-points" ? out.phPoints : out.turbStandards) = n;
         } else if (opt == "--profile") {
             ok = text(out.profile);
             if (ok && std::find(profileNames().begin(), profileNames().end(), *out.profile) == profileNames().end()) {

@@ -26,6 +26,9 @@ struct Options {
     bool oldFirmware = false;
     long baud = 4800;
     std::optional<long> records;
+    std::optional<long> phPoints;       // buffer points of the pH protocol
+    std::optional<long> turbStandards;  // standards of the extended turbidity protocol
+    bool noCalibration = false;
     long silentPorts = 0;
     std::string pathFile;
     std::string logFile;

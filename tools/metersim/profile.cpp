@@ -11,21 +11,22 @@ namespace {
 const std::string degC = "\xB0" "C";
 const std::string degDH = "\xB0" "dH";
 
-// A pH calibration with three buffers, a plain three-point turbidity calibration and a
-// five-standard one; field 0 is a tag the client does not read.
-const std::string defaultPh = "P,2024,3,15,14,5,9,1,-58.6,-2,3,7,0,0,3,"
-                              "4.01,175,24.8,7.00,1,24.9,10.01,-174,25.0";
+// The calibrations the meters remember: a pH calibration with up to three buffers, the plain
+// three-point turbidity calibration and one with up to five standards. Field 0 is a tag the
+// client does not read.
+const std::string phHead = "P,2024,3,15,14,5,9,1,-58.6,-2,3,7,0,0,";
+const char* const phBuffers[3][3] = {{"4.01", "175", "24.8"}, {"7.00", "1", "24.9"}, {"10.01", "-174", "25.0"}};
 const std::string defaultTurbidity = "T,2024,3,14,8,30,0,90";
-const std::string defaultExtended = "T,2024,3,14,8,30,0,90,5-P StdCAL,5,0.02,10.0,100,1000,4000";
+const char* const turbidityStandards[5] = {"0.02", "10.0", "100", "1000", "4000"};
 
 Profile basics(const std::string& name)
 {
     Profile p;
     p.name = name;
     p.caps = *capabilitiesOf(name);
-    p.phProtocol = defaultPh;
+    p.phProtocol = phProtocolWithPoints(3);
     p.turbidityProtocol = defaultTurbidity;
-    p.extendedProtocol = defaultExtended;
+    p.extendedProtocol = extendedProtocolWithStandards(5);
     return p;
 }
 
@@ -119,6 +120,23 @@ std::optional<Capabilities> capabilitiesOf(const std::string& deviceName)
         if (deviceName == e.name) return e.caps;
     }
     return std::nullopt;
+}
+
+std::string phProtocolWithPoints(int points)
+{
+    if (points <= 0) return phHead + "0,0";
+    std::string out = phHead + std::to_string(points);
+    for (int i = 0; i < points && i < 3; ++i) {
+        for (const char* field : phBuffers[i]) out += std::string(",") + field;
+    }
+    return out;
+}
+
+std::string extendedProtocolWithStandards(int standards)
+{
+    std::string out = defaultTurbidity + "," + std::to_string(standards) + "-P StdCAL," + std::to_string(standards);
+    for (int i = 0; i < standards && i < 5; ++i) out += std::string(",") + turbidityStandards[i];
+    return out;
 }
 
 const std::vector<std::string>& profileNames()

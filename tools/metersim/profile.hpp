@@ -40,7 +40,15 @@ struct Profile {
     std::string phProtocol;            // "U.586"
     std::string turbidityProtocol;     // "U.585" on all but the Nebo 650
     std::string extendedProtocol;      // "U.587", and "U.585" on a Nebo 650
+    bool calibrated = true;            // false: the protocol commands are accepted with no content
 };
+
+// The pH protocol with 0 to 3 buffer points: 15 + 3n fields, or with none the 16-field
+// answer (no buffer set, count 0, one closing field).
+std::string phProtocolWithPoints(int points);
+
+// The extended turbidity protocol with 0 to 5 standards: 10 + n fields.
+std::string extendedProtocolWithStandards(int standards);
 
 const std::vector<std::string>& profileNames();
 

@@ -1,0 +1,217 @@
+// kelvra-cli protocol: the meter's last calibration into a protocol file, and a protocol file
+// shown as the protocol windows show it.
+#include <cstdio>
+#include <iostream>
+
+#include "calprot/CCalProtocol.h"
+#include "cli/Cli.h"
+#include "core/FileIO.h"
+#include "core/StringTable.h"
+#include "link/CDevice.h"
+
+namespace kelvra::cli {
+
+namespace {
+
+const char* const kUsage =
+    "Aufruf: kelvra-cli protocol read [--ph | --turbidity] [--port N --baud RATE] [--user NAME] [--out DATEI|ORDNER]\n"
+    "        kelvra-cli protocol show DATEI [--json]\n";
+
+int Usage()
+{
+    std::cerr << kUsage;
+    return 2;
+}
+
+// Where the protocol goes: the given file, or the proposed name in the given folder or, without
+// --out, in the working directory. "" when the folder is not known.
+std::string TargetPath(CCalProtocol& protocol, const std::string& out)
+{
+    if (!out.empty() && !DirectoryExists(out)) return out;
+    const std::string folder = out.empty() ? protocol.WorkDir() : out;
+    std::string name;
+    if (folder.empty() || !protocol.ProposedFileName(name)) return "";
+    return JoinPath(folder, name + ".csv");
+}
+
+int Read(Args args)
+{
+    bool ph = TakeFlag(args, "--ph");
+    const bool turbidity = TakeFlag(args, "--turbidity");
+    std::string port, baud, user = "---", out;
+    if (!TakeValue(args, "--port", port) || !TakeValue(args, "--baud", baud) || !TakeValue(args, "--user", user) ||
+        !TakeValue(args, "--out", out) || !args.empty() || (ph && turbidity) || (port.empty() != baud.empty()))
+        return Usage();
+    int32_t portNumber = 0;
+    if (!port.empty() && (!TryParseInt32(port, portNumber) || portNumber < 1 || portNumber > 256)) {
+        std::cerr << "protocol read: --port erwartet eine Nummer von 1 bis 256\n";
+        return 2;
+    }
+    Session session;
+    Services& s = session.services;
+    if (!Recognise(s, static_cast<int16_t>(portNumber), baud)) return 1;
+    CDevice& device = s.device;
+    const bool chosen = ph || turbidity;
+    if (!chosen) {
+        if (device.SupportsPH() && device.SupportsTurbidity()) {
+            std::cerr << device.DeviceName() << " liefert pH- und Trübungsprotokolle: --ph oder --turbidity angeben.\n";
+            return 2;
+        }
+        ph = device.SupportsPH();
+    }
+    // The windows ask only a meter that keeps protocols of that kind.
+    if (ph ? !device.SupportsPH() : !device.SupportsTurbidity()) {
+        const char* kind = !chosen ? "pH oder Trübung" : ph ? "pH" : "Trübung";
+        std::cerr << ResText(1221) << "\n" << ResFormat(txt::kProtocolKindNotOffered, {device.DeviceName(), kind}) << std::endl;
+        return 1;
+    }
+    s.login.SetUserName(user);
+    CCalProtocol& protocol = s.calProtocol;
+    std::cerr << device.DeviceName() << " " << device.SerialNumber() << ": " << ResText(1149) << std::endl;
+    if (!protocol.UpdateFromMeter(ph, !ph && device.IsNebo650("")) || !protocol.IsProtocolValid()) {
+        std::cerr << ResText(1221) << std::endl;
+        return 1;
+    }
+    const std::string path = TargetPath(protocol, out);
+    if (path.empty() || !protocol.SaveToFile(path)) {
+        std::cerr << ResText(1229) << std::endl;
+        return 1;
+    }
+    std::cerr << ResFormat(txt::kProtocolSaved, {path}) << std::endl;
+    std::cout << path << "\n";
+    return 0;
+}
+
+std::string Label(int id)
+{
+    // The window's labels end in ":" already.
+    std::string text = ResText(id);
+    if (!text.empty() && text.back() == ':') text.pop_back();
+    return PadLabel(text, 16);
+}
+
+std::string IsoDateTime(const CalProtocolRecord& record)
+{
+    DateTime t;
+    if (!CalibrationDateTime(record, t)) return "";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+// The header lines both kinds share, in the windows' order.
+struct Shown {
+    std::string meter, serial, user, date, time, interval, type;
+};
+
+void PrintHeader(const Shown& h, bool json, const CalProtocolRecord& record)
+{
+    if (json) {
+        std::cout << "{\"kind\": " << JsonString(record.fPH ? "pH" : "turbidity") << ", \"meter\": " << JsonString(h.meter)
+                  << ", \"serialNumber\": " << JsonString(h.serial) << ", \"user\": " << JsonString(h.user)
+                  << ", \"date\": " << JsonString(h.date) << ", \"time\": " << JsonString(h.time)
+                  << ", \"calibrated\": " << JsonString(IsoDateTime(record))
+                  << ",\n \"interval\": " << JsonString(CCalProtocol::IntervalText(h.interval))
+                  << ", \"type\": " << JsonString(h.type);
+        return;
+    }
+    std::cout << ResText(record.fPH ? 1220 : 1219) << "\n\n"
+              << Label(1063) << h.meter << "\n"
+              << Label(1064) << h.serial << "\n"
+              << Label(1176) << h.user << "\n"
+              << Label(1049) << h.date << "\n"
+              << Label(1050) << h.time << "\n"
+              << Label(1222) << CCalProtocol::IntervalText(h.interval) << "\n"
+              << Label(1224) << h.type << "\n";
+}
+
+bool ShowPH(CCalProtocol& protocol, bool json)
+{
+    Shown h;
+    std::string slope, asy, quality;
+    bool showF = false, showPC = false;
+    int16_t n = 0;
+    std::array<std::string, calprot::kMaxBufferPoints> ph, volt, temp;
+    if (!protocol.GetProtocolPH(h.meter, h.serial, h.user, h.date, h.time, h.interval, h.type, slope, asy, quality, showF,
+                                showPC, n, ph, volt, temp))
+        return false;
+    PrintHeader(h, json, protocol.Protocol());
+    if (json) {
+        std::cout << ", \"slope\": " << JsonString(protocol.SlopeText(slope, showPC))
+                  << ", \"asymmetry\": " << JsonString(CCalProtocol::VoltageText(asy))
+                  << ", \"sensor\": " << JsonString(quality) << ",\n \"points\": [";
+        for (int16_t i = 0; i < n; ++i)
+            std::cout << (i ? ",\n  " : "\n  ") << "{\"number\": " << JsonString("#" + std::to_string(i + 1))
+                      << ", \"pH\": " << JsonString(ph[i]) << ", \"voltage\": " << JsonString(CCalProtocol::VoltageText(volt[i]))
+                      << ", \"temperature\": " << JsonString(protocol.TemperatureText(temp[i], showF)) << "}";
+        std::cout << "]}\n";
+        return true;
+    }
+    std::cout << Label(1225) << protocol.SlopeText(slope, showPC) << "\n"
+              << Label(1226) << CCalProtocol::VoltageText(asy) << "\n"
+              << Label(1227) << quality << "\n\n";
+    for (int16_t i = 0; i < n; ++i)
+        std::cout << "#" << i + 1 << "\t" << ph[i] << "\t" << CCalProtocol::VoltageText(volt[i]) << "\t"
+                  << protocol.TemperatureText(temp[i], showF) << "\n";
+    return true;
+}
+
+bool ShowTurbidity(CCalProtocol& protocol, bool json)
+{
+    Shown h;
+    int16_t n = 0;
+    std::array<std::string, calprot::kMaxStandards> standards, lots;
+    std::string total, expiry, maker;
+    if (!protocol.GetProtocolTurbidity(h.meter, h.serial, h.user, h.date, h.time, h.interval, h.type, n, standards) ||
+        !protocol.GetChargeID(total, expiry, maker, lots))
+        return false;
+    PrintHeader(h, json, protocol.Protocol());
+    // Every standard shown has the status "OK": the meter accepted the calibration.
+    const std::string ok = ResText(1026);
+    if (json) {
+        std::cout << ",\n \"lot\": {\"total\": " << JsonString(total) << ", \"expiry\": " << JsonString(expiry)
+                  << ", \"manufacturer\": " << JsonString(maker) << "},\n \"standards\": [";
+        for (int16_t i = 0; i < n; ++i)
+            std::cout << (i ? ",\n  " : "\n  ") << "{\"standard\": " << JsonString(CCalProtocol::StandardText(standards[i]))
+                      << ", \"comment\": " << JsonString(lots[i]) << ", \"status\": " << JsonString(ok) << "}";
+        std::cout << "]}\n";
+        return true;
+    }
+    std::cout << Label(1232) << total << "\n"
+              << Label(1233) << expiry << "\n"
+              << Label(1234) << maker << "\n\n"
+              << ResText(1235) << "\t" << ResText(1236) << "\t" << ResText(1237) << "\n";
+    for (int16_t i = 0; i < n; ++i)
+        std::cout << CCalProtocol::StandardText(standards[i]) << "\t" << lots[i] << "\t" << ok << "\n";
+    return true;
+}
+
+int ShowFile(Args args)
+{
+    const bool json = TakeFlag(args, "--json");
+    if (args.size() != 1) return Usage();
+    Session session;
+    CCalProtocol& protocol = session.services.calProtocol;
+    if (!protocol.ReadFromFile(args.front())) {
+        std::cerr << ResText(1180) << std::endl;
+        return 1;
+    }
+    if (!(protocol.IsProtocolPH() ? ShowPH(protocol, json) : ShowTurbidity(protocol, json))) {
+        std::cerr << ResText(1221) << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Protocol(const Args& args)
+{
+    if (args.empty()) return Usage();
+    const Args rest(args.begin() + 1, args.end());
+    if (args.front() == "read") return Read(rest);
+    if (args.front() == "show") return ShowFile(rest);
+    return Usage();
+}
+
+}  // namespace kelvra::cli
