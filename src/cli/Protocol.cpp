@@ -1,5 +1,11 @@
 // kelvra-cli protocol: the meter's last calibration into a protocol file, and a protocol file
 // shown as the protocol windows show it.
+#include <QDateTime>
+#include <memory>
+
+#include "calprot/CalProtocolPrint.h"
+#include "measure/CPrint.h"
+#include "platform/QtPrinter.h"
 #include <cstdio>
 #include <iostream>
 
@@ -15,7 +21,8 @@ namespace {
 
 const char* const kUsage =
     "Aufruf: kelvra-cli protocol read [--ph | --turbidity] [--port N --baud RATE] [--user NAME] [--out DATEI|ORDNER]\n"
-    "        kelvra-cli protocol show DATEI [--json]\n";
+    "        kelvra-cli protocol show DATEI [--json]\n"
+    "        kelvra-cli protocol print DATEI [--pdf AUSGABE.pdf]\n";
 
 int Usage()
 {
@@ -203,6 +210,30 @@ int ShowFile(Args args)
     return 0;
 }
 
+// A protocol file printed as the protocol windows print it.
+int PrintFile(Args args)
+{
+    std::string pdf;
+    if (!TakeValue(args, "--pdf", pdf) || args.size() != 1) return Usage();
+    Session session;
+    Services& s = session.services;
+    if (!s.calProtocol.ReadFromFile(args.front())) {
+        std::cerr << ResText(1180) << std::endl;
+        return 1;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+                        now.time().hour(), now.time().minute(), now.time().second()};
+    std::unique_ptr<QtPrinter> pdfPrinter;
+    std::unique_ptr<CPrint> pdfPrint;
+    if (!pdf.empty()) {
+        pdfPrinter = std::make_unique<QtPrinter>(pdf);
+        pdfPrint = std::make_unique<CPrint>(*pdfPrinter, s.reporter, *s.env.dateTimes);
+    }
+    return PrintOn(pdfPrint ? *pdfPrint : s.print,
+                   [&](CPrint& p) { return PrintCalProtocol(p, s.calProtocol, *s.env.dateTimes, when); }, !pdf.empty());
+}
+
 }  // namespace
 
 int Protocol(const Args& args)
@@ -211,6 +242,7 @@ int Protocol(const Args& args)
     const Args rest(args.begin() + 1, args.end());
     if (args.front() == "read") return Read(rest);
     if (args.front() == "show") return ShowFile(rest);
+    if (args.front() == "print") return PrintFile(rest);
     return Usage();
 }
 

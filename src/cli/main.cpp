@@ -128,6 +128,9 @@ const std::vector<Command>& Commands()
          "the meter's last pH or turbidity calibration into a protocol file (a folder or no --out: the "
          "proposed name there or in the working directory)", cli::Protocol},
         {"protocol", "protocol show FILE [--json]", "a protocol file as the protocol windows show it", cli::Protocol},
+        {"protocol", "protocol print FILE [--pdf OUT.pdf]",
+         "a protocol file printed as the protocol windows print it: on the default printer, or into a PDF file",
+         cli::Protocol},
     };
     return commands;
 }

@@ -81,6 +81,21 @@ bool CPrint::EndJob()
     return true;
 }
 
+bool CPrint::PrintLines(const std::vector<std::string>& lines)
+{
+    try {
+        if (!StartJob()) return false;
+        for (const std::string& line : lines) {
+            if (!PrintLine(line)) return false;
+            LetEventsRun();
+        }
+        return EndJob();
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return false;
+    }
+}
+
 bool CPrint::PrintMVals(const std::string& strDeviceName, const std::string& strSerNo, const std::string& strUser,
                         const DateTime& mvalDate, const std::string& strMVals)
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Convert.h"
 #include "measure/MeasurementDataSet.h"
@@ -33,6 +34,10 @@ public:
     {
         return PrintMVals(data.strMeter, data.strSerNo, data.strUser, data.curDate, data.strMVals);
     }
+
+    // A printout of the given lines (the calibration protocol's, composed where the protocol is
+    // known), through the same job and page rules.
+    bool PrintLines(const std::vector<std::string>& lines);
 
     int16_t LinesPerPage() const { return m_linesPerPage; }
     // Whether the last failed printout has told the user why, in a box that already says that

@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTest>
 
 #include "e2e/MeterSim.h"
@@ -99,6 +102,23 @@ private slots:
         QVERIFY(text.out.startsWith("Kalibrierprotokoll - pH\n"));
         QVERIFY(text.out.contains("Steigung:       -58.6 mV/pH\n"));
         QVERIFY(text.out.contains("#2\t7.00\t1 mV\t24.9 °C\n"));
+
+        // Printed into a PDF as the protocol window prints it.
+        const QString pdf = m_cli.Path("ph.pdf");
+        const Run print = Cli(m.exe, {"protocol", "print", file, "--pdf", pdf});
+        QVERIFY2(print.code == 0, print.err.constData());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+            QProcess p;
+            p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+            QVERIFY(p.waitForFinished(30000));
+            const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+            QVERIFY(printed.contains("Kalibrierprotokoll - pH"));
+            QVERIFY(printed.contains("Messgerät: Quantilux pH"));
+            QVERIFY(printed.contains("Steigung: -58.6 mV/pH"));
+            QVERIFY(printed.contains("#3"));
+        }
+        QCOMPARE(Cli(m.exe, {"protocol", "print", m_cli.Path("fehlt.csv"), "--pdf", pdf}).code, 1);
     }
 
     void aPlainTurbidityProtocol()
