@@ -81,26 +81,33 @@ bool CPrint::EndJob()
     return true;
 }
 
-bool CPrint::PrintLines(const std::vector<std::string>& lines)
+// A whole printout: the job, `body` printing its lines, the end of the document; errors raised
+// inside end it like any failed step.
+bool CPrint::Job(const std::function<bool()>& body)
 {
     try {
-        if (!StartJob()) return false;
-        for (const std::string& line : lines) {
-            if (!PrintLine(line)) return false;
-            LetEventsRun();
-        }
-        return EndJob();
+        return StartJob() && body() && EndJob();
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return false;
     }
 }
 
+bool CPrint::PrintLines(const std::vector<std::string>& lines)
+{
+    return Job([&] {
+        for (const std::string& line : lines) {
+            if (!PrintLine(line)) return false;
+            LetEventsRun();
+        }
+        return true;
+    });
+}
+
 bool CPrint::PrintMVals(const std::string& strDeviceName, const std::string& strSerNo, const std::string& strUser,
                         const DateTime& mvalDate, const std::string& strMVals)
 {
-    try {
-        if (!StartJob()) return false;
+    return Job([&] {
         const std::string indent = kIndent;
         const std::vector<std::string> header = {
             "",
@@ -130,11 +137,8 @@ bool CPrint::PrintMVals(const std::string& strDeviceName, const std::string& str
             if (!PrintLine(line)) return false;
             LetEventsRun();
         }
-        return EndJob();
-    } catch (const std::exception& e) {
-        m_reporter.Error(e.what());
-        return false;
-    }
+        return true;
+    });
 }
 
 }  // namespace kelvra

@@ -53,6 +53,7 @@ protected:
     // One line through the page-break rule; false (after an error box) when the printer failed.
     bool PrintLine(const std::string& text);
     bool EndJob();
+    bool Job(const std::function<bool()>& body);
     void LetEventsRun()
     {
         if (m_letEventsRun) m_letEventsRun();
