@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   cups printer-driver-cups-pdf poppler-utils
+  qt6-translations-l10n
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm

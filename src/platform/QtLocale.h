@@ -1,9 +1,17 @@
 #pragma once
 // The user's own date and time formats (the system's regional settings).
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace kelvra {
+
+// The locale dates, times and numbers are written in: the user's, or German (the program's
+// language) where the system has none ("C" or "POSIX").
+QLocale UserLocale();
+// Loads Qt's own German texts (file dialogs, standard buttons) into the application; false when
+// the translations are not installed.
+bool InstallGermanQtTexts();
 
 // The short date format, e.g. "15.03.24" or "3/15/24".
 QString ShortDateText(const QDate& date);

@@ -24,6 +24,7 @@
 #include "app/MenuState.h"
 #include "app/Settings.h"
 #include "core/StringTable.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/LoadCaptions.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
@@ -351,6 +352,7 @@ std::string frmChangeDir::Path()
 frmAbout::frmAbout(QWidget* owner, const InstallationSettings& settings) : QDialog(owner), m_settings(settings)
 {
     setObjectName("frmAbout");
+    SetHelpContext(this, help::kMainWindow);
     const std::string manufacturer = settings.Manufacturer();
     const QString appName = Q(settings.AppName());
 

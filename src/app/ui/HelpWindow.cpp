@@ -51,6 +51,11 @@ bool HelpWindow::ShowTopic(const QString& helpFolder, int context)
     const QString index = QDir(helpFolder).filePath("index.html");
     if (!QFileInfo::exists(index)) return false;
     QString page = QDir(helpFolder).filePath(QString::number(context) + ".html");
+    // The program's own windows have topics on the pages that describe them.
+    const struct { int context; const char* page; } named[] = {
+        {help::kLogin, "start.html"}, {help::kMainWindow, "hauptfenster.html"}, {help::kMeterSearch, "messgeraet.html"}};
+    for (const auto& n : named)
+        if (n.context == context) page = QDir(helpFolder).filePath(n.page);
     if (context <= 0 || !QFileInfo::exists(page)) page = index;
     browser->setSearchPaths({helpFolder});
     browser->setSource(QUrl::fromLocalFile(index));  // "home" is the contents

@@ -7,6 +7,13 @@ class QTextBrowser;
 
 namespace kelvra {
 
+// Help topics of the program's own windows (the others use the numbers of their design).
+namespace help {
+constexpr int kLogin = 10100;        // login and change of user
+constexpr int kMainWindow = 10200;   // main window, about
+constexpr int kMeterSearch = 10300;  // the device search and its troubleshooting
+}  // namespace help
+
 class HelpWindow : public QDialog {
     Q_OBJECT
 public:

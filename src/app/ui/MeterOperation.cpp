@@ -7,6 +7,7 @@
 
 #include "app/Services.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/HelpWindow.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
 
@@ -33,6 +34,9 @@ bool MeterOperationRunner::Run(QWidget* owner, const std::string& waitText, cons
         });
         // No input anywhere until the conversation has really ended, also after a cancel.
         wait.setWindowModality(Qt::ApplicationModal);
+        // F1 in the wait window: the topic of the window that asked for the conversation.
+        const int topic = caller ? HelpContextOf(caller) : 0;
+        SetHelpContext(&wait, topic > 0 ? topic : help::kMeterSearch);
         wait.SetEndingText(ResText(txt::kTransferEnding));
         wait.show();
         wait.SetText(waitText);

@@ -1,5 +1,7 @@
 #include "app/ui/frmLogin.h"
 
+#include "app/ui/HelpWindow.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@ frmLogin::frmLogin(QWidget* owner, CLogin& login, const InstallationSettings& se
     : QDialog(owner), m_login(login)
 {
     setObjectName("frmLogin");
+    SetHelpContext(this, help::kLogin);
     lblUserName = new QLabel(this);
     lblUserName->setObjectName("lblUserName");
     txtUserName = new QLineEdit(this);

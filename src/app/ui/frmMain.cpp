@@ -153,9 +153,9 @@ void frmMain::BuildStatusBar()
         auto* panel = new QLabel(statusBar());
         panel->setObjectName(QString("sbPanel%1").arg(i + 1));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        // Wide enough for what the panel shows most of the time, in the user's font.
-        const char* typical[] = {"COM 10 11 12", "19200 Baud", "Quantilux Turb", "QP24031510", "Benutzername 15",
-                                 "", ""};
+        // Wide enough for what the panel shows most of the time, in the user's font and formats.
+        const QString typical[] = {"COM 10 11 12", "19200 Baud", "Quantilux Turb", "QP24031510", "ABCDEFGHIJKLMNO",
+                                   " " + ShortDateText(QDate(2026, 12, 28)) + " ", " " + LongTimeText(QTime(23, 58, 58)) + " "};
         panel->setMinimumWidth(panel->fontMetrics().horizontalAdvance(typical[i]) + 12);
         if (tips[i]) panel->setToolTip(QString::number(tips[i]));
         if (i < 5)
@@ -487,6 +487,7 @@ void frmMain::MenuChangeUser()
 {
     QInputDialog ask(this);
     ask.setObjectName("dlgChangeUser");
+    SetHelpContext(&ask, help::kLogin);
     ask.setWindowTitle(ResQString(1208));
     ask.setLabelText(ResQString(1176));
     ask.setOkButtonText(ResQString(1026));

@@ -6,11 +6,13 @@
 #include "app/ui/frmMain.h"
 #include "platform/QtEnvironment.h"
 #include "platform/QtFolders.h"
+#include "platform/QtLocale.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Kelvra");
+    kelvra::InstallGermanQtTexts();
     kelvra::QtReporter reporter;
     kelvra::QtEnvironment system(reporter, kelvra::ProgramFolder());
     std::unique_ptr<kelvra::frmMain> window = kelvra::Main(system.Get());

@@ -280,7 +280,7 @@ void frmDocument::MenuImport()
             });
             // Why it failed goes into the same box.
             for (std::string& reason : s.link.TakeErrors()) failure.push_back(std::move(reason));
-        });
+        }, this);
         m_frame.SetMousePointer(pointer::kDefault);
         if (!ran) return;  // another conversation is running; this one never started
         if (!imported) s.reporter.Error(JoinLines(failure));

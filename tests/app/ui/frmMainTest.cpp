@@ -206,7 +206,7 @@ private slots:
     {
         test::TestEnvironment t;
         QDir(t.ProgramFolder()).mkpath("Help/KelvraHlp_d");
-        for (const char* page : {"index.html", "10000.html"}) {
+        for (const char* page : {"index.html", "10000.html", "start.html"}) {
             QFile f(t.ProgramFolder() + "/Help/KelvraHlp_d/" + page);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("<html><body>Hilfe</body></html>");
@@ -228,7 +228,7 @@ private slots:
         });
         main.mnuChangeUser->trigger();
         QVERIFY2(visible, "F1 in the modal window opened the help");
-        QCOMPARE(page, QString("10000.html"));  // the topic of the document behind it
+        QCOMPARE(page, QString("start.html"));  // the topic of the login and the change of user
         QVERIFY(t.reporter.boxes.empty());
     }
 
