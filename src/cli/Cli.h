@@ -46,5 +46,6 @@ int Import(const Args& args);
 int Protocol(const Args& args);
 int Show(const Args& args);
 int Print(const Args& args);
+int Ports(const Args& args);
 
 }  // namespace kelvra::cli

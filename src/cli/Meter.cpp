@@ -43,6 +43,8 @@ bool Recognise(Services& s, int16_t port, const std::string& baud)
     }
     if (result == 0) return true;
     std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;
+    if (port == 0 && result == -1 && s.communication.COMPort() == 0)
+        for (const std::string& line : SearchDiagnosis(*s.ports, s.link.ScannedPorts())) std::cerr << line << std::endl;
     return false;
 }
 

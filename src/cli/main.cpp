@@ -117,6 +117,9 @@ const std::vector<Command>& Commands()
         {"detect", "detect [--json]",
          "search the serial ports for the meter and identify it, as the program's start does; the "
          "search's progress on stderr", cli::Detect},
+        {"ports", "ports [--json]",
+         "every serial device under its port number, its stable name and USB identity, and whether this user "
+         "can open it", cli::Ports},
         {"import", "import [--port N --baud RATE] [--user NAME] --out FILE",
          "fetch the meter's stored records (after a search, or on the given port) into a data file", cli::Import},
         {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},

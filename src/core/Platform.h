@@ -34,6 +34,16 @@ public:
     virtual std::string ReadAll() = 0;
 };
 
+// What a port number stands for on this machine, and whether this user can open it now.
+struct PortCheck {
+    enum State { NoDevice, Usable, Missing, NoPermission, Busy, Unusable };
+    State state = NoDevice;
+    std::string device;  // the system's device behind the number ("" for none)
+    // NoPermission: the group that may use the device ("" when only its owner may); Unusable: the
+    // system's words.
+    std::string detail;
+};
+
 class SerialPortProvider {
 public:
     virtual ~SerialPortProvider() = default;
@@ -43,6 +53,17 @@ public:
     // The system's device behind a port number ("/dev/ttyUSB0", "COM3"; "" when none), for
     // messages and support.
     virtual std::string DeviceOf(int16_t portNumber) { return "COM " + std::to_string(portNumber); }
+    // Why a port can or cannot be used; Missing only for a device the settings name that is not
+    // there (most numbers stand for no device at all: NoDevice).
+    virtual PortCheck CheckPort(int16_t portNumber)
+    {
+        PortCheck c;
+        if (COMPortExists(portNumber)) {
+            c.state = PortCheck::Usable;
+            c.device = DeviceOf(portNumber);
+        }
+        return c;
+    }
 };
 
 // --- settings and folders ------------------------------------------------------------------

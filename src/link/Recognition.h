@@ -2,11 +2,21 @@
 // What the user is told about a failed device search.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelvra {
 
 // The message for a result of CDevice::Recognise other than 0: firmware too old (1201, 1202),
 // otherwise no accepted meter (1245 in single-model mode, else 1060).
 std::string RecognitionFailureText(int16_t result, bool fOnlyNebo650);
+
+class SerialPortProvider;
+struct PortCheck;
+
+// What the search found, for a search that found no meter: how many ports it tried (`scanned`)
+// and, for every port that could not be opened, why. One line each.
+std::vector<std::string> SearchDiagnosis(SerialPortProvider& ports, const std::vector<int16_t>& scanned);
+// A port's state in words ("belegt: ..."); "" for a usable port or none.
+std::string PortCheckText(const PortCheck& check);
 
 }  // namespace kelvra

@@ -3,12 +3,19 @@
 #include "core/StringTable.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
 #include "link/PortNames.h"
+
+#if !defined(Q_OS_WIN)
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kelvra {
 
@@ -160,6 +167,54 @@ bool QtSerialPortProvider::COMPortExists(int16_t portNumber)
     if (!probe.open(QIODevice::ReadWrite)) return false;
     probe.close();
     return true;
+}
+
+PortCheck QtSerialPortProvider::CheckPort(int16_t portNumber)
+{
+    PortCheck c;
+    c.device = DeviceOf(portNumber);
+    if (c.device.empty()) return c;
+    const QString device = QString::fromStdString(c.device);
+#if !defined(Q_OS_WIN)
+    if (!QFileInfo::exists(device)) {
+        // A device the settings name is news when it is gone; the fixed numbering's are not.
+        c.state = m_binding(portNumber).empty() ? PortCheck::NoDevice : PortCheck::Missing;
+        if (c.state == PortCheck::NoDevice) c.device.clear();
+        return c;
+    }
+#endif
+    QSerialPort probe(device);
+    if (probe.open(QIODevice::ReadWrite)) {
+        probe.close();
+        c.state = PortCheck::Usable;
+        return c;
+    }
+#if defined(Q_OS_WIN)
+    // Windows says "access denied" for a port another program holds.
+    if (probe.error() == QSerialPort::DeviceNotFoundError) {
+        c.state = PortCheck::NoDevice;
+        c.device.clear();
+    } else {
+        c.state = PortCheck::Busy;
+    }
+#else
+    const QByteArray path = QFile::encodeName(device);
+    struct stat info {};
+    if (::access(path.constData(), R_OK | W_OK) != 0 && ::stat(path.constData(), &info) == 0) {
+        c.state = PortCheck::NoPermission;
+        // Membership of the device's group helps only where the group may read and write it.
+        const struct group* owner = ::getgrgid(info.st_gid);
+        if ((info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+            c.detail = owner ? owner->gr_name : std::to_string(info.st_gid);
+    } else if (probe.error() == QSerialPort::PermissionError || probe.error() == QSerialPort::OpenError ||
+               probe.error() == QSerialPort::NoError) {
+        c.state = PortCheck::Busy;  // readable and writable for this user: someone else holds it
+    } else {
+        c.state = PortCheck::Unusable;
+        c.detail = probe.errorString().toStdString();
+    }
+#endif
+    return c;
 }
 
 void QtEventPump::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

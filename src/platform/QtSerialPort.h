@@ -44,6 +44,7 @@ public:
     std::unique_ptr<SerialPort> CreatePort() override;
     bool COMPortExists(int16_t portNumber) override;
     std::string DeviceOf(int16_t portNumber) override;
+    PortCheck CheckPort(int16_t portNumber) override;
 
 private:
     std::function<std::string(int16_t)> m_binding;

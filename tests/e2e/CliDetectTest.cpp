@@ -4,7 +4,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QSerialPort>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "e2e/MeterSim.h"
 #include "support/CliCopy.h"
@@ -106,6 +113,63 @@ private slots:
             QVERIFY(r.out.contains("Nebo 650 IR"));
             QVERIFY(r.out.contains("IsNebo650:              ja"));
         }
+    }
+
+    // When no meter is found, the search says what it found: a port the settings name that is
+    // not there, a port another program holds, a port this user may not open.
+    void aSearchWithoutMeterSaysWhy()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim held({"--profile", "nebo210"});
+        QVERIFY(held.Ok());
+        QSerialPort holder(held.Device());  // another program holds the meter's port
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        const QString exe = m_cli.WithSettings(QString("[Ports]\r\n7=/nonexistent/kelvra-port\r\n8=%1\r\n")
+                                                   .arg(held.Device()).toUtf8());
+        const Run r = Detect(exe, {});
+        QCOMPARE(r.code, 1);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!\n"), r.err.constData());
+        QVERIFY2(err.contains("COM 7 (/nonexistent/kelvra-port): nicht vorhanden"), r.err.constData());
+        QVERIFY2(err.contains(QString("COM 8 (%1): belegt").arg(held.Device())), r.err.constData());
+
+        const Run ports = test::CliCopy::Run(exe, {"ports", "--json"});
+        QCOMPARE(ports.code, 0);
+        bool listed = false;
+        for (const QJsonValue& v : QJsonDocument::fromJson(ports.out).array()) {
+            const QJsonObject o = v.toObject();
+            if (o["port"].toInt() == 8) {
+                listed = true;
+                QCOMPARE(o["device"].toString(), held.Device());
+                QCOMPARE(o["state"].toString(), QString("busy"));
+                QCOMPARE(o["usable"].toBool(), false);
+            }
+        }
+        QVERIFY2(listed, ports.out.constData());
+        holder.close();
+        const Run free = test::CliCopy::Run(exe, {"ports", "--json"});
+        QVERIFY2(free.out.contains(QString("\"device\": \"%1\", \"stableName\": \"\", \"usb\": \"\", \"state\": \"usable\"").arg(held.Device()).toUtf8()),
+                 free.out.constData());
+
+        // A device this user may not open: the search run as an unprivileged user.
+        if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("the part of an unprivileged user needs root and setpriv");
+        QTemporaryDir open;  // a copy of the program every user may run
+        QVERIFY(QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        QVERIFY(QFile::copy(exe, open.filePath("kelvra-cli")));
+        QVERIFY(QFile::copy(QFileInfo(exe).dir().filePath("Settings.ini"), open.filePath("Settings.ini")));
+        QFile::setPermissions(open.filePath("Settings.ini"), QFile::ReadOwner | QFile::ReadOther | QFile::ReadGroup);
+        QFile::setPermissions(held.Device(), QFile::ReadOwner | QFile::WriteOwner);  // crw------- root
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", "/tmp");
+        p.setProcessEnvironment(env);
+        p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", open.filePath("kelvra-cli"), "detect"});
+        QVERIFY(p.waitForFinished(60000));
+        const QString asNobody = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(asNobody.contains(QString("COM 8 (%1): keine Berechtigung").arg(held.Device())), qPrintable(asNobody));
     }
 };
 

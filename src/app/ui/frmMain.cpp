@@ -383,6 +383,11 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     SetStatusBarCOM(ResText(1062), "");
     if (result != 0) {
         reasons.insert(reasons.begin(), RecognitionFailureText(result, fOnlyNebo650));
+        // No meter at all: say what the search found, so the user can act on it.
+        if (result == -1 && s.communication.COMPort() == 0 && !s.link.ScanWasStopped()) {
+            const std::vector<std::string> found = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
+            reasons.insert(reasons.end(), found.begin(), found.end());
+        }
         s.reporter.Error(JoinLines(reasons));
         return result;
     }
