@@ -9,6 +9,9 @@ packages=(
   fonts-dejavu-core
   cups printer-driver-cups-pdf poppler-utils
   qt6-translations-l10n
+  # The Debian package: dpkg-shlibdeps and file find its library dependencies, rsvg-convert
+  # renders the menu icons, and the desktop entry and metainfo are checked by the test.
+  dpkg-dev file librsvg2-bin desktop-file-utils appstream
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace kelvra {
@@ -34,6 +35,27 @@ std::string QtSpecialFolders::AppData()
     return ToNative(path);
 }
 
-std::string ProgramFolder() { return ToNative(QCoreApplication::applicationDirPath()); }
+std::string ProgramFolderFor(const std::string& executableFolder)
+{
+    const QDir exe(QString::fromStdString(executableFolder));
+    const auto at = [&exe](const char* relative) { return QDir::cleanPath(exe.filePath(relative)); };
+    const bool bundle = exe.dirName() == "MacOS";
+    QStringList installed;  // the data folders an installation has
+    if (bundle) installed << at("../Resources");
+    installed << at("../share/kelvra");
+
+    QStringList candidates{exe.path()};
+    if (bundle) candidates << at("../Resources") << at("../../..");  // a bundle in the build folder
+    candidates << at("../share/kelvra");
+    for (const QString& folder : candidates)
+        if (QFileInfo(folder + "/Settings.ini").isFile()) return ToNative(folder);
+    // An installed data folder counts even without "Settings.ini": on Linux that file is a link
+    // to /etc/kelvra, which an administrator may have removed.
+    for (const QString& folder : installed)
+        if (QFileInfo(folder).isDir()) return ToNative(folder);
+    return ToNative(exe.path());
+}
+
+std::string ProgramFolder() { return ProgramFolderFor(QCoreApplication::applicationDirPath().toStdString()); }
 
 }  // namespace kelvra
