@@ -12,6 +12,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Kelvra");
+    // Matches the menu entry and its icon on desktops that go by it (Wayland).
+    QGuiApplication::setDesktopFileName("com.kelvra.Kelvra");
     kelvra::InstallGermanQtTexts();
     kelvra::QtReporter reporter;
     kelvra::QtEnvironment system(reporter, kelvra::ProgramFolder());
