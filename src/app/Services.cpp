@@ -10,8 +10,10 @@ Services::Services(Environment& e)
       link(*ports, *e.pump, *e.clock, reporter), communication(link), device(communication, link, reporter),
       measVal(reporter), importMVal(communication, link, reporter),
       // Repaints only during an export: a click meanwhile could close the document being exported.
-      exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }), config(*e.folders, reporter)
+      exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }), config(*e.folders, reporter),
+      usrDefProg(communication, link, device, config, reporter, *e.trash, *e.pump)
 {
+    stopUpdate = [this] { usrDefProg.StopUpdate(); };
 }
 
 }  // namespace kelvra

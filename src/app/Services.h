@@ -20,6 +20,8 @@
 #include "measure/CExportExcel.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
+#include "programs/CMath.h"
+#include "programs/CUsrDefProg.h"
 
 namespace kelvra {
 
@@ -57,6 +59,8 @@ struct Services {
     CExportExcel exportExcel;
     CLogin login;
     CConfig config;
+    CUsrDefProg usrDefProg;
+    CMath math;
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).
     std::function<void()> stopUpdate;
 };

@@ -61,6 +61,10 @@ constexpr int kTrashMany = 2051;
 constexpr int kTrashFailed = 2052;
 constexpr int kNotYetAvailable = 2060;
 constexpr int kHelpNotFound = 2061;
+constexpr int kTooManyPrograms = 2100;
+constexpr int kDivisionByZero = 2101;
+constexpr int kCalculationOverflow = 2102;
+constexpr int kReadingPrograms = 2103;  // %1 programs read, %2 programs listed
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
