@@ -87,6 +87,7 @@ metersim::Profile buildProfile(const metersim::Options& opt)
     if (opt.fwid) p.firmwareId = utf8ToCp1252(*opt.fwid);
     if (opt.oldFirmware) p.knowsVersionQuery = false;
     if (opt.records) p.records = syntheticRecords(p.caps.family, static_cast<std::size_t>(*opt.records));
+    if (opt.programs) p.programs = syntheticPrograms(static_cast<std::size_t>(*opt.programs));
     if (p.caps.family != Family::Photometer) p.programs.clear();
     return p;
 }

@@ -25,6 +25,8 @@ const char* usageText()
            "  --fwid TEXT          firmware identification answered to U.592 (empty: refused)\n"
            "  --records N          replace the stored records by N synthetic ones (deterministic,\n"
            "                       at most 1000000)\n"
+           "  --programs N         replace the stored user programs by N synthetic ones numbered\n"
+           "                       from 900 (0 to 100; up to 949 on meters with reduced user methods)\n"
            "Line:\n"
            "  --baud RATE          rate the meter listens at (default 4800); silent at any other\n"
            "  --pace               send answers at line speed (RATE/10 bytes per second)\n"
@@ -221,6 +223,14 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error)
                 ok = false;
             }
             if (ok) out.records = n;
+        } else if (opt == "--programs") {
+            long n = 0;
+            ok = value(v);
+            if (ok && !parseLong(v, 0, 100, n)) {
+                error = "--programs expects a count from 0 to 100, got '" + v + "'";
+                ok = false;
+            }
+            if (ok) out.programs = n;
         } else if (opt == "--silent-ports") {
             ok = value(v);
             if (ok && !parseLong(v, 0, 64, out.silentPorts)) {

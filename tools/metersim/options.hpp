@@ -26,6 +26,7 @@ struct Options {
     bool oldFirmware = false;
     long baud = 4800;
     std::optional<long> records;
+    std::optional<long> programs;
     long silentPorts = 0;
     std::string pathFile;
     std::string logFile;

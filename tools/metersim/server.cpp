@@ -220,7 +220,11 @@ int Server::pollTimeoutMs(Clock::time_point now, bool blocked) const
         } else if (now < out_->due) {
             earliest(out_->due);
         } else if (config_.pace) {
-            earliest(now + paceTick);
+            // Wake by the tick while the answer flows, and exactly when its last byte is due, so
+            // that a short answer takes its line time and no tick more.
+            const auto lastByteDue = out_->started.value_or(now) + std::chrono::microseconds(
+                static_cast<long long>(out_->bytes.size()) * 10'000'000LL / config_.baud - 10'000'000LL / config_.baud);
+            earliest(std::min(now + paceTick, std::max(now, lastByteDue)));
         } else if (!blocked) {
             earliest(now);
         }
