@@ -21,8 +21,6 @@
 
 namespace kelvra::cli {
 
-namespace {
-
 // The search of the program's start, or only the identification on a known port.
 bool Recognise(Services& s, int16_t port, const std::string& baud)
 {
@@ -55,8 +53,6 @@ bool TakeValue(Args& args, const std::string& flag, std::string& value)
         }
     return true;
 }
-
-}  // namespace
 
 int Detect(const Args& given)
 {

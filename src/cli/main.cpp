@@ -119,6 +119,14 @@ const std::vector<Command>& Commands()
          "fetch the meter's stored records (after a search, or on the given port) into a data file", cli::Import},
         {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},
         {"export", "export FILE.csv OUT.xls", "a data file as a worksheet, as the program exports it", cli::Export},
+        {"programs", "programs list|get|put|delete|backup|restore ...",
+         "the meter's user programs 900-999: list [--json]; get NO --out FILE; put FILE (new or overwrite); "
+         "delete NO; delete --all; backup DIR; restore DIR; each after a search, or with --port N --baud RATE",
+         cli::Programs},
+        {"program", "program show FILE [--json]", "a program file's 35 elements, named", cli::ProgramShow},
+        {"calc", "calc X1,Y1 X2,Y2 ... [--json]",
+         "the calibration line of 3 to 10 pairs (concentration, absorbance) and its figures, as the editor shows them",
+         cli::Calc},
     };
     return commands;
 }

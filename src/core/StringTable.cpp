@@ -279,6 +279,9 @@ const Entry kEntries[] = {
     {2101, "Division durch Null: Der Mittelwert der Konzentrationen ist 0."},
     {2102, "Die Berechnung ergibt keine gültige Zahl (Überlauf)."},
     {2103, "Programm %1 von %2 wird gelesen..."},
+    {2104, "Das Programm %1 ist im Messgerät nicht vorhanden."},
+    {2105, "%1 Programme gespeichert in %2"},
+    {2106, "%1 Programme aus %2 in das Messgerät übertragen"},
 };
 }  // namespace
 

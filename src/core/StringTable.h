@@ -65,6 +65,9 @@ constexpr int kTooManyPrograms = 2100;
 constexpr int kDivisionByZero = 2101;
 constexpr int kCalculationOverflow = 2102;
 constexpr int kReadingPrograms = 2103;  // %1 programs read, %2 programs listed
+constexpr int kProgramNotInMeter = 2104;  // %1 the program number
+constexpr int kProgramsSaved = 2105;      // %1 count, %2 folder
+constexpr int kProgramsRestored = 2106;   // %1 count, %2 folder
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

@@ -259,13 +259,17 @@ std::vector<Program> syntheticPrograms(std::size_t count)
         p[1] = buf;
         p[2] = cuvettes[r % 3];
         p[3] = wavelengths[(r >> 2) % 6];
-        std::snprintf(buf, sizeof buf, "0.%02u", (r >> 5) % 50);
+        // A line the photometer can measure over the whole range: E0 + SLOPE * MRE stays below 2.0.
+        const unsigned e0 = (r >> 17) % 40;          // thousandths
+        const unsigned slope = 500 + (r >> 7) % 9500;  // ten-thousandths
+        const unsigned mre = (2000 - e0) * 90 / slope;  // tenths: nine tenths of the reachable range
+        std::snprintf(buf, sizeof buf, "0.%02u", (r >> 5) % 10);
         p[4] = buf;
-        std::snprintf(buf, sizeof buf, "%u.0", 2 + (r >> 11) % 40);
+        std::snprintf(buf, sizeof buf, "%u.%u", mre / 10, mre % 10);
         p[5] = buf;
-        std::snprintf(buf, sizeof buf, "0.%03u", (r >> 17) % 40);
+        std::snprintf(buf, sizeof buf, "0.%03u", e0);
         p[6] = buf;
-        std::snprintf(buf, sizeof buf, "0.%04u", 100 + (r >> 7) % 9000);
+        std::snprintf(buf, sizeof buf, "%u.%04u", slope / 10000, slope % 10000);
         p[7] = buf;
         p[8] = resolutions[(r >> 13) % 9];
         p[9] = forms[(r >> 19) % 7];
