@@ -32,31 +32,32 @@ protected:
 
 TEST_F(Calibration, TheWorkedExamplesToThePrintedDigits)
 {
-    Line l;
-    ASSERT_TRUE(Calculate({0, 0.5, 1.0, 1.5, 2.0}, {0.002, 0.101, 0.199, 0.305, 0.398}, l));
-    EXPECT_NEAR(l.a0, 0.0018, 5e-12);
-    EXPECT_NEAR(l.a1, 0.1992, 5e-12);
-    EXPECT_NEAR(l.ym, 0.201, 5e-12);
-    EXPECT_NEAR(l.xm, 1.0, 5e-12);
-    EXPECT_NEAR(l.sx0, 0.0154458, 5e-8);
-    EXPECT_NEAR(l.vx0, 1.54458, 5e-6);
-    EXPECT_NEAR(l.xn, 0.122532, 5e-7);
-    EXPECT_NEAR(l.xb, 0.182927, 5e-7);
-
-    ASSERT_TRUE(Calculate({1, 2, 3, 4}, {0.11, 0.19, 0.32, 0.39}, l));
-    EXPECT_NEAR(l.a1, 0.097, 5e-12);
-    EXPECT_NEAR(l.a0, 0.01, 5e-12);
-    EXPECT_NEAR(l.sx0, 0.182972, 5e-7);
-    EXPECT_NEAR(l.vx0, 7.31886, 5e-6);
-    EXPECT_NEAR(l.xn, 1.96902, 5e-6);
-    EXPECT_NEAR(l.xb, 2.86839, 5e-6);
-
-    ASSERT_TRUE(Calculate({1, 2, 3}, {2, 4, 6}, l)) << "points exactly on a line";
-    EXPECT_EQ(l.a1, 2);
-    EXPECT_EQ(l.a0, 0);
-    EXPECT_EQ(l.ym, 4);
-    EXPECT_EQ(l.xm, 2);
-    EXPECT_EQ(l.sx0 + l.vx0 + l.xn + l.xb, 0);
+    // Each figure to the digits printed for it: half a unit of the last digit.
+    const struct {
+        std::vector<double> x, y;
+        Line expected, tolerance;
+    } examples[] = {
+        {{0, 0.5, 1.0, 1.5, 2.0}, {0.002, 0.101, 0.199, 0.305, 0.398},
+         {0.0018, 0.1992, 0.201, 1.0, 0.0154458, 1.54458, 0.122532, 0.182927},
+         {5e-12, 5e-12, 5e-12, 5e-12, 5e-8, 5e-6, 5e-7, 5e-7}},
+        {{1, 2, 3, 4}, {0.11, 0.19, 0.32, 0.39},
+         {0.01, 0.097, 0.2525, 2.5, 0.182972, 7.31886, 1.96902, 2.86839},
+         {5e-12, 5e-12, 5e-12, 5e-12, 5e-7, 5e-6, 5e-6, 5e-6}},
+        // Points exactly on a line: no spread, no limits.
+        {{1, 2, 3}, {2, 4, 6}, {0, 2, 4, 2, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& e : examples) {
+        Line l;
+        ASSERT_TRUE(Calculate(e.x, e.y, l)) << e.x.size();
+        EXPECT_NEAR(l.a0, e.expected.a0, e.tolerance.a0) << e.x.size();
+        EXPECT_NEAR(l.a1, e.expected.a1, e.tolerance.a1) << e.x.size();
+        EXPECT_NEAR(l.ym, e.expected.ym, e.tolerance.ym) << e.x.size();
+        EXPECT_NEAR(l.xm, e.expected.xm, e.tolerance.xm) << e.x.size();
+        EXPECT_NEAR(l.sx0, e.expected.sx0, e.tolerance.sx0) << e.x.size();
+        EXPECT_NEAR(l.vx0, e.expected.vx0, e.tolerance.vx0) << e.x.size();
+        EXPECT_NEAR(l.xn, e.expected.xn, e.tolerance.xn) << e.x.size();
+        EXPECT_NEAR(l.xb, e.expected.xb, e.tolerance.xb) << e.x.size();
+    }
     EXPECT_TRUE(reporter.boxes.empty());
 }
 

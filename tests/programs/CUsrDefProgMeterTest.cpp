@@ -16,19 +16,7 @@ using test::kOk;
 using test::ProgramLine;
 using Lines = std::vector<std::string>;
 
-UserProgram Program905(const std::string& no = "905")
-{
-    UserProgram p;
-    const char* values[] = {"", "ABC12", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l", "lab"};
-    for (size_t i = 0; i <= prog::USER; ++i) p[i] = values[i];
-    p[prog::NO] = no;
-    p[prog::PairX(0)] = "0";
-    p[prog::PairY(0)] = "0.002";
-    p[prog::BLANKREQ] = "0";
-    p[prog::CALPSB] = "1";
-    p[prog::CALREQ] = "1";
-    return p;
-}
+UserProgram Program905(const std::string& no = "905") { return test::SampleProgram(no, "1"); }
 
 class ProgramTransfer : public ::testing::Test, protected ProgramLine {};
 
@@ -204,18 +192,14 @@ TEST_F(ProgramTransfer, FreeNumberFromTheCache)
     EXPECT_EQ(free, "902");
 
     // Reduced user methods: 900 to 949 taken means none is free, though 950 to 999 are.
-    ProgramLine reduced;
-    reduced.Identify("R-7100");
-    for (int n = 900; n <= 949; ++n) reduced.store->Add(std::to_string(n));
-    ASSERT_TRUE(reduced.programs.Update());
-    EXPECT_FALSE(reduced.programs.GetFreeProgNumMeter(free));
-    EXPECT_EQ(free, "");
-    ProgramLine full;
-    full.Identify("Quantilux pH");
-    for (int n = 900; n <= 949; ++n) full.store->Add(std::to_string(n));
-    ASSERT_TRUE(full.programs.Update());
-    EXPECT_TRUE(full.programs.GetFreeProgNumMeter(free));
-    EXPECT_EQ(free, "950");
+    for (const auto& [name, expected] : {std::pair{"R-7100", ""}, std::pair{"Quantilux pH", "950"}}) {
+        ProgramLine t;
+        t.Identify(name);
+        for (int n = 900; n <= 949; ++n) t.store->Add(std::to_string(n));
+        ASSERT_TRUE(t.programs.Update());
+        EXPECT_EQ(t.programs.GetFreeProgNumMeter(free), *expected != 0) << name;
+        EXPECT_EQ(free, expected) << name;
+    }
 }
 
 TEST_F(ProgramTransfer, AddNewAndModifyStoreThenReadBackIntoTheCache)

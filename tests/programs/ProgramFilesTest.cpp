@@ -22,20 +22,7 @@ const std::string kEmptyPairs = "\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;";
 const std::string kExample = kHeader + "\r\n901;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;lab;0;1;0\r\nPAIRS_OF_VARIATES"
                              "\r\n0;0.002\r\n0.5;0.101" + kEmptyPairs;
 
-UserProgram Example()
-{
-    UserProgram p;
-    const char* values[] = {"901", "ABC12", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l", "lab"};
-    for (size_t i = 0; i <= prog::USER; ++i) p[i] = values[i];
-    p[prog::PairX(0)] = "0";
-    p[prog::PairY(0)] = "0.002";
-    p[prog::PairX(1)] = "0.5";
-    p[prog::PairY(1)] = "0.101";
-    p[prog::BLANKREQ] = "0";
-    p[prog::CALPSB] = "1";
-    p[prog::CALREQ] = "0";
-    return p;
-}
+UserProgram Example() { return test::SampleProgram(); }
 
 class ProgramFilesTest : public ::testing::Test {
 protected:

@@ -88,6 +88,24 @@ struct ProgramStore {
     }
 };
 
+// The program of the file example: 901, model ABC12, 16 mm, 436 nm, range 0.0 to 2.0, E0 0.0,
+// slope 1.0, user "lab", the pairs (0, 0.002) and (0.5, 0.101), calibration line possible.
+inline UserProgram SampleProgram(const std::string& no = "901", const std::string& calreq = "0")
+{
+    UserProgram p;
+    const char* values[] = {"", "ABC12", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l", "lab"};
+    for (size_t i = 0; i <= prog::USER; ++i) p[i] = values[i];
+    p[prog::NO] = no;
+    p[prog::PairX(0)] = "0";
+    p[prog::PairY(0)] = "0.002";
+    p[prog::PairX(1)] = "0.5";
+    p[prog::PairY(1)] = "0.101";
+    p[prog::BLANKREQ] = "0";
+    p[prog::CALPSB] = "1";
+    p[prog::CALREQ] = calreq;
+    return p;
+}
+
 struct FoldersStub : SpecialFolders {
     std::string Documents() override { return "/nowhere/Documents"; }
     std::string AppData() override { return ""; }
