@@ -12,8 +12,10 @@ Services::Services(Environment& e)
       // Repaints only during an export: a click meanwhile could close the document being exported.
       exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }),
       print(*e.printer, reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }), config(*e.folders, reporter),
-      calProtocol(device, login, config, link, communication, *e.dateTimes, reporter)
+      calProtocol(device, login, config, link, communication, *e.dateTimes, reporter),
+      usrDefProg(communication, link, device, config, reporter, *e.trash, *e.pump)
 {
+    stopUpdate = [this] { usrDefProg.StopUpdate(); };
 }
 
 }  // namespace kelvra

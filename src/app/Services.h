@@ -22,6 +22,8 @@
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 #include "measure/CPrint.h"
+#include "programs/CMath.h"
+#include "programs/CUsrDefProg.h"
 
 namespace kelvra {
 
@@ -62,6 +64,8 @@ struct Services {
     CLogin login;
     CConfig config;
     CCalProtocol calProtocol;  // the protocol last read, for both protocol windows and printing
+    CUsrDefProg usrDefProg;
+    CMath math;
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).
     std::function<void()> stopUpdate;
 };

@@ -24,6 +24,8 @@ std::string PadLabel(const std::string& label, size_t width);
 std::string PlainLineEnds(const std::string& text);
 // A text as a JSON string literal.
 std::string JsonString(const std::string& text);
+// Takes "--name VALUE" out of `args`; false when the flag is there without a value.
+bool TakeValue(Args& args, const std::string& flag, std::string& value);
 
 // The program's shared objects, as the windows have them, with messages on stderr.
 struct Session {
@@ -44,6 +46,9 @@ int Detect(const Args& args);
 int Export(const Args& args);
 int Import(const Args& args);
 int Protocol(const Args& args);
+int Calc(const Args& args);
+int ProgramShow(const Args& args);
+int Programs(const Args& args);
 int Show(const Args& args);
 int Print(const Args& args);
 int Ports(const Args& args);

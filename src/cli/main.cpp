@@ -134,6 +134,14 @@ const std::vector<Command>& Commands()
         {"protocol", "protocol print FILE [--pdf OUT.pdf]",
          "a protocol file printed as the protocol windows print it: on the default printer, or into a PDF file",
          cli::Protocol},
+        {"programs", "programs list|get|put|delete|backup|restore ...",
+         "the meter's user programs 900-999: list [--json]; get NO --out FILE; put FILE (new or overwrite); "
+         "delete NO; delete --all; backup DIR; restore DIR; each after a search, or with --port N --baud RATE",
+         cli::Programs},
+        {"program", "program show FILE [--json]", "a program file's 35 elements, named", cli::ProgramShow},
+        {"calc", "calc X1,Y1 X2,Y2 ... [--json]",
+         "the calibration line of 3 to 10 pairs (concentration, absorbance) and its figures, as the editor shows them",
+         cli::Calc},
     };
     return commands;
 }

@@ -284,6 +284,13 @@ const Entry kEntries[] = {
     {2052, "Folgende Dateien konnten nicht in den Papierkorb verschoben werden:"},
     {2060, "%1: Diese Funktion ist in dieser Version noch nicht enthalten."},
     {2061, "Die Hilfe wurde nicht gefunden:\r\n%1"},
+    {2100, "Das Messgerät meldet mehr als 100 Programme."},
+    {2101, "Division durch Null: Der Mittelwert der Konzentrationen ist 0."},
+    {2102, "Die Berechnung ergibt keine gültige Zahl (Überlauf)."},
+    {2103, "Programm %1 von %2 wird gelesen..."},
+    {2104, "Das Programm %1 ist im Messgerät nicht vorhanden."},
+    {2105, "%1 Programme gespeichert in %2"},
+    {2106, "%1 Programme aus %2 in das Messgerät übertragen"},
     // Calibration protocols.
     {2200, "Das Messgerät %1 liefert kein Kalibrierprotokoll für %2."},
     {2201, "Die Protokolldatei endet vor Zeile %1."},

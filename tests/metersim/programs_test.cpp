@@ -88,5 +88,55 @@ TEST_F(Programs, TurbidimetersHaveNoProgramStore)
     EXPECT_EQ(client.exchange("U.520"), refused);
 }
 
+TEST_F(Programs, StartsWithTheGivenNumberOfPrograms)
+{
+    START_OR_RETURN({"--programs", "100"});
+    const Numbers numbers = list();
+    ASSERT_EQ(numbers.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(numbers[i], std::to_string(900 + i));
+    // Each is read back as a record of 15 fields whose seventh is "0", stored again and deleted.
+    for (const char* no : {"900", "947", "999"}) {
+        const std::string answer = client.exchange(std::string("U.513#1,") + no);
+        ASSERT_TRUE(answer.size() > ok.size() && answer.compare(answer.size() - ok.size(), ok.size(), ok) == 0) << no;
+        const std::vector<std::string> f = split(answer.substr(2, answer.size() - 2 - ok.size()), ";");
+        ASSERT_EQ(f.size(), 15u) << answer;
+        EXPECT_EQ(f[0], no);
+        EXPECT_EQ(f[6], "0");
+        EXPECT_LE(f[1].size(), 5u);
+        std::string values = f[0];
+        for (std::size_t i = 1; i < f.size(); ++i)
+            if (i != 6) values += "," + f[i];
+        EXPECT_EQ(client.exchange("U.502#14," + values), ok) << values;
+        EXPECT_EQ(client.exchange("U.513#1," + std::string(no)), answer);
+    }
+    EXPECT_EQ(client.exchange("U.500#14,950,X,16,436,0,1,0,1,1,X,Y,0,0,0"), refused) << "no number is free";
+    EXPECT_EQ(client.exchange("U.521#1,950"), ok);
+    EXPECT_EQ(list().size(), 99u);
+}
+
+TEST_F(Programs, NoProgramsAndReducedMeters)
+{
+    START_OR_RETURN({"--programs", "0"});
+    EXPECT_EQ(client.exchange("U.512"), ok);
+    client.close();
+    sim.reset();
+    START_OR_RETURN({"--programs", "100", "--name", "Quantilux STD"});
+    const Numbers numbers = list();
+    ASSERT_EQ(numbers.size(), 50u) << "numbers above 949 are not kept on this meter";
+    EXPECT_EQ(numbers.back(), "949");
+}
+
+TEST_F(Programs, ProgramAnswersFlowAtLineSpeed)
+{
+    START_OR_RETURN({"--programs", "100", "--baud", "1200", "--pace"}, 1200);
+    // 506 bytes take over four seconds at 1200 baud: half a second shows only the start.
+    client.send("U.512\r\n");
+    const std::string first = client.readFor(500ms);
+    EXPECT_LT(first.size(), 200u);
+    const std::string whole = first + client.readUntilTerminator(10000ms);
+    EXPECT_EQ(whole.size(), 2 + 100 * 3 + 99 * 2 + ok.size());
+    EXPECT_EQ(listLines(whole).size(), 100u);
+}
+
 }  // namespace
 }  // namespace simtest

@@ -93,6 +93,7 @@ metersim::Profile buildProfile(const metersim::Options& opt)
         p.turbidityProtocol = p.extendedProtocol;
     }
     if (opt.noCalibration) p.calibrated = false;
+    if (opt.programs) p.programs = syntheticPrograms(static_cast<std::size_t>(*opt.programs));
     if (p.caps.family != Family::Photometer) p.programs.clear();
     return p;
 }

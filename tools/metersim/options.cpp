@@ -31,6 +31,8 @@ const char* usageText()
            "                       extended layout, on U.587 and on U.585 of every turbidimeter\n"
            "  --no-calibration     no calibration stored: the protocol commands are accepted\n"
            "                       with no content (refusals: --fault U.586=refuse)\n"
+           "  --programs N         replace the stored user programs by N synthetic ones numbered\n"
+           "                       from 900 (0 to 100; up to 949 on meters with reduced user methods)\n"
            "Line:\n"
            "  --baud RATE          rate the meter listens at (default 4800); silent at any other\n"
            "  --pace               send answers at line speed (RATE/10 bytes per second)\n"
@@ -238,6 +240,14 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error)
                 ok = false;
             }
             if (ok) out.records = n;
+        } else if (opt == "--programs") {
+            long n = 0;
+            ok = value(v);
+            if (ok && !parseLong(v, 0, 100, n)) {
+                error = "--programs expects a count from 0 to 100, got '" + v + "'";
+                ok = false;
+            }
+            if (ok) out.programs = n;
         } else if (opt == "--silent-ports") {
             ok = value(v);
             if (ok && !parseLong(v, 0, 64, out.silentPorts)) {

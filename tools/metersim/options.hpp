@@ -29,6 +29,7 @@ struct Options {
     std::optional<long> phPoints;       // buffer points of the pH protocol
     std::optional<long> turbStandards;  // standards of the extended turbidity protocol
     bool noCalibration = false;
+    std::optional<long> programs;
     long silentPorts = 0;
     std::string pathFile;
     std::string logFile;

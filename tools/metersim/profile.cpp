@@ -259,4 +259,45 @@ std::vector<std::string> syntheticRecords(Family family, std::size_t count)
     return out;
 }
 
+std::vector<Program> syntheticPrograms(std::size_t count)
+{
+    static const char* const cuvettes[] = {"13", "16", "28"};
+    static const char* const wavelengths[] = {"436", "517", "557", "594", "610", "690"};
+    static const char* const resolutions[] = {"0.0001", "0.001", "0.01", "0.1", "1", "2", "5", "10", "100"};
+    static const char* const forms[] = {"Fe", "Mn", "NO3-N", "PO4-P", "Cu", "Cr(VI)", "SiO2"};
+    static const std::string units[] = {"mg/l", "\xB5g/l", degDH, "mmol/l"};
+
+    std::vector<Program> out;
+    char buf[32];
+    for (std::size_t i = 0; i < count && i < 100; ++i) {
+        const auto r = mix(static_cast<std::uint32_t>(i) * 40503U + 977U);
+        Program p;
+        p[0] = std::to_string(900 + i);
+        std::snprintf(buf, sizeof buf, "U%u", static_cast<unsigned>(i) % 10000);
+        p[1] = buf;
+        p[2] = cuvettes[r % 3];
+        p[3] = wavelengths[(r >> 2) % 6];
+        // A line the photometer can measure over the whole range: E0 + SLOPE * MRE stays below 2.0.
+        const unsigned e0 = (r >> 17) % 40;          // thousandths
+        const unsigned slope = 500 + (r >> 7) % 9500;  // ten-thousandths
+        const unsigned mre = (2000 - e0) * 90 / slope;  // tenths: nine tenths of the reachable range
+        std::snprintf(buf, sizeof buf, "0.%02u", (r >> 5) % 10);
+        p[4] = buf;
+        std::snprintf(buf, sizeof buf, "%u.%u", mre / 10, mre % 10);
+        p[5] = buf;
+        std::snprintf(buf, sizeof buf, "0.%03u", e0);
+        p[6] = buf;
+        std::snprintf(buf, sizeof buf, "%u.%04u", slope / 10000, slope % 10000);
+        p[7] = buf;
+        p[8] = resolutions[(r >> 13) % 9];
+        p[9] = forms[(r >> 19) % 7];
+        p[10] = units[(r >> 23) % 4];
+        p[11] = (r >> 26) & 1 ? "1" : "0";
+        p[12] = (r >> 27) & 1 ? "1" : "0";
+        p[13] = (r >> 28) & 1 ? "1" : "0";
+        out.push_back(p);
+    }
+    return out;
+}
+
 }  // namespace metersim

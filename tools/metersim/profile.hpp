@@ -64,4 +64,7 @@ std::size_t recordFieldCount(Family family);
 // Deterministic, varied records 1..count in the family's layout.
 std::vector<std::string> syntheticRecords(Family family, std::size_t count);
 
+// Deterministic, varied user programs numbered 900, 901, ... (count at most 100).
+std::vector<Program> syntheticPrograms(std::size_t count);
+
 }  // namespace metersim

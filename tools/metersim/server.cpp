@@ -16,7 +16,9 @@ namespace {
 // client that died mid-write does not spoil the next command.
 constexpr auto lineIdleLimit = std::chrono::seconds(3);
 constexpr std::size_t lineLimit = 4096;
-constexpr auto paceTick = std::chrono::milliseconds(10);
+// Paced answers go out a byte or so at a time, so that each ends when its line time is up: a
+// coarser tick adds its rest to every answer, and a conversation of many short answers adds it up.
+constexpr auto paceTick = std::chrono::milliseconds(1);
 // Before a hang-up the client gets the chance to read what was sent: a hang-up flushes
 // the bytes still waiting on its side.
 constexpr auto hangUpSettle = std::chrono::milliseconds(50);

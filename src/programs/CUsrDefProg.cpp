@@ -1,0 +1,368 @@
+#include "programs/CUsrDefProg.h"
+
+#include <exception>
+
+#include "app/CConfig.h"
+#include "core/EventPump.h"
+#include "core/Reporter.h"
+#include "core/StringTable.h"
+#include "link/CCommunication.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "link/MeterConversation.h"
+
+namespace kelvra {
+
+namespace {
+
+bool EndsWithOk(std::string_view text)
+{
+    const std::string_view ok = CSerialLink::AnswerOK;
+    return text.size() >= ok.size() && text.substr(text.size() - ok.size()) == ok;
+}
+
+// The last `n` characters (not bytes) of a UTF-8 text, all of it when shorter.
+std::string_view LastCharacters(std::string_view text, size_t n)
+{
+    size_t start = text.size();
+    while (start > 0 && n > 0) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) --n;
+    }
+    return text.substr(start);
+}
+
+// Catches what an operation raises, shows it, and gives the operation's failure value.
+template <class Operation>
+bool Guarded(Reporter& reporter, Operation&& operation)
+{
+    try {
+        return operation();
+    } catch (const std::exception& e) {
+        reporter.Error(e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+CUsrDefProg::CUsrDefProg(CCommunication& communication, CSerialLink& link, CDevice& device, CConfig& config,
+                         Reporter& reporter, Trash& trash, EventPump& pump)
+    : m_communication(communication), m_link(link), m_device(device), m_config(config), m_reporter(reporter),
+      m_pump(pump), m_files("", reporter, trash)
+{
+}
+
+// --- parsers -----------------------------------------------------------------------------
+
+ListParse CUsrDefProg::ParseProgramList(std::string_view answer, std::vector<std::string>& numbers,
+                                        const std::function<void()>& yield)
+{
+    numbers.clear();
+    std::string_view rest = answer;
+    for (;;) {
+        if (rest.size() < 2) return ListParse::TooShort;
+        rest.remove_prefix(2);
+        // A line is left while the rest still ends with the whole OK terminator.
+        if (!EndsWithOk(rest)) return ListParse::Ok;
+        const size_t crlf = rest.find("\r\n");
+        if (numbers.size() == static_cast<size_t>(kCacheSize)) return ListParse::TooMany;
+        numbers.emplace_back(rest.substr(0, crlf));
+        rest.remove_prefix(crlf);
+        if (yield) yield();
+    }
+}
+
+bool CUsrDefProg::ParseProgramRecord(std::string_view answer, MeterProgram& entry)
+{
+    if (!EndsWithOk(answer)) return false;
+    std::vector<std::string_view> f;
+    for (size_t start = 0;;) {
+        const size_t semicolon = answer.find(';', start);
+        f.push_back(answer.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
+        if (semicolon == std::string_view::npos) break;
+        start = semicolon + 1;
+    }
+    if (f.size() < 15) return false;
+    // The seventh field must read "0"; the meter marks programs it does not hand out otherwise.
+    if (f[6] != "0") return false;
+    MeterProgram read;
+    read.fields[0] = LastCharacters(f[0], 3);  // f0 carries the line break before the number
+    for (size_t i = 1; i <= 5; ++i) read.fields[i] = f[i];
+    for (size_t i = 6; i <= 12; ++i) read.fields[i] = f[i + 1];
+    read.fields[13] = !f[14].empty() && f[14].front() == '1' ? "1" : "0";  // f14 carries the terminator
+    entry = std::move(read);
+    return true;
+}
+
+std::string CUsrDefProg::StoreCommand(std::string_view prefix, const UserProgram& strProgram)
+{
+    std::string command(prefix);
+    for (size_t i = 0; i < prog::kMeterElements.size(); ++i) {
+        if (i > 0) command += ',';
+        command += strProgram[prog::kMeterElements[i]];
+    }
+    return command;
+}
+
+// --- conversations -----------------------------------------------------------------------
+
+MeterAnswer CUsrDefProg::Converse(const std::string& command, bool& sent, bool stopOnFailure)
+{
+    sent = false;
+    MeterConversation talk(m_link, m_communication, 4);
+    const MeterAnswer greeting = talk.Open();
+    if (!greeting.Complete()) return greeting;
+    sent = true;
+    MeterAnswer answer = talk.Ask(command);
+    if (stopOnFailure && !answer.Complete()) {
+        // The meter may still be sending the list: tell it to stop.
+        talk.Continue();
+        talk.Ask("U.999");
+    }
+    return answer;
+}
+
+bool CUsrDefProg::ReadProgram(const std::string& no, MeterProgram& entry, bool& cancelled)
+{
+    bool sent = false;
+    const MeterAnswer answer = Converse("U.513#1," + no, sent);
+    cancelled = answer.outcome == AskOutcome::Cancelled;
+    return answer.Complete() && ParseProgramRecord(answer.text, entry);
+}
+
+void CUsrDefProg::ClearCache()
+{
+    m_cache.fill(MeterProgram{});
+    m_count = 0;
+}
+
+void CUsrDefProg::Resync(bool cancelled)
+{
+    ClearCache();
+    m_stale = true;
+    // After a cancel the user wants the meter left alone; the next change reads the cache first.
+    if (!cancelled) Update();
+}
+
+bool CUsrDefProg::EnsureFollowsMeter() { return !m_stale || Update(); }
+
+int CUsrDefProg::IndexOf(const std::string& strProgNum) const
+{
+    for (int i = 0; i < m_count; ++i)
+        if (m_cache[i].No() == strProgNum) return i;
+    return -1;
+}
+
+// --- meter side --------------------------------------------------------------------------
+
+bool CUsrDefProg::Update(const UpdateProgress& progress)
+{
+    m_fUpdate = true;
+    ClearCache();
+    m_stale = false;
+    if (!m_device.Online()) return true;
+    // Until every listed program has been read, the (empty) cache does not stand for the meter.
+    m_stale = true;
+    const bool read = Guarded(m_reporter, [&] {
+        bool sent = false;
+        const MeterAnswer list = Converse("U.512", sent, true);
+        // A refused list is no empty list: the meter may hold programs all the same.
+        if (!list.Ok()) return false;
+        std::vector<std::string> numbers;
+        const ListParse parsed = ParseProgramList(list.text, numbers, [this] { m_pump.ProcessEvents(); });
+        if (parsed == ListParse::TooMany) m_reporter.Error(ResText(txt::kTooManyPrograms));
+        if (parsed != ListParse::Ok) return false;
+        const int total = static_cast<int>(numbers.size());
+        for (int k = 0; k < total; ++k) {
+            if (progress) progress(k, total);
+            // Stopped: no entry may stand with its number alone.
+            if (!m_fUpdate) return false;
+            bool cancelled = false;
+            if (!ReadProgram(numbers[k], m_cache[k], cancelled)) return false;
+        }
+        m_count = static_cast<int16_t>(total);
+        if (progress) progress(total, total);
+        return true;
+    });
+    if (!read) {
+        ClearCache();
+        return false;
+    }
+    m_stale = false;
+    return true;
+}
+
+bool CUsrDefProg::StopUpdate()
+{
+    m_fUpdate = false;
+    return true;
+}
+
+bool CUsrDefProg::ListMeter(std::vector<std::string>& strProgList, int16_t& intNumProgs) const
+{
+    if (strProgList.size() < static_cast<size_t>(m_count)) return false;
+    intNumProgs = m_count;
+    for (int i = 0; i < m_count; ++i) strProgList[i] = m_cache[i].No();
+    return true;
+}
+
+bool CUsrDefProg::AlreadyExistsMeter(const std::string& strProgNum) const { return IndexOf(strProgNum) >= 0; }
+
+bool CUsrDefProg::GetFreeProgNumMeter(std::string& strProgNum) const
+{
+    strProgNum.clear();
+    // A number proposed from a cache that lost step with the meter could be taken already.
+    if (m_stale) return false;
+    const int highest = m_device.HasReducedUserMethods("") ? 949 : 999;
+    for (int n = 900; n <= highest; ++n) {
+        const std::string text = std::to_string(n);
+        if (!AlreadyExistsMeter(text)) {
+            strProgNum = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CUsrDefProg::Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite)
+{
+    return Guarded(m_reporter, [&] {
+        if (strProgram.HasSeparator()) return false;
+        if (!EnsureFollowsMeter()) return false;
+        bool sent = false;
+        const MeterAnswer stored = Converse(StoreCommand(prefix, strProgram), sent);
+        // Only the bare terminator counts as stored.
+        if (!(stored.outcome == AskOutcome::Answered && stored.text == CSerialLink::AnswerOK)) {
+            // The first attempt may have stored it with its OK lost, the repetition then refused.
+            if (sent) Resync(stored.outcome == AskOutcome::Cancelled);
+            return false;
+        }
+        // The cache takes what the meter gives back, not what was sent.
+        MeterProgram entry;
+        bool cancelled = false;
+        if (!ReadProgram(strProgram[prog::NO], entry, cancelled)) {
+            Resync(cancelled);
+            return false;
+        }
+        bool placed = false;
+        if (overwrite) {
+            const int at = IndexOf(entry.No());
+            if (at >= 0) {
+                m_cache[at] = std::move(entry);
+                placed = true;
+            }
+        } else if (m_count < kCacheSize) {
+            int at = 0;
+            while (at < m_count && m_cache[at].No() < entry.No()) ++at;
+            if (at == m_count || m_cache[at].No() != entry.No()) {
+                for (int i = m_count; i > at; --i) m_cache[i] = std::move(m_cache[i - 1]);
+                m_cache[at] = std::move(entry);
+                ++m_count;
+                placed = true;
+            }
+        }
+        // The meter holds something the cache cannot place: read what it holds.
+        if (!placed) Resync(false);
+        return placed;
+    });
+}
+
+bool CUsrDefProg::AddNew(const UserProgram& strProgram) { return Store("U.500#14,", strProgram, false); }
+
+bool CUsrDefProg::Modify(const UserProgram& strProgram) { return Store("U.502#14,", strProgram, true); }
+
+bool CUsrDefProg::GetProgramMeter(UserProgram& strProgram, const std::string& strProgNum) const
+{
+    strProgram = UserProgram{};
+    const int at = IndexOf(strProgNum);
+    if (at < 0) return false;
+    const MeterProgram& entry = m_cache[at];
+    for (size_t i = 0; i < prog::kMeterElements.size(); ++i) strProgram[prog::kMeterElements[i]] = entry.fields[i];
+    strProgram[prog::USER] = "---";
+    return true;
+}
+
+bool CUsrDefProg::Delete(const std::string& strProgNum)
+{
+    return Guarded(m_reporter, [&] {
+        // The number goes into the command line: a separator in it would make another command.
+        if (HasProgramSeparator(strProgNum)) return false;
+        if (!EnsureFollowsMeter()) return false;
+        bool sent = false;
+        const MeterAnswer answer = Converse("U.521#1," + strProgNum, sent);
+        if (!answer.Ok()) {
+            if (sent) Resync(answer.outcome == AskOutcome::Cancelled);
+            return false;
+        }
+        const int at = IndexOf(strProgNum);
+        if (at < 0) {
+            Resync(false);
+            return false;
+        }
+        for (int i = at; i + 1 < m_count; ++i) m_cache[i] = std::move(m_cache[i + 1]);
+        m_cache[m_count - 1] = MeterProgram{};
+        int16_t count = 0;
+        while (count < kCacheSize && m_cache[count].No() != "0") ++count;
+        m_count = count;
+        return true;
+    });
+}
+
+bool CUsrDefProg::DeleteAll()
+{
+    return Guarded(m_reporter, [&] {
+        bool sent = false;
+        const MeterAnswer answer = Converse("U.520", sent);
+        if (!answer.Ok()) {
+            if (sent) Resync(answer.outcome == AskOutcome::Cancelled);
+            return false;
+        }
+        ClearCache();
+        m_stale = false;
+        return true;
+    });
+}
+
+// --- file side ---------------------------------------------------------------------------
+
+ProgramFiles& CUsrDefProg::Files()
+{
+    if (!m_workDirRead) {
+        m_files.SetFolder(m_config.WorkDir());
+        m_workDirRead = true;
+    }
+    return m_files;
+}
+
+std::string CUsrDefProg::WorkDir() { return Files().Folder(); }
+
+bool CUsrDefProg::SetWorkDir(const std::string& strWorkDir)
+{
+    const bool stored = m_config.SetWorkDir(strWorkDir);
+    m_files.SetFolder(m_config.WorkDir());
+    m_workDirRead = true;
+    return stored;
+}
+
+bool CUsrDefProg::ListPC(std::vector<std::string>& strProgNumList, std::vector<std::string>& strFileNameList,
+                         int16_t& intNumProgs)
+{
+    return Files().ListPC(strProgNumList, strFileNameList, intNumProgs);
+}
+
+bool CUsrDefProg::SaveToFile(const UserProgram& strProgram, const std::string& strFilePath)
+{
+    return Files().SaveToFile(strProgram, strFilePath);
+}
+
+bool CUsrDefProg::ReadFromFile(UserProgram& strProgram, const std::string& strFileName)
+{
+    return Files().ReadFromFile(strProgram, strFileName);
+}
+
+bool CUsrDefProg::DeleteFile(const std::string& strFileName) { return Files().DeleteFile(strFileName); }
+
+bool CUsrDefProg::DeleteFileAll() { return Files().DeleteFileAll(); }
+
+}  // namespace kelvra
