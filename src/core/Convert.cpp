@@ -286,4 +286,17 @@ std::string ShortestNumberText(double value)
     return std::string(buf, res.ptr);
 }
 
+std::vector<std::string_view> SplitLimited(std::string_view text, std::string_view separator, size_t limit)
+{
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < limit) {
+        const size_t at = text.find(separator);
+        if (at == std::string_view::npos) break;
+        parts.push_back(text.substr(0, at));
+        text.remove_prefix(at + separator.size());
+    }
+    parts.push_back(text);
+    return parts;
+}
+
 }  // namespace kelvra

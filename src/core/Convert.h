@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <string_view>
 
 namespace kelvra {
 
@@ -58,5 +60,9 @@ std::string FormatNumber(double value, std::string_view pattern);
 
 // The shortest text with "." that reads back as exactly `value` (0.1992, 1500, 1.8E-05 as "1.8e-05").
 std::string ShortestNumberText(double value);
+
+// Splits `text` at `separator` into at most `limit` parts; the last part keeps any further
+// separators.
+std::vector<std::string_view> SplitLimited(std::string_view text, std::string_view separator, size_t limit);
 
 }  // namespace kelvra

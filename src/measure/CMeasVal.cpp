@@ -14,19 +14,6 @@ namespace kelvra {
 
 namespace {
 
-// Splits at `separator` into at most `limit` parts; the last part keeps the rest.
-std::vector<std::string_view> SplitLimited(std::string_view text, std::string_view separator, size_t limit)
-{
-    std::vector<std::string_view> parts;
-    while (parts.size() + 1 < limit) {
-        const size_t p = text.find(separator);
-        if (p == std::string_view::npos) break;
-        parts.push_back(text.substr(0, p));
-        text.remove_prefix(p + separator.size());
-    }
-    parts.push_back(text);
-    return parts;
-}
 
 // A parse step that cannot go on: reported in an error box, like any error while parsing.
 struct ParseError : std::exception {

@@ -1,5 +1,7 @@
 #include "programs/UserProgram.h"
 
+#include "core/Convert.h"
+
 #include <vector>
 
 namespace kelvra {
@@ -8,20 +10,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// Splits `text` at `separator` into at most `limit` parts; the last part keeps any further
-// separators.
-std::vector<std::string_view> SplitLimited(std::string_view text, std::string_view separator, size_t limit)
-{
-    std::vector<std::string_view> parts;
-    while (parts.size() + 1 < limit) {
-        const size_t at = text.find(separator);
-        if (at == std::string_view::npos) break;
-        parts.push_back(text.substr(0, at));
-        text.remove_prefix(at + separator.size());
-    }
-    parts.push_back(text);
-    return parts;
-}
 
 }  // namespace
 
