@@ -1,6 +1,8 @@
 // The meter link's waits, against the virtual meter on pseudo-terminals:
 //  - CPU used while the exchange waits 10 s on a silent meter (target: under 2 % of one core);
-//  - time to find a meter at 1200 baud among 8 ports, 7 of them silent (target: under 7 s).
+//  - time to find a meter at 1200 baud among 8 ports, 7 of them silent (target: under 7 s);
+//  - time to find a returning meter where it was last time, 9600 and 1200 baud, 8 ports
+//    (target: under 0.5 s; the full search takes seconds).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -90,6 +92,33 @@ void BM_ScanAt1200Among8Ports(benchmark::State& state)
     sim.waitForFinished();
 }
 BENCHMARK(BM_ScanAt1200Among8Ports)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The search of the next start: the meter is where it was (port 5 of 8, the others silent).
+void BM_ReturningMeter(benchmark::State& state)
+{
+    const std::string baud = std::to_string(state.range(0));
+    QProcess sim;
+    const QStringList paths = StartSim(sim, {"--baud", QString::fromStdString(baud), "--silent-ports", "7"}, 8);
+    if (paths.size() < 8) {
+        state.SkipWithError("the virtual meter did not start");
+        return;
+    }
+    std::map<int16_t, std::string> bound;
+    for (int n = 1, i = 1; n <= 8; ++n) bound[static_cast<int16_t>(n)] = (n == 5 ? paths[0] : paths[i++]).toStdString();
+    QtSerialPortProvider ports([&](int16_t n) { return bound.count(n) ? bound[n] : std::string(); });
+    QtEventPump pump;
+    SteadyClock clock;
+    RecordingReporter reporter;
+    CSerialLink link(ports, pump, clock, reporter);
+    CCommunication communication(link);
+    for (auto _ : state) {
+        communication.RememberPlace(5, baud);
+        if (!communication.Scan() || communication.COMPort() != 5) state.SkipWithError("the meter was not found");
+    }
+    sim.terminate();
+    sim.waitForFinished();
+}
+BENCHMARK(BM_ReturningMeter)->Arg(9600)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
