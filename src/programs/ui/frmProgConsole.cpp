@@ -23,6 +23,7 @@
 #include "app/ui/MainFrame.h"
 #include "core/StringTable.h"
 #include "programs/ui/ProgramChecks.h"
+#include "programs/ui/frmProgEdit.h"
 
 namespace kelvra {
 
@@ -205,6 +206,10 @@ frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* pa
     on(cmdChangeWorkDir, &frmProgConsole::ChangeWorkDir);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    openEditor = [this](frmProgConsole& console) {
+        frmProgEdit editor(m_frame, m_services, console);
+        editor.exec();
+    };
     askSaveName = [this](const QString& proposed) {
         return AskSaveFileName(this, ResQString(1112), ResQString(1113), "csv", proposed);
     };
@@ -470,8 +475,10 @@ void frmProgConsole::CopyToPC()
     const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
     const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
                                                     : "PROG " + QString::fromStdString(no);
-    const QString path = askSaveName(proposed);
+    QString path = askSaveName(proposed);
     if (path.isEmpty()) return;
+    // Only ".csv" files are listed.
+    if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
     if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) m_services.reporter.Error(ResText(1088));
     if (!FillFileList()) m_services.reporter.Error(ResText(1164));
     UpdateSelectionAndButtons(Select::Key, true, no);
@@ -497,11 +504,12 @@ void frmProgConsole::CopyToPCAll()
         p[prog::USER] = m_services.login.UserName();
         const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
                                                         : "PROG " + QString::fromStdString(no);
-        const QString path = askSaveName(proposed);
+        QString path = askSaveName(proposed);
         if (path.isEmpty()) {
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return;
         }
+        if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
         if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) {
             m_services.reporter.Error(ResText(1088));
             return;
@@ -659,8 +667,7 @@ void frmProgConsole::NewProgram()
         m_services.reporter.Warning(ResText(1156) + "\r\n" + ResText(1157));
     } else {
         GetSelProgram(m_reqProgNum, m_reqFileName, m_reqFromMeter);
-        if (openEditor) openEditor(*this);
-        else m_services.reporter.Information(ResFormat(txt::kNotYetAvailable, {ResText(1117)}));
+        openEditor(*this);
         ReturnFromEditor();
     }
     timUpdate->start();
@@ -673,8 +680,7 @@ void frmProgConsole::ModifyProgram()
     if (!GetSelProgram(m_reqProgNum, m_reqFileName, m_reqFromMeter)) {
         m_services.reporter.Error(ResText(1158));
     } else {
-        if (openEditor) openEditor(*this);
-        else m_services.reporter.Information(ResFormat(txt::kNotYetAvailable, {ResText(1117)}));
+        openEditor(*this);
         ReturnFromEditor();
     }
     timUpdate->start();
