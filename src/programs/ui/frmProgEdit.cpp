@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/Services.h"
@@ -21,6 +24,7 @@
 #include "app/ui/MainFrame.h"
 #include "core/StringTable.h"
 #include "programs/CCalibration.h"
+#include "programs/ui/CalChart.h"
 #include "programs/ui/ProgramChecks.h"
 #include "programs/ui/frmProgConsole.h"
 
@@ -51,6 +55,23 @@ void Select(QComboBox* box, const std::string& value)
     }
     box->setCurrentIndex(i);
 }
+
+// A number from the leading numeric part of a text, with "." as decimal point (0 when none).
+double Leading(const QString& text)
+{
+    const std::string t = text.toStdString();
+    return std::strtod(t.c_str(), nullptr);
+}
+
+QString Sci(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3E", v);
+    return QString::fromLatin1(buf).replace(',', '.');
+}
+
+// Plain decimal text, shortest that gives the value back; never an exponent.
+QString Plain(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
 
 }  // namespace
 
@@ -125,12 +146,73 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     SetTag(cmdSaveDevice, 1104);
     cmdSaveFile = new QPushButton(this);
     SetTag(cmdSaveFile, 1111);
+    cmdExtended = new QPushButton(this);
+    SetTag(cmdExtended, 1117);
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {cmdClear, cmdCancel, cmdSaveDevice, cmdSaveFile}) buttons->addWidget(b);
+    for (QPushButton* b : {cmdClear, cmdCancel, cmdSaveDevice, cmdSaveFile, cmdExtended}) buttons->addWidget(b);
     buttons->addStretch();
+
+    calSection = new QWidget(this);
+    auto* fraPairs = new QGroupBox(calSection);
+    SetTag(fraPairs, 1119);
+    auto* pairs = new QGridLayout(fraPairs);
+    pairs->addWidget(new QLabel("c [mg/l]", fraPairs), 0, 0);
+    auto* lblY = new QLabel(fraPairs);
+    SetTag(lblY, 1142);
+    pairs->addWidget(lblY, 0, 1);
+    for (size_t i = 0; i < prog::kPairs; ++i) {
+        txtValX[i] = new QLineEdit(fraPairs);
+        txtValY[i] = new QLineEdit(fraPairs);
+        txtValX[i]->setObjectName(QString("txtValX%1").arg(i));
+        txtValY[i]->setObjectName(QString("txtValY%1").arg(i));
+        for (QLineEdit* e : {txtValX[i], txtValY[i]}) {
+            Filter(e, ",", ".");
+            e->installEventFilter(this);
+        }
+        pairs->addWidget(txtValX[i], int(i) + 1, 0);
+        pairs->addWidget(txtValY[i], int(i) + 1, 1);
+    }
+    cmdCalCalculate = new QPushButton(fraPairs);
+    SetTag(cmdCalCalculate, 1121);
+    cmdTransfer = new QPushButton(fraPairs);
+    SetTag(cmdTransfer, 1141);
+    pairs->addWidget(cmdCalCalculate, int(prog::kPairs) + 1, 0);
+    pairs->addWidget(cmdTransfer, int(prog::kPairs) + 1, 1);
+
+    auto* fraResults = new QGroupBox(calSection);
+    SetTag(fraResults, 1122);
+    auto* results = new QGridLayout(fraResults);
+    const int names[9] = {1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131};
+    const int texts[9] = {1132, 1133, 1134, 1134, 1135, 1136, 1137, 1138, 1139};
+    for (int i = 0; i < 9; ++i) {
+        auto* n = new QLabel(fraResults);
+        SetTag(n, names[i]);
+        auto* d = new QLabel(fraResults);
+        SetTag(d, texts[i]);
+        lblValues[i] = new QLabel(fraResults);
+        results->addWidget(n, i, 0);
+        results->addWidget(d, i, 1);
+        results->addWidget(new QLabel("=", fraResults), i, 2);
+        results->addWidget(lblValues[i], i, 3);
+    }
+    auto* fraCalLine = new QGroupBox(calSection);
+    SetTag(fraCalLine, 1120);
+    picCalLine = new CalChart(fraCalLine);
+    auto* lineBox = new QVBoxLayout(fraCalLine);
+    lineBox->addWidget(picCalLine);
+    auto* right = new QVBoxLayout;
+    right->addWidget(fraResults);
+    right->addWidget(fraCalLine, 1);
+    auto* cal = new QHBoxLayout(calSection);
+    cal->setContentsMargins(0, 0, 0, 0);
+    cal->addWidget(fraPairs);
+    cal->addLayout(right, 1);
+    calSection->hide();
+
     auto* main = new QHBoxLayout(this);
-    main->addWidget(fraProgram, 1);
+    main->addWidget(fraProgram);
     main->addLayout(buttons);
+    main->addWidget(calSection, 1);
     setTabOrder(cmdClear, cmdCancel);
     setTabOrder(cmdCancel, cmdSaveDevice);
     setTabOrder(cmdSaveDevice, cmdSaveFile);
@@ -150,6 +232,15 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     connect(cmdSaveFile, &QPushButton::clicked, this, guard(&frmProgEdit::SaveFile));
     connect(cmdClear, &QPushButton::clicked, this, guard(&frmProgEdit::Clear));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdExtended, &QPushButton::clicked, this, guard(&frmProgEdit::ToggleExtended));
+    connect(cmdTransfer, &QPushButton::clicked, this, guard(&frmProgEdit::Transfer));
+    connect(cmdCalCalculate, &QPushButton::clicked, this, [this] {
+        try {
+            Recalculate(true);
+        } catch (const std::exception& e) {
+            m_services.reporter.Error(e.what());
+        }
+    });
     askSaveName = [this](const QString& proposed) {
         return AskSaveFileName(this, ResQString(1112), ResQString(1113), "csv", proposed);
     };
@@ -180,7 +271,17 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
 
 bool frmProgEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtProgNum && event->type() == QEvent::FocusOut) CheckProgNum();
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == txtProgNum) CheckProgNum();
+        for (size_t i = 0; i < prog::kPairs; ++i)
+            for (QLineEdit* e : {txtValX[i], txtValY[i]})
+                if (watched == e) {
+                    // A number is written in its shortest form, anything else is dropped.
+                    bool number = false;
+                    e->text().toDouble(&number);
+                    e->setText(number ? Plain(Leading(e->text())) : QString());
+                }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -205,10 +306,14 @@ bool frmProgEdit::LoadProgram(const std::string& no, const std::string& file, bo
     Select(cboLambda, p[prog::LAMBDA]);
     Select(cboResolution, p[prog::RES]);
     if (withPairs)
-        for (size_t i = prog::PairX(0); i <= prog::PairY(prog::kPairs - 1); ++i) m_pairs[i] = p[i];
+        for (size_t i = 0; i < prog::kPairs; ++i) {
+            txtValX[i]->setText(QString::fromStdString(p[prog::PairX(i)]));
+            txtValY[i]->setText(QString::fromStdString(p[prog::PairY(i)]));
+        }
     chkBlankRequired->setChecked(p[prog::BLANKREQ] == "1");
     chkCalLinePossible->setChecked(p[prog::CALPSB] == "1");
     chkCalLineRequired->setChecked(p[prog::CALREQ] == "1");
+    if (withPairs) Recalculate(false);
     return true;
 }
 
@@ -221,7 +326,10 @@ bool frmProgEdit::CollectProgram(UserProgram& p) const
     p[prog::CUV] = cboCuvette->currentText().toStdString();
     p[prog::LAMBDA] = cboLambda->currentText().toStdString();
     p[prog::RES] = cboResolution->currentText().toStdString();
-    for (size_t i = prog::PairX(0); i <= prog::PairY(prog::kPairs - 1); ++i) p[i] = m_pairs[i];
+    for (size_t i = 0; i < prog::kPairs; ++i) {
+        p[prog::PairX(i)] = txtValX[i]->text().toStdString();
+        p[prog::PairY(i)] = txtValY[i]->text().toStdString();
+    }
     p[prog::BLANKREQ] = chkBlankRequired->isChecked() ? "1" : "0";
     p[prog::CALPSB] = chkCalLinePossible->isChecked() ? "1" : "0";
     p[prog::CALREQ] = chkCalLineRequired->isChecked() ? "1" : "0";
@@ -314,6 +422,67 @@ void frmProgEdit::Clear()
     Select(cboLambda, "436");
     Select(cboResolution, "0.01");
     for (QCheckBox* c : {chkBlankRequired, chkCalLinePossible, chkCalLineRequired}) c->setChecked(false);
+}
+
+bool frmProgEdit::Recalculate(bool loud)
+{
+    m_calValid = false;
+    m_a0 = m_a1 = 0;
+    picCalLine->Clear();
+    std::vector<double> x, y;
+    for (size_t i = 0; i < prog::kPairs; ++i) {
+        if (txtValX[i]->text().isEmpty() || txtValY[i]->text().isEmpty()) break;
+        x.push_back(Leading(txtValX[i]->text()));
+        y.push_back(Leading(txtValY[i]->text()));
+    }
+    // No stale figures: the results go as soon as the line cannot be computed.
+    auto fail = [this] {
+        for (QLabel* l : lblValues) l->clear();
+        return false;
+    };
+    if (x.size() < 3) {
+        if (loud) m_services.reporter.Warning(ResText(1143));
+        return fail();
+    }
+    double a0, a1, ym, xm, sx0, vx0, xn, xb;
+    const CCalibration cal(m_services.math, m_services.reporter);
+    if (!cal.Calculate(a0, a1, ym, xm, sx0, vx0, xn, xb, x, y, static_cast<int16_t>(x.size()))) {
+        if (loud) m_services.reporter.Error(ResText(1144));
+        return fail();
+    }
+    char vx[32];
+    std::snprintf(vx, sizeof vx, "%.1f", vx0);
+    const QString texts[9] = {Sci(a0), Sci(a1) + "  1/(mg/l)", Sci(ym), Sci(xm) + "  mg/l", QString::number(x.size()),
+                              Sci(sx0) + "  mg/l", QString::fromLatin1(vx).replace(',', '.') + "  %",
+                              Sci(xn) + "  mg/l", Sci(xb) + "  mg/l"};
+    for (int i = 0; i < 9; ++i) lblValues[i]->setText(texts[i]);
+    m_calValid = true;
+    m_a0 = a0;
+    m_a1 = a1;
+    if (!picCalLine->SetData(x, y, a0, a1)) {
+        if (loud) m_services.reporter.Error(ResText(1145));
+        return false;
+    }
+    return true;
+}
+
+void frmProgEdit::Transfer()
+{
+    if (!m_calValid) return;
+    // Four significant digits, as plain decimals with a point.
+    txtE0->setText(Plain(std::strtod(Sci(m_a0).toStdString().c_str(), nullptr)));
+    txtSlope->setText(Plain(std::strtod(Sci(m_a1).toStdString().c_str(), nullptr)));
+}
+
+void frmProgEdit::ToggleExtended()
+{
+    m_extended = !m_extended;
+    calSection->setVisible(m_extended);
+    txtE0->setEnabled(!m_extended);
+    txtSlope->setEnabled(!m_extended);
+    cmdExtended->setText(ResQString(m_extended ? 1214 : 1117));
+    SetHelpContext(this, m_extended ? 20030 : (m_new ? 20010 : 20020));
+    adjustSize();
 }
 
 }  // namespace kelvra

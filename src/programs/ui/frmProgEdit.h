@@ -7,6 +7,7 @@
 #include "programs/UserProgram.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,12 @@ public:
     // The number check of the field; true when it was accepted.
     bool CheckProgNum();
     bool CollectProgram(UserProgram& program) const;
+
+    // The calibration section: the line through the leading complete pairs; `loud` reports why
+    // it could not be computed or drawn.
+    bool Recalculate(bool loud);
+    void Transfer();
+    void ToggleExtended();
 
     // Asks for the program file's name ("" is a cancel); replaceable in tests.
     std::function<QString(const QString& proposed)> askSaveName;
@@ -51,6 +58,15 @@ public:
     QPushButton* cmdSaveFile;
     QPushButton* cmdClear;
     QPushButton* cmdCancel;
+    QPushButton* cmdExtended;
+    QWidget* calSection;
+    QLineEdit* txtValX[prog::kPairs];
+    QLineEdit* txtValY[prog::kPairs];
+    QPushButton* cmdCalCalculate;
+    QPushButton* cmdTransfer;
+    // A0, A1, YQ, XQ, N, SX0, VX0, XN, XB.
+    QLabel* lblValues[9];
+    class CalChart* picCalLine;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,7 +81,9 @@ private:
     Services& m_services;
     frmProgConsole& m_console;
     bool m_new = false;
-    UserProgram m_pairs;  // elements 12 to 31 of the program loaded, kept for saving
+    bool m_extended = false;
+    bool m_calValid = false;
+    double m_a0 = 0, m_a1 = 0;
 };
 
 }  // namespace kelvra

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "app/ui/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
+#include "programs/ui/CalChart.h"
 #include "programs/ui/frmProgConsole.h"
 #include "programs/ui/frmProgEdit.h"
 #include "support/TestEnvironment.h"
@@ -49,6 +51,21 @@ QStringList StoreCommands(const QString& log)
     QStringList r;
     for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
         if (line.startsWith("U.500") || line.startsWith("U.502")) r << line.trimmed();
+    return r;
+}
+
+void SetPairs(frmProgEdit& e, const std::vector<std::pair<QString, QString>>& pairs)
+{
+    for (size_t i = 0; i < prog::kPairs; ++i) {
+        e.txtValX[i]->setText(i < pairs.size() ? pairs[i].first : QString());
+        e.txtValY[i]->setText(i < pairs.size() ? pairs[i].second : QString());
+    }
+}
+
+QStringList Values(const frmProgEdit& e)
+{
+    QStringList r;
+    for (QLabel* l : e.lblValues) r << l->text();
     return r;
 }
 
@@ -195,6 +212,115 @@ private slots:
         QVERIFY(StoreCommands(log).last().startsWith("U.500#14,904,"));
         QCOMPARE(p.console.lstProgsMeter->currentItem()->text(), QString("904"));
         QFile::remove(log);
+    }
+
+    void theCalibrationLineAndItsFigures()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QVERIFY(!e.calSection->isHidden() && !e.txtE0->isEnabled());
+        SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QVERIFY(p.t.reporter.boxes.empty());
+        const QStringList v = Values(e);
+        QCOMPARE(v[0], QString("1.800E-03"));
+        QCOMPARE(v[1], QString("1.992E-01  1/(mg/l)"));
+        QCOMPARE(v[2], QString("2.010E-01"));
+        QCOMPARE(v[3], QString("1.000E+00  mg/l"));
+        QCOMPARE(v[4], QString("5"));
+        QCOMPARE(v[6], QString("1.5  %"));
+        QVERIFY(e.picCalLine->Drawn());
+        QCOMPARE(e.picCalLine->XMaxText(), QString("2.000"));
+        QCOMPARE(e.picCalLine->YMaxText(), QString("0.398"));
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtE0->text(), QString("0.0018"));
+        QCOMPARE(e.txtSlope->text(), QString("0.1992"));
+
+        // Pair 4 with X only ends the list: three pairs, pair 5 ignored.
+        SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}, {"3", ""}, {"4", "0.8"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(Values(e)[4], QString("3"));
+        QCOMPARE(e.picCalLine->XMaxText(), QString("2.000"));
+
+        // Two pairs: the figures go and the transfer does nothing.
+        SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Bitte mindestens 3 Wertepaare eingeben!"));
+        QVERIFY(Values(e)[0].isEmpty() && !e.picCalLine->Drawn());
+        e.txtE0->setText("7");
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtE0->text(), QString("7"));
+    }
+
+    void fallingLinesNegativeAbsorbanceAndTheChartsRefusal()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        // A falling line with an absorbance below zero: the range starts there.
+        SetPairs(e, {{"0", "0.5"}, {"1", "0.2"}, {"2", "-0.1"}});
+        QVERIFY(e.Recalculate(true));
+        QCOMPARE(e.picCalLine->YMinText(), QString("-0.100"));
+        QVERIFY(!Values(e)[5].startsWith('-'));  // SX0 is positive for a falling line
+        // Only negative X: figures but no chart, and the transfer still works.
+        p.t.reporter.boxes.clear();
+        SetPairs(e, {{"-3", "0.1"}, {"-2", "0.2"}, {"-1", "0.3"}});
+        QVERIFY(!e.Recalculate(true));
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Fehler beim Erstellen der Kalibrierkurve!"));
+        QVERIFY(!e.picCalLine->Drawn());
+        QVERIFY(!Values(e)[0].isEmpty());
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtSlope->text(), QString("0.1"));
+        // Tiny values go over as plain decimals.
+        SetPairs(e, {{"0", "0.00001"}, {"1", "0.00003"}, {"2", "0.00005"}});
+        QVERIFY(e.Recalculate(true));
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtSlope->text(), QString("0.00002"));
+        QCOMPARE(e.txtE0->text(), QString("0.00001"));
+    }
+
+    void pairFieldsAreNormalisedOnLeaving_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("comma") << "0,25" << "0.25";
+        QTest::newRow("trailing zero") << "1.50" << "1.5";
+        QTest::newRow("exponent") << "2e1" << "20";
+        QTest::newRow("leading point") << "-.5" << "-0.5";
+        QTest::newRow("text") << "abc" << "";
+    }
+    void pairFieldsAreNormalisedOnLeaving()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, left);
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QTest::keyClicks(e.txtValX[0], typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(e.txtValX[0], &out);
+        QCOMPARE(e.txtValX[0]->text(), left);
+    }
+
+    void aProgramFileBringsItsPairs()
+    {
+        Program p("");
+        UserProgram prog;
+        const std::array<std::string, 11> head = {"950", "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
+        for (size_t i = 0; i < head.size(); ++i) prog[i] = head[i];
+        const char* pairs[] = {"0", "0.002", "1", "0.199", "2", "0.398"};
+        for (size_t i = 0; i < 6; ++i) prog[prog::PairX(0) + i] = pairs[i];
+        QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 950.csv").toStdString()));
+        p.console.Refresh();
+        p.console.lstProgsPC->setCurrentRow(0);
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QCOMPARE(Values(e)[4], QString("3"));  // recalculated at once
+        QVERIFY(e.picCalLine->Drawn());
+        // Saved again, the pairs stay in the file.
+        e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
+        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        UserProgram back;
+        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 950.csv"));
+        QCOMPARE(back[prog::PairY(2)], std::string("0.398"));
     }
 
     void aNewProgramStartsWithTheFreeNumber()
