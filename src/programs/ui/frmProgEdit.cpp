@@ -178,6 +178,7 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     SetTag(cmdTransfer, 1141);
     pairs->addWidget(cmdCalCalculate, int(prog::kPairs) + 1, 0);
     pairs->addWidget(cmdTransfer, int(prog::kPairs) + 1, 1);
+    pairs->setRowStretch(int(prog::kPairs) + 2, 1);  // the rows stay together under their titles
 
     auto* fraResults = new QGroupBox(calSection);
     SetTag(fraResults, 1122);
