@@ -34,6 +34,7 @@
 #include "core/FileIO.h"
 #include "link/Recognition.h"
 #include "measure/ui/frmDocument.h"
+#include "programs/ui/frmProgConsole.h"
 #include "platform/QtLocale.h"
 
 namespace kelvra {
@@ -506,7 +507,12 @@ void frmMain::MenuChangeUser()
     SetStatusBarUserName(m_services->login.UserName());
 }
 
-void frmMain::MenuProgsUserDef() { NotYetAvailable(ResText(1102).c_str()); }
+void frmMain::MenuProgsUserDef()
+{
+    frmProgConsole console(*this, *m_services, this);
+    console.Open();
+    console.exec();
+}
 void frmMain::MenuCalProtPH() { NotYetAvailable(ResText(1220).c_str()); }
 void frmMain::MenuCalProtTurb() { NotYetAvailable(ResText(1219).c_str()); }
 

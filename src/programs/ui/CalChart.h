@@ -1,0 +1,32 @@
+#pragma once
+// The calibration line's chart: the pairs as crosses and the line over them, drawn to the size
+// of the widget.
+#include <QWidget>
+#include <vector>
+
+namespace kelvra {
+
+class CalChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalChart(QWidget* parent = nullptr);
+    // False, with nothing drawn, when the ranges cannot be scaled (xMax 0, top equal to bottom,
+    // a value that is not finite).
+    bool SetData(const std::vector<double>& x, const std::vector<double>& y, double a0, double a1);
+    void Clear();
+    bool Drawn() const { return m_drawn; }
+    // What the axis labels show ("0.000" format).
+    QString XMaxText() const;
+    QString YMinText() const;
+    QString YMaxText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<double> m_x, m_y;
+    double m_a0 = 0, m_a1 = 0, m_xMax = 0, m_top = 0, m_bottom = 0;
+    bool m_drawn = false;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,705 @@
+#include "programs/ui/frmProgConsole.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/Services.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/LoadCaptions.h"
+#include "app/ui/MainFrame.h"
+#include "core/StringTable.h"
+#include "programs/ui/ProgramChecks.h"
+#include "programs/ui/frmProgEdit.h"
+
+namespace kelvra {
+
+namespace {
+
+const QStringList kCuvettes = {"13", "16", "28"};
+const QStringList kLambdas = {"436", "517", "557", "594", "610", "690"};
+const QStringList kResolutions = {"0.0001", "0.001", "0.01", "0.1", "1", "2", "5", "10", "100"};
+
+QPushButton* Button(QWidget* parent, const char* name, int caption, int tip)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    if (caption) SetTag(b, caption);
+    if (tip) b->setToolTip(QString::number(tip));
+    return b;
+}
+
+// A display-only list that also shows a value that is not among its entries.
+void ShowInCombo(QComboBox* box, const std::string& value)
+{
+    const QString v = QString::fromStdString(value);
+    int i = box->findText(v);
+    if (i < 0) {
+        box->addItem(v);
+        i = box->count() - 1;
+    }
+    box->setCurrentIndex(i);
+}
+
+std::string Question(const std::string& no, bool exists)
+{
+    std::string q = exists ? ResText(1146) + "\r\n" : std::string();
+    return q + ResText(1105) + "\r\n(" + ResText(1076) + " " + no + ")";
+}
+
+}  // namespace
+
+frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* parent)
+    : QDialog(parent ? parent : frame.FrameWindow()), m_frame(frame), m_services(services)
+{
+    setObjectName("frmProgConsole");
+    SetTag(this, 1102);
+    SetWindowIcon(this, services.settings);
+    SetHelpContext(this, 20000);
+
+    fraProgsMeter = new QGroupBox(this);
+    SetTag(fraProgsMeter, 1092);
+    lstProgsMeter = new QListWidget(fraProgsMeter);
+    lstProgsMeter->setObjectName("lstProgsMeter");
+    cmdDeleteMeter = Button(this, "cmdDeleteMeter", 1094, 1188);
+    cmdDeleteAllMeter = Button(this, "cmdDeleteAllMeter", 1098, 1189);
+    auto* meterBox = new QVBoxLayout(fraProgsMeter);
+    meterBox->addWidget(lstProgsMeter);
+    meterBox->addWidget(cmdDeleteMeter);
+    meterBox->addWidget(cmdDeleteAllMeter);
+
+    cmdCopyToPC = Button(this, "cmdCopyToPC", 1165, 1191);
+    cmdCopyToMeter = Button(this, "cmdCopyToMeter", 1166, 1192);
+    cmdCopyToPCAll = Button(this, "cmdCopyToPCAll", 1168, 1193);
+    cmdCopyToMeterAll = Button(this, "cmdCopyToMeterAll", 1167, 1194);
+    auto* copyBox = new QVBoxLayout;
+    copyBox->addStretch();
+    for (QPushButton* b : {cmdCopyToPC, cmdCopyToMeter, cmdCopyToPCAll, cmdCopyToMeterAll}) copyBox->addWidget(b);
+    copyBox->addStretch();
+
+    fraProgsPC = new QGroupBox(this);
+    lstProgsPC = new QListWidget(fraProgsPC);
+    lstProgsPC->setObjectName("lstProgsPC");
+    cmdDeletePC = Button(this, "cmdDeletePC", 1094, 1188);
+    cmdDeleteAllPC = Button(this, "cmdDeleteAllPC", 1098, 1190);
+    auto* pcBox = new QVBoxLayout(fraProgsPC);
+    pcBox->addWidget(lstProgsPC);
+    pcBox->addWidget(cmdDeletePC);
+    pcBox->addWidget(cmdDeleteAllPC);
+
+    fraProgram = new QGroupBox(this);
+    SetTag(fraProgram, 1075);
+    auto* grid = new QGridLayout(fraProgram);
+    int row = 0;
+    auto addRow = [&](int caption, QWidget* field) {
+        auto* l = new QLabel(fraProgram);
+        SetTag(l, caption);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(field, row, 1);
+        field->setEnabled(false);
+        ++row;
+    };
+    auto text = [&](const char* name) {
+        auto* e = new QLineEdit(fraProgram);
+        e->setObjectName(name);
+        return e;
+    };
+    auto combo = [&](const char* name, const QStringList& entries) {
+        auto* c = new QComboBox(fraProgram);
+        c->setObjectName(name);
+        c->addItems(entries);
+        return c;
+    };
+    auto check = [&](const char* name) {
+        auto* c = new QCheckBox(fraProgram);
+        c->setObjectName(name);
+        return c;
+    };
+    addRow(1076, txtProgNum = text("txtProgNum"));
+    addRow(1077, txtModel = text("txtModel"));
+    addRow(1078, cboCuvette = combo("cboCuvette", kCuvettes));
+    addRow(1079, cboLambda = combo("cboLambda", kLambdas));
+    addRow(1080, txtMRB = text("txtMRB"));
+    addRow(1081, txtMRE = text("txtMRE"));
+    addRow(1082, txtE0 = text("txtE0"));
+    addRow(1083, txtSlope = text("txtSlope"));
+    addRow(1084, cboResolution = combo("cboResolution", kResolutions));
+    addRow(1085, txtFormula = text("txtFormula"));
+    addRow(1086, txtMeasUnit = text("txtMeasUnit"));
+    addRow(1176, txtUserName = text("txtUserName"));
+    addRow(1238, chkBlankRequired = check("chkBlankRequired"));
+    addRow(1239, chkCalLinePossible = check("chkCalLinePossible"));
+    addRow(1240, chkCalLineRequired = check("chkCalLineRequired"));
+
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(fraProgsMeter, 1);
+    lists->addLayout(copyBox);
+    lists->addWidget(fraProgsPC, 1);
+    lists->addWidget(fraProgram, 1);
+
+    cmdModifyProgram = Button(this, "cmdModifyProgram", 1161, 1186);
+    cmdNewProgram = Button(this, "cmdNewProgram", 1020, 1187);
+    cmdChangeWorkDir = Button(this, "cmdChangeWorkDir", 0, 1172);
+    cmdChangeWorkDir->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    cmdCancel = Button(this, "cmdCancel", 1069, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdChangeWorkDir);
+    buttons->addStretch();
+    for (QPushButton* b : {cmdNewProgram, cmdModifyProgram, cmdCancel}) buttons->addWidget(b);
+
+    sbWorkDir = new QStatusBar(this);
+    sbWorkDir->hide();
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(lists, 1);
+    main->addLayout(buttons);
+    main->addWidget(sbWorkDir);
+
+    setTabOrder(lstProgsMeter, cmdDeleteMeter);
+    setTabOrder(cmdDeleteMeter, cmdDeleteAllMeter);
+    setTabOrder(cmdDeleteAllMeter, cmdCopyToPC);
+    setTabOrder(cmdCopyToPC, cmdCopyToMeter);
+    setTabOrder(cmdCopyToMeter, cmdCopyToPCAll);
+    setTabOrder(cmdCopyToPCAll, cmdCopyToMeterAll);
+    setTabOrder(cmdCopyToMeterAll, lstProgsPC);
+    setTabOrder(lstProgsPC, cmdDeletePC);
+    setTabOrder(cmdDeletePC, cmdDeleteAllPC);
+    setTabOrder(cmdDeleteAllPC, cmdCancel);
+    setTabOrder(cmdCancel, cmdModifyProgram);
+    setTabOrder(cmdModifyProgram, cmdNewProgram);
+    setTabOrder(cmdNewProgram, cmdChangeWorkDir);
+
+    LoadCaptions(this);
+    ClearDetails();
+
+    timUpdate = new QTimer(this);
+    timUpdate->setInterval(5000);
+    connect(timUpdate, &QTimer::timeout, this, [this] { Guard([this] { Refresh(); }); });
+
+    connect(lstProgsMeter, &QListWidget::currentRowChanged, this, [this] { Guard([this] { MeterSelectionChanged(); }); });
+    connect(lstProgsPC, &QListWidget::currentRowChanged, this, [this] { Guard([this] { FileSelectionChanged(); }); });
+    auto on = [this](QPushButton* b, void (frmProgConsole::*f)()) {
+        connect(b, &QPushButton::clicked, this, [this, f] { Guard([this, f] { (this->*f)(); }); });
+    };
+    on(cmdCopyToPC, &frmProgConsole::CopyToPC);
+    on(cmdCopyToPCAll, &frmProgConsole::CopyToPCAll);
+    on(cmdCopyToMeter, &frmProgConsole::CopyToMeter);
+    on(cmdCopyToMeterAll, &frmProgConsole::CopyToMeterAll);
+    on(cmdDeleteMeter, &frmProgConsole::DeleteMeter);
+    on(cmdDeleteAllMeter, &frmProgConsole::DeleteAllMeter);
+    on(cmdDeletePC, &frmProgConsole::DeletePC);
+    on(cmdDeleteAllPC, &frmProgConsole::DeleteAllPC);
+    on(cmdNewProgram, &frmProgConsole::NewProgram);
+    on(cmdModifyProgram, &frmProgConsole::ModifyProgram);
+    on(cmdChangeWorkDir, &frmProgConsole::ChangeWorkDir);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    openEditor = [this](frmProgConsole& console) {
+        frmProgEdit editor(m_frame, m_services, console);
+        editor.exec();
+    };
+    askSaveName = [this](const QString& proposed) {
+        return AskSaveFileName(this, ResQString(1112), ResQString(1113), "csv", proposed);
+    };
+    askWorkDir = [this](const std::string& current) {
+        frmChangeDir dlg(this, m_services.settings, m_services.reporter, current);
+        return dlg.Path();
+    };
+    confirm = [this](const std::string& question) {
+        frmConfirm dlg(this, m_services.settings);
+        dlg.SetText(question);
+        return dlg.Result();
+    };
+    resize(900, 480);
+}
+
+template <class F>
+void frmProgConsole::Guard(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        m_services.reporter.Error(e.what());
+    }
+}
+
+void frmProgConsole::Open()
+{
+    m_meterRead = ReadMeterPrograms();
+    if (!m_meterRead) m_services.reporter.Error(ResText(1150));
+    if (!FillMeterList()) m_services.reporter.Error(ResText(1150));
+    ShowWorkDir();
+    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    UpdateSelectionAndButtons(Select::Default, true);
+    timUpdate->start();
+}
+
+bool frmProgConsole::RunOnMeter(const std::function<void()>& work)
+{
+    m_frame.SetMousePointer(pointer::kHourglass);
+    const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait&) { work(); }, this);
+    m_frame.SetMousePointer(pointer::kDefault);
+    return ran;
+}
+
+bool frmProgConsole::ReadMeterPrograms()
+{
+    bool ok = false;
+    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Update(); })) return false;
+    return ok;
+}
+
+bool frmProgConsole::FillMeterList()
+{
+    const QSignalBlocker block(lstProgsMeter);
+    lstProgsMeter->clear();
+    std::vector<std::string> list(CUsrDefProg::kCacheSize);
+    int16_t n = 0;
+    if (!m_services.usrDefProg.ListMeter(list, n)) return false;
+    for (int i = 0; i < n && i < static_cast<int>(list.size()); ++i)
+        lstProgsMeter->addItem(QString::fromStdString(list[i]));
+    return true;
+}
+
+bool frmProgConsole::FillFileList()
+{
+    const QSignalBlocker block(lstProgsPC);
+    lstProgsPC->clear();
+    std::vector<std::string> nos(CUsrDefProg::kCacheSize), files(CUsrDefProg::kCacheSize);
+    int16_t n = 0;
+    if (!m_services.usrDefProg.ListPC(nos, files, n)) return false;
+    for (int i = 0; i < n && i < static_cast<int>(files.size()); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(nos[i] + "   (" + files[i] + ")"));
+        // The entry keeps its file: a number of another length must not shift the name.
+        item->setData(Qt::UserRole, QString::fromStdString(files[i]));
+        lstProgsPC->addItem(item);
+    }
+    return true;
+}
+
+std::string frmProgConsole::FileNameOf(int row) const
+{
+    const QListWidgetItem* item = lstProgsPC->item(row);
+    return item ? item->data(Qt::UserRole).toString().toStdString() : std::string();
+}
+
+QString frmProgConsole::ShortWorkDir(const QString& dir)
+{
+    // Both separators count, so the frame shortens a path of this system as well.
+    const QChar sep = dir.contains('\\') ? QChar('\\') : QChar('/');
+    const QStringList parts = dir.split(sep);
+    if (parts.size() < 3) return dir;
+    return parts.first() + sep + "..." + sep + parts.last();
+}
+
+void frmProgConsole::ShowWorkDir()
+{
+    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
+    sbWorkDir->showMessage(ResQString(1173) + " " + dir);
+    fraProgsPC->setToolTip(dir);
+    fraProgsPC->setTitle(ShortWorkDir(dir));
+}
+
+bool frmProgConsole::ShowProgram(const UserProgram& p)
+{
+    txtProgNum->setText(QString::fromStdString(p[prog::NO]));
+    txtModel->setText(QString::fromStdString(p[prog::MODEL]));
+    ShowInCombo(cboCuvette, p[prog::CUV]);
+    ShowInCombo(cboLambda, p[prog::LAMBDA]);
+    txtMRB->setText(QString::fromStdString(p[prog::MRB]));
+    txtMRE->setText(QString::fromStdString(p[prog::MRE]));
+    txtE0->setText(QString::fromStdString(p[prog::E0]));
+    txtSlope->setText(QString::fromStdString(p[prog::SLOPE]));
+    ShowInCombo(cboResolution, p[prog::RES]);
+    txtFormula->setText(QString::fromStdString(p[prog::FORM]));
+    txtMeasUnit->setText(QString::fromStdString(p[prog::UNIT]));
+    txtUserName->setText(QString::fromStdString(p[prog::USER]));
+    chkBlankRequired->setChecked(p[prog::BLANKREQ] == "1");
+    chkCalLinePossible->setChecked(p[prog::CALPSB] == "1");
+    chkCalLineRequired->setChecked(p[prog::CALREQ] == "1");
+    return true;
+}
+
+void frmProgConsole::ClearDetails()
+{
+    for (QLineEdit* e : {txtProgNum, txtModel, txtMRB, txtMRE, txtE0, txtSlope, txtFormula, txtMeasUnit, txtUserName})
+        e->clear();
+    ShowInCombo(cboCuvette, "16");
+    ShowInCombo(cboLambda, "436");
+    ShowInCombo(cboResolution, "0.01");
+    for (QCheckBox* c : {chkBlankRequired, chkCalLinePossible, chkCalLineRequired}) c->setChecked(false);
+}
+
+void frmProgConsole::MeterSelectionChanged()
+{
+    const int row = lstProgsMeter->currentRow();
+    if (row < 0) return;
+    const std::string no = lstProgsMeter->item(row)->text().toStdString();
+    UserProgram p;
+    if (m_services.usrDefProg.GetProgramMeter(p, no)) ShowProgram(p);
+    else {
+        m_services.reporter.Error(ResText(1103));
+        ClearDetails();
+    }
+    UpdateSelectionAndButtons(Select::Key, true, no);
+}
+
+void frmProgConsole::FileSelectionChanged()
+{
+    const int row = lstProgsPC->currentRow();
+    if (row < 0) return;
+    const std::string file = FileNameOf(row);
+    UserProgram p;
+    if (!file.empty() && m_services.usrDefProg.ReadFromFile(p, file)) ShowProgram(p);
+    else {
+        m_services.reporter.Error(ResText(1103));
+        ClearDetails();
+    }
+    UpdateSelectionAndButtons(Select::Key, false, file);
+}
+
+void frmProgConsole::UpdateSelectionAndButtons(Select how, bool fFromMeter, const std::string& key)
+{
+    const bool meterAny = lstProgsMeter->count() > 0;
+    const bool filesAny = lstProgsPC->count() > 0;
+    for (QPushButton* b : {cmdDeleteMeter, cmdDeleteAllMeter, cmdCopyToPC, cmdCopyToPCAll}) b->setEnabled(meterAny);
+    for (QPushButton* b : {cmdDeletePC, cmdDeleteAllPC, cmdCopyToMeter, cmdCopyToMeterAll}) b->setEnabled(filesAny);
+    cmdModifyProgram->setEnabled(meterAny || filesAny);
+    if (!m_services.device.Online()) {
+        cmdCopyToMeter->setEnabled(false);
+        cmdCopyToMeterAll->setEnabled(false);
+    }
+    cmdNewProgram->setEnabled(m_meterRead);
+    if (!m_meterRead)
+        for (QPushButton* b : {cmdModifyProgram, cmdCopyToMeter, cmdCopyToMeterAll}) b->setEnabled(false);
+
+    // Selecting an entry shows its program; that handler comes back here, finds the entry
+    // selected already, and stops.
+    auto select = [](QListWidget* list, QListWidget* other, int row) {
+        {
+            const QSignalBlocker block(other);
+            other->setCurrentRow(-1);
+            other->clearSelection();
+        }
+        if (list->currentRow() != row) list->setCurrentRow(row);
+    };
+    auto selectFirst = [&](bool preferMeter) {
+        QListWidget* target =
+            preferMeter ? (meterAny ? lstProgsMeter : lstProgsPC) : (filesAny ? lstProgsPC : lstProgsMeter);
+        if (!target->count()) ClearDetails();
+        else select(target, target == lstProgsMeter ? lstProgsPC : lstProgsMeter, 0);
+    };
+    if (how == Select::Default) selectFirst(fFromMeter);
+    else if (fFromMeter) {
+        const auto found = lstProgsMeter->findItems(QString::fromStdString(key), Qt::MatchExactly);
+        if (!meterAny) selectFirst(false);
+        else if (found.isEmpty()) selectFirst(true);
+        else select(lstProgsMeter, lstProgsPC, lstProgsMeter->row(found.first()));
+    } else {
+        int hit = -1;
+        for (int i = 0; i < lstProgsPC->count() && hit < 0; ++i)
+            if (!key.empty() && FileNameOf(i) == key) hit = i;
+        if (!filesAny) selectFirst(true);
+        else if (hit < 0) selectFirst(false);
+        else select(lstProgsPC, lstProgsMeter, hit);
+    }
+    if (lstProgsMeter->currentRow() < 0) {
+        cmdDeleteMeter->setEnabled(false);
+        cmdCopyToPC->setEnabled(false);
+    }
+    if (lstProgsPC->currentRow() < 0) {
+        cmdDeletePC->setEnabled(false);
+        cmdCopyToMeter->setEnabled(false);
+    }
+}
+
+bool frmProgConsole::GetSelProgram(std::string& strProgNum, std::string& strFileName, bool& fMeterSelected) const
+{
+    strProgNum.clear();
+    strFileName.clear();
+    fMeterSelected = false;
+    if (lstProgsMeter->currentRow() >= 0) {
+        strProgNum = lstProgsMeter->currentItem()->text().toStdString();
+        fMeterSelected = true;
+        return true;
+    }
+    if (lstProgsPC->currentRow() >= 0) {
+        strFileName = FileNameOf(lstProgsPC->currentRow());
+        return !strFileName.empty();
+    }
+    return false;
+}
+
+bool frmProgConsole::RequestSelProgram(const std::string& strProgNum, const std::string& strFileName,
+                                       bool fMeterSelected)
+{
+    m_reqProgNum = strProgNum;
+    m_reqFileName = strFileName;
+    m_reqFromMeter = fMeterSelected;
+    return true;
+}
+
+void frmProgConsole::Refresh()
+{
+    std::string no, file;
+    bool fromMeter = false;
+    const bool selected = GetSelProgram(no, file, fromMeter);
+    FillFileList();
+    if (selected) UpdateSelectionAndButtons(Select::Key, fromMeter, Key(fromMeter, no, file));
+    else UpdateSelectionAndButtons(Select::Default, true);
+}
+
+void frmProgConsole::CopyToPC()
+{
+    const int row = lstProgsMeter->currentRow();
+    if (row < 0) return;
+    const std::string no = lstProgsMeter->item(row)->text().toStdString();
+    UserProgram p;
+    if (!m_services.usrDefProg.GetProgramMeter(p, no)) {
+        m_services.reporter.Warning(ResText(1158));
+        return;
+    }
+    p[prog::USER] = m_services.login.UserName();
+    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
+    const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
+                                                    : "PROG " + QString::fromStdString(no);
+    QString path = askSaveName(proposed);
+    if (path.isEmpty()) return;
+    // Only ".csv" files are listed.
+    if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+    if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) m_services.reporter.Error(ResText(1088));
+    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    UpdateSelectionAndButtons(Select::Key, true, no);
+}
+
+void frmProgConsole::CopyToPCAll()
+{
+    if (!lstProgsMeter->count()) return;
+    std::string selNo, selFile;
+    bool selMeter = false;
+    if (!GetSelProgram(selNo, selFile, selMeter)) {
+        m_services.reporter.Error(ResText(1158));
+        return;
+    }
+    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
+    for (int i = 0; i < lstProgsMeter->count(); ++i) {
+        const std::string no = lstProgsMeter->item(i)->text().toStdString();
+        UserProgram p;
+        if (!m_services.usrDefProg.GetProgramMeter(p, no)) {
+            m_services.reporter.Warning(ResText(1158));
+            return;
+        }
+        p[prog::USER] = m_services.login.UserName();
+        const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
+                                                        : "PROG " + QString::fromStdString(no);
+        QString path = askSaveName(proposed);
+        if (path.isEmpty()) {
+            m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
+            return;
+        }
+        if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+        if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) {
+            m_services.reporter.Error(ResText(1088));
+            return;
+        }
+        if (!FillFileList()) {
+            m_services.reporter.Error(ResText(1164));
+            UpdateSelectionAndButtons(Select::Default, true);
+            return;
+        }
+        UpdateSelectionAndButtons(Select::Key, selMeter, Key(selMeter, selNo, selFile));
+    }
+}
+
+bool frmProgConsole::CheckForMeter(const UserProgram& program)
+{
+    const int refusal = MeterRefusal(program);
+    if (refusal == 0) return true;
+    m_services.reporter.Warning(ResText(refusal) + "\r\n(" + ResText(1076) + " " + program[prog::NO] + ")");
+    return false;
+}
+
+frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
+{
+    const std::string file = FileNameOf(row);
+    UserProgram p;
+    if (file.empty() || !m_services.usrDefProg.ReadFromFile(p, file)) {
+        m_services.reporter.Error(ResText(1103));
+        return Copy::Stop;
+    }
+    if (!CheckForMeter(p)) return Copy::Stop;
+    bool ok = false;
+    if (m_services.usrDefProg.AlreadyExistsMeter(p[prog::NO])) {
+        const MsgAnswer a =
+            m_services.reporter.Question(Question(p[prog::NO], true), all ? MsgButtons::YesNoCancel : MsgButtons::YesNoDefaultNo);
+        if (a == MsgAnswer::No) return Copy::Skipped;
+        if (a == MsgAnswer::Cancel) {
+            m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
+            return Copy::Stop;
+        }
+        if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); })) return Copy::Stop;
+        if (!ok) {
+            m_services.reporter.Error(ResText(1106));
+            return Copy::Stop;
+        }
+    } else {
+        if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); })) return Copy::Stop;
+        if (!ok) {
+            m_services.reporter.Error(ResText(1088));
+            return Copy::Stop;
+        }
+    }
+    return Copy::Done;
+}
+
+void frmProgConsole::CopyToMeter()
+{
+    const int row = lstProgsPC->currentRow();
+    if (row < 0 || FileNameOf(row).empty()) return;
+    const std::string file = FileNameOf(row);
+    if (CopyFileToMeter(row, false) == Copy::Done) m_services.reporter.Information(ResText(1160));
+    if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
+    UpdateSelectionAndButtons(Select::Key, false, file);
+}
+
+void frmProgConsole::CopyToMeterAll()
+{
+    if (!lstProgsPC->count()) return;
+    std::string selNo, selFile;
+    bool selMeter = false;
+    if (!GetSelProgram(selNo, selFile, selMeter)) {
+        m_services.reporter.Error(ResText(1158));
+        return;
+    }
+    for (int i = 0; i < lstProgsPC->count(); ++i) {
+        const Copy c = CopyFileToMeter(i, true);
+        if (c == Copy::Stop) break;
+        if (c == Copy::Skipped) continue;
+        if (!FillMeterList()) {
+            m_services.reporter.Error(ResText(1152));
+            UpdateSelectionAndButtons(Select::Default, true);
+            return;
+        }
+        UpdateSelectionAndButtons(Select::Key, selMeter, Key(selMeter, selNo, selFile));
+    }
+    // A stop may leave the list behind the meter.
+    if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
+    UpdateSelectionAndButtons(Select::Key, selMeter, Key(selMeter, selNo, selFile));
+}
+
+void frmProgConsole::DeleteMeter()
+{
+    const int row = lstProgsMeter->currentRow();
+    if (row < 0) return;
+    const std::string no = lstProgsMeter->item(row)->text().toStdString();
+    if (!confirm(ResText(1096) + "\r\n(" + ResText(1076) + " " + no + ")")) return;
+    bool ok = false;
+    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Delete(no); })) return;
+    if (!ok) m_services.reporter.Error(ResText(1097));
+    if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
+    UpdateSelectionAndButtons(Select::Default, true);
+}
+
+void frmProgConsole::DeleteAllMeter()
+{
+    if (!lstProgsMeter->count()) return;
+    if (!confirm(ResText(1099))) return;
+    bool ok = false;
+    if (!RunOnMeter([&] { ok = m_services.usrDefProg.DeleteAll(); })) return;
+    if (!ok) m_services.reporter.Error(ResText(1100));
+    if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
+    UpdateSelectionAndButtons(Select::Default, false);
+}
+
+void frmProgConsole::DeletePC()
+{
+    if (lstProgsPC->currentRow() < 0) return;
+    std::string no, file;
+    bool fromMeter = false;
+    if (!GetSelProgram(no, file, fromMeter)) {
+        m_services.reporter.Error(ResText(1158));
+        return;
+    }
+    if (!m_services.usrDefProg.DeleteFile(file)) m_services.reporter.Error(ResText(1097));
+    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    UpdateSelectionAndButtons(Select::Key, false, file);
+}
+
+void frmProgConsole::DeleteAllPC()
+{
+    if (!lstProgsPC->count()) return;
+    std::string no, file;
+    bool fromMeter = false;
+    if (!GetSelProgram(no, file, fromMeter)) {
+        m_services.reporter.Error(ResText(1158));
+        return;
+    }
+    if (!m_services.usrDefProg.DeleteFileAll()) m_services.reporter.Error(ResText(1100));
+    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    UpdateSelectionAndButtons(Select::Key, fromMeter, Key(fromMeter, no, file));
+}
+
+void frmProgConsole::ReturnFromEditor()
+{
+    if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
+    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    UpdateSelectionAndButtons(Select::Key, m_reqFromMeter, Key(m_reqFromMeter, m_reqProgNum, m_reqFileName));
+}
+
+void frmProgConsole::NewProgram()
+{
+    m_newProgram = true;
+    timUpdate->stop();
+    std::string free;
+    if (!m_services.usrDefProg.GetFreeProgNumMeter(free)) {
+        m_services.reporter.Warning(ResText(1156) + "\r\n" + ResText(1157));
+    } else {
+        GetSelProgram(m_reqProgNum, m_reqFileName, m_reqFromMeter);
+        openEditor(*this);
+        ReturnFromEditor();
+    }
+    timUpdate->start();
+}
+
+void frmProgConsole::ModifyProgram()
+{
+    m_newProgram = false;
+    timUpdate->stop();
+    if (!GetSelProgram(m_reqProgNum, m_reqFileName, m_reqFromMeter)) {
+        m_services.reporter.Error(ResText(1158));
+    } else {
+        openEditor(*this);
+        ReturnFromEditor();
+    }
+    timUpdate->start();
+}
+
+void frmProgConsole::ChangeWorkDir()
+{
+    timUpdate->stop();
+    std::string no, file;
+    bool fromMeter = false;
+    GetSelProgram(no, file, fromMeter);
+    const std::string dir = askWorkDir(m_services.usrDefProg.WorkDir());
+    if (!dir.empty()) {
+        m_services.usrDefProg.SetWorkDir(dir);
+        ShowWorkDir();
+        if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    }
+    timUpdate->start();
+    UpdateSelectionAndButtons(Select::Key, fromMeter, Key(fromMeter, no, file));
+}
+
+}  // namespace kelvra

@@ -1,0 +1,135 @@
+#pragma once
+// The program console: the meter's programs beside the program files of the working directory,
+// the selected one's details read-only, and copying, deleting and creating programs.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+namespace kelvra {
+
+class MainFrame;
+struct Services;
+struct UserProgram;
+
+class frmProgConsole : public QDialog {
+    Q_OBJECT
+public:
+    frmProgConsole(MainFrame& frame, Services& services, QWidget* parent = nullptr);
+
+    // Reads the meter's programs and fills both lists; called once before the window shows.
+    void Open();
+
+    // The editor's view of the console.
+    bool GetSelProgram(std::string& strProgNum, std::string& strFileName, bool& fMeterSelected) const;
+    bool RequestSelProgram(const std::string& strProgNum, const std::string& strFileName, bool fMeterSelected);
+    bool NewProgramPressed() const { return m_newProgram; }
+    bool MeterRead() const { return m_meterRead; }
+
+    // Opens the program editor modally; replaceable so the console can be tested on its own.
+    std::function<void(frmProgConsole&)> openEditor;
+
+    void CopyToPC();
+    void CopyToPCAll();
+    void CopyToMeter();
+    void CopyToMeterAll();
+    void DeleteMeter();
+    void DeleteAllMeter();
+    void DeletePC();
+    void DeleteAllPC();
+    void NewProgram();
+    void ModifyProgram();
+    void ChangeWorkDir();
+    void Refresh();  // the refresh timer's work
+
+    // Asks for the name of a program file to save; replaceable in tests ("" is a cancel).
+    std::function<QString(const QString& proposed)> askSaveName;
+    // Asks for a new working directory ("" is a cancel); replaceable in tests.
+    std::function<std::string(const std::string& current)> askWorkDir;
+    // Confirms a deletion; replaceable in tests.
+    std::function<bool(const std::string& question)> confirm;
+
+    // The working directory as the frame shows it: first and last part around "...".
+    static QString ShortWorkDir(const QString& dir);
+
+    QListWidget* lstProgsMeter;
+    QListWidget* lstProgsPC;
+    QGroupBox* fraProgsMeter;
+    QGroupBox* fraProgsPC;
+    QGroupBox* fraProgram;
+    QLineEdit* txtProgNum;
+    QLineEdit* txtModel;
+    QComboBox* cboCuvette;
+    QComboBox* cboLambda;
+    QLineEdit* txtMRB;
+    QLineEdit* txtMRE;
+    QLineEdit* txtE0;
+    QLineEdit* txtSlope;
+    QComboBox* cboResolution;
+    QLineEdit* txtFormula;
+    QLineEdit* txtMeasUnit;
+    QLineEdit* txtUserName;
+    QCheckBox* chkBlankRequired;
+    QCheckBox* chkCalLinePossible;
+    QCheckBox* chkCalLineRequired;
+    QPushButton* cmdCopyToPC;
+    QPushButton* cmdCopyToPCAll;
+    QPushButton* cmdCopyToMeter;
+    QPushButton* cmdCopyToMeterAll;
+    QPushButton* cmdDeleteMeter;
+    QPushButton* cmdDeleteAllMeter;
+    QPushButton* cmdDeletePC;
+    QPushButton* cmdDeleteAllPC;
+    QPushButton* cmdModifyProgram;
+    QPushButton* cmdNewProgram;
+    QPushButton* cmdChangeWorkDir;
+    QPushButton* cmdCancel;
+    QStatusBar* sbWorkDir;
+    QTimer* timUpdate;
+
+private:
+    enum class Select { Default, Key };
+    bool ReadMeterPrograms();
+    bool FillMeterList();
+    bool FillFileList();
+    void ShowWorkDir();
+    bool ShowProgram(const UserProgram& program);
+    void ClearDetails();
+    void UpdateSelectionAndButtons(Select how, bool fFromMeter, const std::string& key = {});
+    void MeterSelectionChanged();
+    void FileSelectionChanged();
+    // The file a file entry stands for ("" when it has none).
+    std::string FileNameOf(int row) const;
+    // Runs one meter conversation behind the wait window; false when it could not start.
+    bool RunOnMeter(const std::function<void()>& work);
+    // Refuses a program file that would not reach the meter intact; true when it may be sent.
+    bool CheckForMeter(const UserProgram& program);
+    // Reads file `row` and stores it in the meter; false stops a copy of all.
+    enum class Copy { Done, Skipped, Stop };
+    Copy CopyFileToMeter(int row, bool all);
+    std::string Key(bool fromMeter, const std::string& no, const std::string& file) const
+    {
+        return fromMeter ? no : file;
+    }
+    void ReturnFromEditor();
+    template <class F>
+    void Guard(F&& f);
+
+    MainFrame& m_frame;
+    Services& m_services;
+    bool m_meterRead = false;
+    bool m_newProgram = false;
+    std::string m_reqProgNum, m_reqFileName;
+    bool m_reqFromMeter = false;
+};
+
+}  // namespace kelvra

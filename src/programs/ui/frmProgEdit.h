@@ -1,0 +1,89 @@
+#pragma once
+// The program editor: one program's fields, checked, stored in the meter or in a program file.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "programs/UserProgram.h"
+
+class QCheckBox;
+class QLabel;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kelvra {
+
+class MainFrame;
+struct Services;
+class frmProgConsole;
+
+class frmProgEdit : public QDialog {
+    Q_OBJECT
+public:
+    frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& console);
+
+    void SaveDevice();
+    void SaveFile();
+    void Clear();
+    // The number check of the field; true when it was accepted.
+    bool CheckProgNum();
+    bool CollectProgram(UserProgram& program) const;
+
+    // The calibration section: the line through the leading complete pairs; `loud` reports why
+    // it could not be computed or drawn.
+    bool Recalculate(bool loud);
+    void Transfer();
+    void ToggleExtended();
+
+    // Asks for the program file's name ("" is a cancel); replaceable in tests.
+    std::function<QString(const QString& proposed)> askSaveName;
+
+    QLineEdit* txtProgNum;
+    QLineEdit* txtModel;
+    QComboBox* cboCuvette;
+    QComboBox* cboLambda;
+    QLineEdit* txtMRB;
+    QLineEdit* txtMRE;
+    QLineEdit* txtE0;
+    QLineEdit* txtSlope;
+    QComboBox* cboResolution;
+    QLineEdit* txtFormula;
+    QLineEdit* txtMeasUnit;
+    QLineEdit* txtUserName;
+    QCheckBox* chkBlankRequired;
+    QCheckBox* chkCalLinePossible;
+    QCheckBox* chkCalLineRequired;
+    QPushButton* cmdSaveDevice;
+    QPushButton* cmdSaveFile;
+    QPushButton* cmdClear;
+    QPushButton* cmdCancel;
+    QPushButton* cmdExtended;
+    QWidget* calSection;
+    QLineEdit* txtValX[prog::kPairs];
+    QLineEdit* txtValY[prog::kPairs];
+    QPushButton* cmdCalCalculate;
+    QPushButton* cmdTransfer;
+    // A0, A1, YQ, XQ, N, SX0, VX0, XN, XB.
+    QLabel* lblValues[9];
+    class CalChart* picCalLine;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool LoadProgram(const std::string& no, const std::string& file, bool fromMeter, bool withPairs);
+    // CollectProgram and the range check, with their messages; false stops a save.
+    bool CollectChecked(UserProgram& program);
+    bool RunOnMeter(const std::function<void()>& work);
+
+    MainFrame& m_frame;
+    Services& m_services;
+    frmProgConsole& m_console;
+    bool m_new = false;
+    bool m_extended = false;
+    bool m_calValid = false;
+    double m_a0 = 0, m_a1 = 0;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,400 @@
+// The program console driven as a user drives it, against the virtual meter where the meter
+// matters and with no meter where it does not.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ui/frmMain.h"
+#include "e2e/MeterSim.h"
+#include "programs/UserProgram.h"
+#include "programs/ui/ProgramChecks.h"
+#include "programs/ui/frmProgConsole.h"
+#include "support/TestEnvironment.h"
+
+using namespace kelvra;
+using kelvra::test::MeterSim;
+
+namespace {
+
+UserProgram SampleProgram(const std::string& no)
+{
+    UserProgram p;
+    const std::array<std::string, 12> head = {no, "Fe", "16", "517", "0.0", "2.0", "0.01", "0.5", "0.01", "Fe", "mg/l", "Meier"};
+    for (size_t i = 0; i < head.size(); ++i) p[i] = head[i];
+    p[prog::BLANKREQ] = "1";
+    p[prog::CALPSB] = "0";
+    p[prog::CALREQ] = "1";
+    return p;
+}
+
+// The program logged in, with the meter (when there is one) bound as port 1, and a working
+// directory holding the given program files.
+struct Program {
+    explicit Program(const QString& device, const std::vector<UserProgram>& files = {})
+        : t(device.isEmpty() ? QString("[General]\r\nOnlyNebo650=False\r\n")
+                             : QString("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=%1\r\n").arg(device)),
+          main(t.env)
+    {
+        Services& s = main.GetServices();
+        s.login.SetUserName("Meier");
+        if (!device.isEmpty()) main.SearchAndReport(false);
+        QDir(t.Path("")).mkpath("progs");
+        for (const UserProgram& p : files) {
+            QFile f(t.Path("progs/PROG " + QString::fromStdString(p[prog::NO]) + ".csv"));
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray::fromStdString(ProgramFileText(p)));
+        }
+        s.usrDefProg.SetWorkDir(t.Path("progs").toStdString());
+        t.reporter.boxes.clear();
+    }
+    QStringList Texts(QListWidget* list) const
+    {
+        QStringList r;
+        for (int i = 0; i < list->count(); ++i) r << list->item(i)->text();
+        return r;
+    }
+    test::TestEnvironment t;
+    frmMain main;
+};
+
+QStringList StoreCommands(const QString& log)
+{
+    QFile f(log);
+    f.open(QIODevice::ReadOnly);
+    QStringList r;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("U.500") || line.startsWith("U.502") || line.startsWith("U.52")) r << line.trimmed();
+    return r;
+}
+
+}  // namespace
+
+class frmProgConsoleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensWithTheMeterProgramsBesideTheFiles()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "photometer-ph"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device(), {SampleProgram("905")});
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "910"}));
+        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"905   (PROG 905.csv)"}));
+        QCOMPARE(c.lstProgsMeter->currentRow(), 0);
+        QCOMPARE(c.txtProgNum->text(), QString("901"));
+        QVERIFY(!c.txtProgNum->isEnabled());
+        QCOMPARE(c.windowTitle(), QString("Benutzerdefinierte Programme"));
+        QCOMPARE(c.cmdCopyToMeter->text(), QString("<--- Kopieren"));
+        // A meter program selected: meter buttons on, the file-side one-program buttons off.
+        QVERIFY(c.cmdCopyToPC->isEnabled() && c.cmdDeleteMeter->isEnabled() && c.cmdNewProgram->isEnabled());
+        QVERIFY(!c.cmdCopyToMeter->isEnabled() && !c.cmdDeletePC->isEnabled());
+        QVERIFY(c.cmdCopyToMeterAll->isEnabled());
+
+        // Choosing the file shows it and leaves the meter list without a selection.
+        c.lstProgsPC->setCurrentRow(0);
+        QCOMPARE(c.lstProgsMeter->currentRow(), -1);
+        QCOMPARE(c.txtProgNum->text(), QString("905"));
+        QCOMPARE(c.cboLambda->currentText(), QString("517"));
+        QCOMPARE(c.txtUserName->text(), QString("Meier"));
+        QVERIFY(c.chkBlankRequired->isChecked() && !c.chkCalLinePossible->isChecked());
+        std::string no, file;
+        bool meter = true;
+        QVERIFY(c.GetSelProgram(no, file, meter));
+        QCOMPARE(file, std::string("PROG 905.csv"));
+        QVERIFY(!meter && no.empty());
+        QVERIFY(c.cmdCopyToMeter->isEnabled() && !c.cmdCopyToPC->isEnabled());
+    }
+
+    void copyingFilesToTheMeterAsksBeforeOverwriting()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString log = QDir::temp().filePath("kelvra-console-copy.log");
+        QFile::remove(log);
+        MeterSim sim({"--profile", "photometer-ph", "--log", log});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device(), {SampleProgram("901"), SampleProgram("905")});
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        // One file whose number the meter has, answered No: nothing is sent, the file stays chosen.
+        c.lstProgsPC->setCurrentRow(0);
+        p.t.reporter.answers = {MsgAnswer::No};
+        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text,
+                 std::string("Programm bereits vorhanden!\r\nVorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
+        QVERIFY(p.t.reporter.boxes[0].buttons == MsgButtons::YesNoDefaultNo);
+        QCOMPARE(c.lstProgsPC->currentRow(), 0);
+        QVERIFY(StoreCommands(log).isEmpty());
+
+        // All files: 901 answered No again, 905 is new and is stored without a question.
+        p.t.reporter.boxes.clear();
+        p.t.reporter.answers = {MsgAnswer::No};
+        QTest::mouseClick(c.cmdCopyToMeterAll, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QVERIFY(p.t.reporter.boxes[0].buttons == MsgButtons::YesNoCancel);
+        const QStringList stored = StoreCommands(log);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored[0].startsWith("U.500#14,905,"));
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
+
+        // Yes overwrites.
+        p.t.reporter.boxes.clear();
+        c.lstProgsPC->setCurrentRow(0);
+        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        QVERIFY(StoreCommands(log).last().startsWith("U.502#14,901,"));
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
+        QFile::remove(log);
+    }
+
+    void aFileThatFailsTheChecksIsNotSent()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString log = QDir::temp().filePath("kelvra-console-check.log");
+        QFile::remove(log);
+        MeterSim sim({"--profile", "photometer-ph", "--log", log});
+        QVERIFY(sim.Ok());
+        UserProgram shortNo = SampleProgram("95");
+        UserProgram badRange = SampleProgram("906");
+        badRange[prog::MRE] = "1,5";
+        UserProgram noForm = SampleProgram("907");
+        noForm[prog::FORM] = "";
+        Program p(sim.Device(), {shortNo, badRange, noForm});
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        QCOMPARE(p.Texts(c.lstProgsPC).size(), 3);
+        for (int row = 0; row < 3; ++row) {
+            p.t.reporter.boxes.clear();
+            c.lstProgsPC->setCurrentRow(row);
+            QVERIFY(p.t.reporter.boxes.empty());  // the entry knows its file, "95" included
+            QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+            QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+            QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
+        }
+        QVERIFY(StoreCommands(log).isEmpty());
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "910"}));
+        QFile::remove(log);
+    }
+
+    void deletingOnTheMeterSelectsTheFirstProgram()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "photometer-ph"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device(), {SampleProgram("905")});
+        frmProgConsole c(p.main, p.main.GetServices());
+        std::vector<std::string> questions;
+        bool answer = false;
+        c.confirm = [&](const std::string& q) {
+            questions.push_back(q);
+            return answer;
+        };
+        c.Open();
+        c.lstProgsMeter->setCurrentRow(1);
+        QTest::mouseClick(c.cmdDeleteMeter, Qt::LeftButton);  // declined
+        QCOMPARE(questions, std::vector<std::string>({"Das gewählte Programm wirklich löschen?\r\n(Programm Nr.: 902)"}));
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "910"}));
+        answer = true;
+        QTest::mouseClick(c.cmdDeleteMeter, Qt::LeftButton);
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "910"}));
+        QCOMPARE(c.lstProgsMeter->currentRow(), 0);
+        QCOMPARE(c.txtProgNum->text(), QString("901"));
+        QTest::mouseClick(c.cmdDeleteAllMeter, Qt::LeftButton);
+        QVERIFY(p.Texts(c.lstProgsMeter).isEmpty());
+        QCOMPARE(c.lstProgsPC->currentRow(), 0);  // the first file when no meter program is left
+        QVERIFY(!c.cmdDeleteAllMeter->isEnabled() && !c.cmdCopyToPCAll->isEnabled());
+        QVERIFY(p.t.reporter.boxes.empty());
+    }
+
+    void copyingToFilesAsksForEveryName()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "photometer-ph"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device());
+        frmProgConsole c(p.main, p.main.GetServices());
+        QStringList proposals;
+        QStringList names = {"first", ""};  // the second dialog is cancelled
+        c.askSaveName = [&](const QString& proposed) {
+            proposals << proposed;
+            return names.isEmpty() ? QString() : names.takeFirst().isEmpty() ? QString()
+                                                                              : p.t.Path("progs/" + proposals.last().section('/', -1) + ".csv");
+        };
+        c.Open();
+        QTest::mouseClick(c.cmdCopyToPCAll, Qt::LeftButton);
+        QCOMPARE(proposals, QStringList({p.t.Path("progs/PROG 901"), p.t.Path("progs/PROG 902")}));
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text,
+                 std::string("Kopieren der Programme abgebrochen!\r\nDie Programme wurden nicht vollständig kopiert!"));
+        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"901   (PROG 901.csv)"}));
+        // The meter program chosen before stays chosen.
+        QCOMPARE(c.lstProgsMeter->currentRow(), 0);
+
+        // One program: the file carries the user's name.
+        names = {"x"};
+        proposals.clear();
+        c.lstProgsMeter->setCurrentRow(2);
+        QTest::mouseClick(c.cmdCopyToPC, Qt::LeftButton);
+        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"901   (PROG 901.csv)", "910   (PROG 910.csv)"}));
+        QCOMPARE(c.lstProgsMeter->currentRow(), 2);
+        UserProgram read;
+        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(read, "PROG 910.csv"));
+        QCOMPARE(read[prog::USER], std::string("Meier"));
+        QCOMPARE(read[prog::NO], std::string("910"));
+    }
+
+    void withoutAMeterOnlyTheFilesCount()
+    {
+        Program p("", {SampleProgram("905"), SampleProgram("906")});
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
+        QVERIFY(c.MeterRead());
+        QCOMPARE(c.lstProgsMeter->count(), 0);
+        QCOMPARE(c.lstProgsPC->currentRow(), 0);
+        QCOMPARE(c.txtProgNum->text(), QString("905"));
+        QVERIFY(!c.cmdCopyToMeter->isEnabled() && !c.cmdCopyToMeterAll->isEnabled());
+        QVERIFY(!c.cmdCopyToPCAll->isEnabled() && !c.cmdDeleteMeter->isEnabled());
+        QVERIFY(c.cmdDeletePC->isEnabled());
+
+        // Deleting a file selects the first one left; the timer's refresh keeps a choice by name.
+        c.lstProgsPC->setCurrentRow(1);
+        QTest::mouseClick(c.cmdDeletePC, Qt::LeftButton);
+        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"905   (PROG 905.csv)"}));
+        QCOMPARE(c.lstProgsPC->currentRow(), 0);
+        QFile f(p.t.Path("progs/PROG 900.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(ProgramFileText(SampleProgram("900"))));
+        f.close();
+        c.Refresh();
+        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"900   (PROG 900.csv)", "905   (PROG 905.csv)"}));
+        QCOMPARE(c.lstProgsPC->currentRow(), 1);
+        QCOMPARE(c.txtProgNum->text(), QString("905"));
+    }
+
+    void aSilentMeterLeavesTheMeterSideClosed()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.512=silent"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device(), {SampleProgram("905")});
+        QVERIFY(p.main.GetServices().device.Online());
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        QVERIFY(!p.t.reporter.boxes.empty());
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
+        QVERIFY(!c.MeterRead());
+        QCOMPARE(c.lstProgsMeter->count(), 0);
+        for (QPushButton* b : {c.cmdNewProgram, c.cmdModifyProgram, c.cmdCopyToMeter, c.cmdCopyToMeterAll})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(c.cmdDeletePC->isEnabled());
+    }
+
+    void newProgramOpensTheEditorAndSelectsWhatItSaved()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "photometer-ph"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device());
+        frmProgConsole c(p.main, p.main.GetServices());
+        bool wasNew = false;
+        bool timerRan = true;
+        int opened = 0;
+        c.openEditor = [&](frmProgConsole& console) {
+            ++opened;
+            wasNew = console.NewProgramPressed();
+            timerRan = console.timUpdate->isActive();
+            if (!wasNew) return;
+            UserProgram saved = SampleProgram("903");
+            bool ok = false;
+            p.main.RunMeterOperation("", [&](frmWait&) { ok = p.main.GetServices().usrDefProg.AddNew(saved); });
+            QVERIFY2(ok, p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
+            console.RequestSelProgram("903", "", true);
+        };
+        c.Open();
+        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QVERIFY(wasNew);
+        QVERIFY(!timerRan);
+        QVERIFY(c.timUpdate->isActive());
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "903", "910"}));
+        QCOMPARE(c.lstProgsMeter->currentItem()->text(), QString("903"));
+        QTest::mouseClick(c.cmdModifyProgram, Qt::LeftButton);
+        QCOMPARE(opened, 2);
+        QVERIFY(!wasNew);
+        QCOMPARE(c.lstProgsMeter->currentItem()->text(), QString("903"));  // the selection it opened with
+    }
+
+    void theMainWindowOpensTheConsoleModally()
+    {
+        Program p("", {SampleProgram("905")});
+        QString seen;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            auto* c = qobject_cast<frmProgConsole*>(QApplication::activeModalWidget());
+            if (!c) return;
+            modal = c->isModal();
+            seen = c->lstProgsPC->count() ? c->lstProgsPC->item(0)->text() : QString();
+            QTest::mouseClick(c->cmdCancel, Qt::LeftButton);
+        });
+        p.main.MenuProgsUserDef();  // returns once the console is closed
+        QVERIFY(modal);
+        QCOMPARE(seen, QString("905   (PROG 905.csv)"));
+        QVERIFY(p.t.reporter.boxes.empty());
+    }
+
+    void theWorkingDirectoryIsShortened_data()
+    {
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two parts") << "C:\\Programme" << "C:\\Programme";
+        QTest::newRow("four parts") << "D:\\Labor\\Daten\\Programme" << "D:\\...\\Programme";
+        QTest::newRow("slashes") << "/home/lab/progs" << "/.../progs";
+        QTest::newRow("short slashes") << "/progs" << "/progs";
+    }
+    void theWorkingDirectoryIsShortened()
+    {
+        QFETCH(QString, dir);
+        QFETCH(QString, shown);
+        QCOMPARE(frmProgConsole::ShortWorkDir(dir), shown);
+    }
+
+    void programChecks_data()
+    {
+        QTest::addColumn<QString>("no");
+        QTest::addColumn<QString>("mre");
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("fine") << "950" << "2.0" << 0;
+        QTest::newRow("exponent") << "9e2" << "2.0" << 1114;
+        QTest::newRow("two digits") << "95" << "2.0" << 1114;
+        QTest::newRow("four digits") << "1000" << "2.0" << 1114;
+        QTest::newRow("below") << "899" << "2.0" << 1114;
+        QTest::newRow("comma") << "950" << "1,5" << 1159;
+        QTest::newRow("letters") << "950" << "abc" << 1159;
+        QTest::newRow("leading number") << "950" << "2x" << 1159;
+        QTest::newRow("point only") << "950" << "." << 1159;
+        QTest::newRow("negative") << "950" << "-.5" << 0;
+    }
+    void programChecks()
+    {
+        QFETCH(QString, no);
+        QFETCH(QString, mre);
+        QFETCH(int, refusal);
+        UserProgram prog = SampleProgram(no.toStdString());
+        prog[prog::MRE] = mre.toStdString();
+        QCOMPARE(MeterRefusal(prog), refusal);
+    }
+};
+
+QTEST_MAIN(frmProgConsoleTest)
+#include "frmProgConsoleTest.moc"

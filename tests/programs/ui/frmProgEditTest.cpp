@@ -1,0 +1,347 @@
+// The program editor driven as a user drives it, opened from the console, against the virtual
+// meter.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/ui/frmMain.h"
+#include "e2e/MeterSim.h"
+#include "programs/UserProgram.h"
+#include "programs/ui/CalChart.h"
+#include "programs/ui/frmProgConsole.h"
+#include "programs/ui/frmProgEdit.h"
+#include "support/TestEnvironment.h"
+
+using namespace kelvra;
+using kelvra::test::MeterSim;
+
+namespace {
+
+struct Program {
+    explicit Program(const QString& device)
+        : t(device.isEmpty() ? QString("[General]\r\nOnlyNebo650=False\r\n")
+                             : QString("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=%1\r\n").arg(device)),
+          main(t.env), console(main, main.GetServices())
+    {
+        main.GetServices().login.SetUserName("Meier");
+        if (!device.isEmpty()) main.SearchAndReport(false);
+        QDir(t.Path("")).mkpath("progs");
+        main.GetServices().usrDefProg.SetWorkDir(t.Path("progs").toStdString());
+        console.Open();
+        t.reporter.boxes.clear();
+    }
+    test::TestEnvironment t;
+    frmMain main;
+    frmProgConsole console;
+};
+
+QStringList StoreCommands(const QString& log)
+{
+    QFile f(log);
+    f.open(QIODevice::ReadOnly);
+    QStringList r;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("U.500") || line.startsWith("U.502")) r << line.trimmed();
+    return r;
+}
+
+void SetPairs(frmProgEdit& e, const std::vector<std::pair<QString, QString>>& pairs)
+{
+    for (size_t i = 0; i < prog::kPairs; ++i) {
+        e.txtValX[i]->setText(i < pairs.size() ? pairs[i].first : QString());
+        e.txtValY[i]->setText(i < pairs.size() ? pairs[i].second : QString());
+    }
+}
+
+QStringList Values(const frmProgEdit& e)
+{
+    QStringList r;
+    for (QLabel* l : e.lblValues) r << l->text();
+    return r;
+}
+
+void Retype(QLineEdit* e, const QString& text)
+{
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
+}  // namespace
+
+class frmProgEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filtersActOnTypedAndPastedText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("model") << "txtModel" << "a,b;c" << "a.b.c";
+        QTest::newRow("range") << "txtMRB" << "1,5" << "1.5";
+        QTest::newRow("slope keeps other text") << "txtSlope" << "x;1" << "x;1";
+        QTest::newRow("formula") << "txtFormula" << "Fe 2,x;" << "Fe_2.x.";
+        QTest::newRow("unit") << "txtMeasUnit" << "mg l" << "mg_l";
+    }
+    void filtersActOnTypedAndPastedText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        auto* edit = e.findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        Retype(edit, input);
+        QCOMPARE(edit->text(), expected);
+        edit->clear();
+        QApplication::clipboard()->setText(input);
+        edit->paste();
+        QCOMPARE(edit->text(), expected);
+    }
+
+    void theNumberIsCheckedOnLeavingAndOnSaving()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        for (const char* bad : {"95", "9e2", "1000", "899"}) {
+            p.t.reporter.boxes.clear();
+            e.txtProgNum->setText(bad);
+            QFocusEvent out(QEvent::FocusOut);
+            QApplication::sendEvent(e.txtProgNum, &out);
+            QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+            QCOMPARE(p.t.reporter.boxes[0].text, std::string("Bitte eine Nummer zwischen 900 und 999 eingeben!"));
+            QCOMPARE(e.txtProgNum->text(), QString("900"));
+        }
+        // Saving checks it again (a number loaded from a file never left the field).
+        e.txtProgNum->setText("95");
+        p.t.reporter.boxes.clear();
+        bool asked = false;
+        e.askSaveName = [&](const QString&) {
+            asked = true;
+            return QString();
+        };
+        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QVERIFY(!asked);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+    }
+
+    void savingInAFileAddsTheExtension()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        e.txtProgNum->setText("955");
+        e.askSaveName = [&](const QString& proposed) {
+            return proposed;  // "PROG 955", no extension
+        };
+        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QVERIFY(p.t.reporter.boxes.empty());
+        QVERIFY(QFile::exists(p.t.Path("progs/PROG 955.csv")));
+        p.console.Refresh();
+        QCOMPARE(p.console.lstProgsPC->currentItem()->text(), QString("955   (PROG 955.csv)"));
+    }
+
+    void storingInTheMeter()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString log = QDir::temp().filePath("kelvra-editor-store.log");
+        QFile::remove(log);
+        MeterSim sim({"--profile", "photometer-ph", "--log", log});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device());
+        QCOMPARE(p.console.lstProgsMeter->currentItem()->text(), QString("901"));
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);  // a change of 901
+        QCOMPARE(e.windowTitle(), QString("Programm ändern"));
+        QCOMPARE(e.txtProgNum->text(), QString("901"));
+        QCOMPARE(e.txtUserName->text(), QString("Meier"));
+        QVERIFY(e.cmdSaveDevice->isEnabled());
+
+        // An empty FORM and a range value that is not a number are refused before the meter.
+        const QString form = e.txtFormula->text();
+        e.txtFormula->clear();
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        e.txtFormula->setText(form);
+        Retype(e.txtMRE, "abc");
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
+        for (const auto& b : p.t.reporter.boxes)
+            QCOMPARE(b.text, std::string("Die eingegebenen Daten sind unvollständig!"));
+        Retype(e.txtMRE, "2.0");
+
+        // No keeps the edits and sends nothing.
+        p.t.reporter.boxes.clear();
+        Retype(e.txtModel, "Neu1");
+        p.t.reporter.answers = {MsgAnswer::No};
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Vorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
+        QCOMPARE(e.txtModel->text(), QString("Neu1"));
+        QVERIFY(StoreCommands(log).isEmpty());
+
+        // Yes overwrites; the fields come back from the meter.
+        p.t.reporter.boxes.clear();
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QCOMPARE(StoreCommands(log).size(), 1);
+        QVERIFY(StoreCommands(log)[0].startsWith("U.502#14,901,Neu1,"));
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
+        QCOMPARE(e.txtModel->text(), QString("Neu1"));
+        QCOMPARE(e.txtUserName->text(), QString("Meier"));
+
+        // Another number is a new program.
+        Retype(e.txtProgNum, "903");
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QVERIFY(StoreCommands(log).last().startsWith("U.500#14,903,Neu1,"));
+
+        // After the editor closes, the console selects what it stored.
+        p.console.openEditor = [&](frmProgConsole& c) {
+            frmProgEdit again(p.main, p.main.GetServices(), c);
+            Retype(again.txtProgNum, "904");
+            QTest::mouseClick(again.cmdSaveDevice, Qt::LeftButton);
+        };
+        p.console.ModifyProgram();
+        QVERIFY(StoreCommands(log).last().startsWith("U.500#14,904,"));
+        QCOMPARE(p.console.lstProgsMeter->currentItem()->text(), QString("904"));
+        QFile::remove(log);
+    }
+
+    void theCalibrationLineAndItsFigures()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QVERIFY(!e.calSection->isHidden() && !e.txtE0->isEnabled());
+        SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QVERIFY(p.t.reporter.boxes.empty());
+        const QStringList v = Values(e);
+        QCOMPARE(v[0], QString("1.800E-03"));
+        QCOMPARE(v[1], QString("1.992E-01  1/(mg/l)"));
+        QCOMPARE(v[2], QString("2.010E-01"));
+        QCOMPARE(v[3], QString("1.000E+00  mg/l"));
+        QCOMPARE(v[4], QString("5"));
+        QCOMPARE(v[6], QString("1.5  %"));
+        QVERIFY(e.picCalLine->Drawn());
+        QCOMPARE(e.picCalLine->XMaxText(), QString("2.000"));
+        QCOMPARE(e.picCalLine->YMaxText(), QString("0.398"));
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtE0->text(), QString("0.0018"));
+        QCOMPARE(e.txtSlope->text(), QString("0.1992"));
+
+        // Pair 4 with X only ends the list: three pairs, pair 5 ignored.
+        SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}, {"3", ""}, {"4", "0.8"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(Values(e)[4], QString("3"));
+        QCOMPARE(e.picCalLine->XMaxText(), QString("2.000"));
+
+        // Two pairs: the figures go and the transfer does nothing.
+        SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Bitte mindestens 3 Wertepaare eingeben!"));
+        QVERIFY(Values(e)[0].isEmpty() && !e.picCalLine->Drawn());
+        e.txtE0->setText("7");
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtE0->text(), QString("7"));
+    }
+
+    void fallingLinesNegativeAbsorbanceAndTheChartsRefusal()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        // A falling line with an absorbance below zero: the range starts there.
+        SetPairs(e, {{"0", "0.5"}, {"1", "0.2"}, {"2", "-0.1"}});
+        QVERIFY(e.Recalculate(true));
+        QCOMPARE(e.picCalLine->YMinText(), QString("-0.100"));
+        QVERIFY(!Values(e)[5].startsWith('-'));  // SX0 is positive for a falling line
+        // Only negative X: figures but no chart, and the transfer still works.
+        p.t.reporter.boxes.clear();
+        SetPairs(e, {{"-3", "0.1"}, {"-2", "0.2"}, {"-1", "0.3"}});
+        QVERIFY(!e.Recalculate(true));
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Fehler beim Erstellen der Kalibrierkurve!"));
+        QVERIFY(!e.picCalLine->Drawn());
+        QVERIFY(!Values(e)[0].isEmpty());
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtSlope->text(), QString("0.1"));
+        // Tiny values go over as plain decimals.
+        SetPairs(e, {{"0", "0.00001"}, {"1", "0.00003"}, {"2", "0.00005"}});
+        QVERIFY(e.Recalculate(true));
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtSlope->text(), QString("0.00002"));
+        QCOMPARE(e.txtE0->text(), QString("0.00001"));
+    }
+
+    void pairFieldsAreNormalisedOnLeaving_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("comma") << "0,25" << "0.25";
+        QTest::newRow("trailing zero") << "1.50" << "1.5";
+        QTest::newRow("exponent") << "2e1" << "20";
+        QTest::newRow("leading point") << "-.5" << "-0.5";
+        QTest::newRow("text") << "abc" << "";
+    }
+    void pairFieldsAreNormalisedOnLeaving()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, left);
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QTest::keyClicks(e.txtValX[0], typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(e.txtValX[0], &out);
+        QCOMPARE(e.txtValX[0]->text(), left);
+    }
+
+    void aProgramFileBringsItsPairs()
+    {
+        Program p("");
+        UserProgram prog;
+        const std::array<std::string, 11> head = {"950", "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
+        for (size_t i = 0; i < head.size(); ++i) prog[i] = head[i];
+        const char* pairs[] = {"0", "0.002", "1", "0.199", "2", "0.398"};
+        for (size_t i = 0; i < 6; ++i) prog[prog::PairX(0) + i] = pairs[i];
+        QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 950.csv").toStdString()));
+        p.console.Refresh();
+        p.console.lstProgsPC->setCurrentRow(0);
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QCOMPARE(Values(e)[4], QString("3"));  // recalculated at once
+        QVERIFY(e.picCalLine->Drawn());
+        // Saved again, the pairs stay in the file.
+        e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
+        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        UserProgram back;
+        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 950.csv"));
+        QCOMPARE(back[prog::PairY(2)], std::string("0.398"));
+    }
+
+    void aNewProgramStartsWithTheFreeNumber()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "photometer-ph"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device());
+        QString title, number, model;
+        p.console.openEditor = [&](frmProgConsole& c) {
+            frmProgEdit e(p.main, p.main.GetServices(), c);
+            title = e.windowTitle();
+            number = e.txtProgNum->text();
+            model = e.txtModel->text();
+        };
+        QTest::mouseClick(p.console.cmdNewProgram, Qt::LeftButton);
+        QCOMPARE(title, QString("Neues Programm"));
+        QCOMPARE(number, QString("900"));
+        QVERIFY(!model.isEmpty());  // a copy of the selected program
+    }
+};
+
+QTEST_MAIN(frmProgEditTest)
+#include "frmProgEditTest.moc"
