@@ -23,7 +23,6 @@
 
 #include "app/MenuState.h"
 #include "core/StringTable.h"
-#include "core/StringTable.h"
 #include "app/ui/Dialogs.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/HelpWindow.h"
