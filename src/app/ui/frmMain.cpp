@@ -31,6 +31,8 @@
 #include "app/ui/Menus.h"
 #include "app/Services.h"
 #include "app/ui/basMain.h"
+#include "calprot/ui/frmCalProtocolPH.h"
+#include "calprot/ui/frmCalProtocolTurb.h"
 #include "core/FileIO.h"
 #include "link/Recognition.h"
 #include "measure/ui/frmDocument.h"
@@ -502,8 +504,17 @@ void frmMain::MenuChangeUser()
 }
 
 void frmMain::MenuProgsUserDef() { NotYetAvailable(ResText(1102).c_str()); }
-void frmMain::MenuCalProtPH() { NotYetAvailable(ResText(1220).c_str()); }
-void frmMain::MenuCalProtTurb() { NotYetAvailable(ResText(1219).c_str()); }
+void frmMain::MenuCalProtPH()
+{
+    frmCalProtocolPH window(*this, *m_services, this);
+    window.exec();
+}
+
+void frmMain::MenuCalProtTurb()
+{
+    frmCalProtocolTurb window(*this, *m_services, this);
+    window.exec();
+}
 
 void frmMain::MenuViewToolbar() { mnuViewToolbar->trigger(); }
 

@@ -1,0 +1,328 @@
+#include "calprot/ui/CalProtocolWindow.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/Services.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/LoadCaptions.h"
+#include "app/ui/MainFrame.h"
+#include "calprot/CCalProtocol.h"
+#include "calprot/CalProtocolPrint.h"
+#include "core/FileIO.h"
+#include "core/Reporter.h"
+#include "core/StringTable.h"
+
+namespace kelvra {
+
+namespace {
+constexpr int kHelpTopic = 30010;
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo)
+{
+    auto* band = new QWidget(window);
+    band->setObjectName("picHead");
+    band->setAutoFillBackground(true);
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    band->setPalette(white);
+    imgHead = new QLabel(band);
+    imgHead->setObjectName("imgHead");
+    imgHead->setPixmap(QPixmap(Q(JoinPath(settings.GraficsFolder(), "Head.png"))));
+    imgLogo = new QLabel(band);
+    imgLogo->setObjectName("imgLogo");
+    const QString logo = Q(settings.LogoPath());
+    if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
+    auto* layout = new QHBoxLayout(band);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(imgHead, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(imgLogo, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return band;
+}
+
+QLabel* NewValueLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance("0000000000000000"));
+    return label;
+}
+
+QLabel* NewCaptionLabel(QWidget* parent, const char* name, int id)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    SetTag(label, id);
+    return label;
+}
+
+CalProtocolWindow::CalProtocolWindow(MainFrame& frame, Services& services, bool fPH, int titleId, QWidget* owner)
+    : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
+{
+    SetTag(this, titleId);
+    frmDevice = new QGroupBox(this);
+    frmDevice->setObjectName("frmDevice");
+    lblMeter = NewCaptionLabel(frmDevice, "lblMeter", 1063);
+    lblMeterValue = NewValueLabel(frmDevice, "lblMeterValue");
+    lblSerNo = NewCaptionLabel(frmDevice, "lblSerNo", 1064);
+    lblSerNoValue = NewValueLabel(frmDevice, "lblSerNoValue");
+    lblUser = NewCaptionLabel(frmDevice, "lblUser", 1176);
+    lblUserValue = NewValueLabel(frmDevice, "lblUserValue");
+    auto* device = new QGridLayout(frmDevice);
+    QLabel* deviceLines[][2] = {{lblMeter, lblMeterValue}, {lblSerNo, lblSerNoValue}, {lblUser, lblUserValue}};
+    for (int row = 0; row < 3; ++row) {
+        device->addWidget(deviceLines[row][0], row, 0);
+        device->addWidget(deviceLines[row][1], row, 1);
+    }
+    device->setColumnStretch(1, 1);
+
+    frmProtocol = new QGroupBox(this);
+    frmProtocol->setObjectName("frmProtocol");
+    lblCalDate = NewCaptionLabel(frmProtocol, "lblCalDate", 1049);
+    lblCalDateValue = NewValueLabel(frmProtocol, "lblCalDateValue");
+    lblCalTime = NewCaptionLabel(frmProtocol, "lblCalTime", 1050);
+    lblCalTimeValue = NewValueLabel(frmProtocol, "lblCalTimeValue");
+    lblCalInterval = NewCaptionLabel(frmProtocol, "lblCalInterval", 1222);
+    lblCalIntervalValue = NewValueLabel(frmProtocol, "lblCalIntervalValue");
+    lblCalMode = NewCaptionLabel(frmProtocol, "lblCalMode", 1224);
+    lblCalModeValue = NewValueLabel(frmProtocol, "lblCalModeValue");
+    m_protocolGrid = new QGridLayout(frmProtocol);
+    m_protocolGrid->addWidget(lblCalDate, 0, 0);
+    m_protocolGrid->addWidget(lblCalDateValue, 0, 1);
+    m_protocolGrid->addWidget(lblCalInterval, 0, 2);
+    m_protocolGrid->addWidget(lblCalIntervalValue, 0, 3);
+    m_protocolGrid->addWidget(lblCalTime, 1, 0);
+    m_protocolGrid->addWidget(lblCalTimeValue, 1, 1);
+    m_protocolGrid->addWidget(lblCalMode, 1, 2);
+    m_protocolGrid->addWidget(lblCalModeValue, 1, 3);
+    m_protocolGrid->setColumnStretch(1, 1);
+    m_protocolGrid->setColumnStretch(3, 1);
+
+    auto button = [this](const char* name, int id) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        SetTag(b, id);
+        return b;
+    };
+    cmdSaveAsFile = button("cmdSaveAsFile", 1111);
+    cmdReadFile = button("cmdReadFile", 1230);
+    cmdPrint = button("cmdPrint", 1023);
+    cmdCancel = button("cmdCancel", 1069);
+    connect(cmdSaveAsFile, &QPushButton::clicked, this, &CalProtocolWindow::SaveAsFile);
+    connect(cmdReadFile, &QPushButton::clicked, this, &CalProtocolWindow::ReadFile);
+    connect(cmdPrint, &QPushButton::clicked, this, &CalProtocolWindow::PrintProtocol);
+    connect(cmdCancel, &QPushButton::clicked, this, &CalProtocolWindow::reject);
+}
+
+CalProtocolWindow::~CalProtocolWindow() = default;
+
+void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
+{
+    Services& s = m_services;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(NewHeaderBand(this, s.settings, imgHead, imgLogo));
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 0, 8, 0);
+    body->addWidget(frmDevice);
+    body->addWidget(frmProtocol);
+    if (extra) body->addWidget(extra);
+    auto* row = new QHBoxLayout;
+    for (QPushButton* b : buttons) row->addWidget(b);
+    body->addLayout(row);
+    layout->addLayout(body);
+
+    LoadCaptions(this);
+    SetWindowIcon(this, s.settings);
+    SetHelpContext(this, kHelpTopic);
+    for (int i = 1; i < buttons.size(); ++i) setTabOrder(buttons[i - 1], buttons[i]);
+
+    try {
+        ClearDisplay();
+        bool failed = false;
+        std::vector<std::string> reasons;
+        const bool offered = m_fPH ? s.device.SupportsPH() : s.device.SupportsTurbidity();
+        if (offered && ConfirmLotLoss(false)) failed = !ReadProtocolFromMeter(reasons);
+        // After a failed reading the protocol still held is shown, as after a failed Open.
+        if (!ShowHeld()) failed = true;
+        if (failed) {
+            reasons.insert(reasons.begin(), ResText(1221));
+            s.reporter.Error(JoinLines(reasons));
+        }
+    } catch (const std::exception& e) {
+        s.reporter.Error(e.what());
+    }
+    UpdateButtons();
+}
+
+void CalProtocolWindow::SetHourglass(bool on)
+{
+    m_frame.SetMousePointer(on ? pointer::kHourglass : pointer::kDefault);
+    if (on)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+bool CalProtocolWindow::ReadProtocolFromMeter(std::vector<std::string>& reasons)
+{
+    Services& s = m_services;
+    bool read = false;
+    SetHourglass(true);
+    try {
+        const bool extended = !m_fPH && s.device.IsNebo650("");
+        const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait&) {
+            read = s.calProtocol.UpdateFromMeter(m_fPH, extended);
+            // Why it failed goes into the window's one box.
+            reasons = s.link.TakeErrors();
+        }, this);
+        if (!ran) read = false;
+    } catch (...) {
+        SetHourglass(false);
+        throw;
+    }
+    SetHourglass(false);
+    return read;
+}
+
+void CalProtocolWindow::ClearDisplay()
+{
+    for (QLabel* l : {lblMeterValue, lblSerNoValue, lblUserValue, lblCalDateValue, lblCalTimeValue,
+                      lblCalIntervalValue, lblCalModeValue})
+        l->clear();
+    m_shown = false;
+}
+
+void CalProtocolWindow::UpdateButtons()
+{
+    cmdSaveAsFile->setEnabled(m_shown);
+    cmdPrint->setEnabled(m_shown);
+}
+
+void CalProtocolWindow::ShowCommon(const std::string& meter, const std::string& serial, const std::string& user,
+                                   const std::string& date, const std::string& time, const std::string& interval,
+                                   const std::string& mode)
+{
+    lblMeterValue->setText(Q(meter));
+    lblSerNoValue->setText(Q(serial));
+    lblUserValue->setText(Q(user));
+    lblCalDateValue->setText(Q(date));
+    lblCalTimeValue->setText(Q(time));
+    lblCalIntervalValue->setText(Q(CCalProtocol::IntervalText(interval)));
+    lblCalModeValue->setText(Q(mode));
+}
+
+bool CalProtocolWindow::ShowHeld()
+{
+    ClearDisplay();
+    const CCalProtocol& protocol = m_services.calProtocol;
+    if (!protocol.IsProtocolValid() || protocol.IsProtocolPH() != m_fPH) return true;
+    m_shown = ShowProtocol();
+    if (!m_shown) ClearDisplay();
+    return m_shown;
+}
+
+bool CalProtocolWindow::ConfirmLotLoss(bool leaving)
+{
+    CCalProtocol& protocol = m_services.calProtocol;
+    if (!protocol.LotChanged()) return true;
+    if (m_services.reporter.Question(JoinLines({ResText(1178), ResText(1179)})) == MsgAnswer::Yes)
+        return SaveProtocol();
+    if (leaving) protocol.ClearLotChanged();
+    return true;
+}
+
+bool CalProtocolWindow::SaveProtocol()
+{
+    Services& s = m_services;
+    std::string name;
+    if (!s.calProtocol.ProposedFileName(name)) {
+        s.reporter.Error(ResText(1229));
+        return false;
+    }
+    const QString path = AskSaveFileName(this, ResQString(1112), ResQString(1113), "csv", Q(name));
+    if (path.isEmpty()) return false;  // cancelled
+    if (!s.calProtocol.SaveToFile(path.toStdString())) {
+        s.reporter.Error(ResText(1229));
+        return false;
+    }
+    return true;
+}
+
+void CalProtocolWindow::SaveAsFile()
+{
+    try {
+        if (m_shown) SaveProtocol();
+    } catch (const std::exception& e) {
+        m_services.reporter.Error(e.what());
+    }
+}
+
+void CalProtocolWindow::ReadFile()
+{
+    Services& s = m_services;
+    try {
+        if (!ConfirmLotLoss(false)) return;
+        const QString path = AskOpenFileName(this, ResQString(1230), ResQString(1113), "csv");
+        if (path.isEmpty()) return;  // cancelled
+        bool otherKind = false;
+        // A file that is not taken leaves the protocol held, and shown, as it was.
+        if (!s.calProtocol.ReadFromFile(path.toStdString(), m_fPH, otherKind)) {
+            s.reporter.Error(ResText(otherKind ? 1221 : 1180));
+            return;
+        }
+        if (!ShowHeld()) s.reporter.Error(ResText(1221));
+        UpdateButtons();
+    } catch (const std::exception& e) {
+        s.reporter.Error(e.what());
+    }
+}
+
+void CalProtocolWindow::PrintProtocol()
+{
+    Services& s = m_services;
+    try {
+        if (!m_shown) return;
+        CPrint& print = s.print;
+        if (!print.PrinterAvailable()) return s.reporter.Error(ResText(1211));
+        const std::string question = ResText(1210) + " " + print.PrinterName();
+        if (s.reporter.Ask(MsgKind::Information, res::Information, question, MsgButtons::YesNo) != MsgAnswer::Yes)
+            return;
+        const QDateTime now = QDateTime::currentDateTime();
+        const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+                            now.time().hour(), now.time().minute(), now.time().second()};
+        SetHourglass(true);
+        const bool printed = PrintCalProtocol(print, s.calProtocol, *s.env.dateTimes, when);
+        SetHourglass(false);
+        if (!printed && !print.FailureReported()) s.reporter.Error(ResText(1209));
+    } catch (const std::exception& e) {
+        SetHourglass(false);
+        s.reporter.Error(e.what());
+    }
+}
+
+void CalProtocolWindow::reject()
+{
+    try {
+        if (!ConfirmLotLoss(true)) return;
+    } catch (const std::exception& e) {
+        m_services.reporter.Error(e.what());
+        return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace kelvra

@@ -1,0 +1,64 @@
+#pragma once
+// Driving the protocol windows as a user does: modal windows answered once they are really
+// up (a wait window may come first), file dialogs one after another, and the printout's text.
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace kelvra::test {
+
+// Runs `drive` once a visible window of type T is the active modal window.
+template <class T>
+void WhenActive(std::function<void(T*)> drive)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        drive(w);
+    });
+    poll->start();
+}
+
+// Answers the next file dialogs in turn with `paths` ("" cancels one); `titles` and
+// `proposals` receive each dialog's title and the file name it proposed.
+inline void AnswerFileDialogs(QStringList paths, QStringList* titles = nullptr, QStringList* proposals = nullptr)
+{
+    if (paths.isEmpty()) return;
+    WhenActive<QFileDialog>([paths, titles, proposals](QFileDialog* dialog) mutable {
+        if (titles) titles->append(dialog->windowTitle());
+        if (proposals) {
+            const QStringList selected = dialog->selectedFiles();
+            proposals->append(selected.isEmpty() ? QString() : QFileInfo(selected.front()).fileName());
+        }
+        const QString path = paths.takeFirst();
+        // The next dialog is looked for once this one has gone.
+        AnswerFileDialogs(paths, titles, proposals);
+        if (path.isEmpty()) {
+            QMetaObject::invokeMethod(dialog, "reject");
+            return;
+        }
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+// The text of a printout, or "" when pdftotext is not installed.
+inline QString PdfText(const QString& pdf)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) return {};
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace kelvra::test
