@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "app/Services.h"
@@ -49,6 +50,21 @@ QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QL
     layout->addStretch(1);
     layout->addWidget(imgLogo, 0, Qt::AlignRight | Qt::AlignVCenter);
     return band;
+}
+
+void AlignFirstColumns(QWidget* window)
+{
+    // The captions' column as wide in every frame, so that the values line up under each other.
+    QList<QGridLayout*> grids;
+    int width = 0;
+    for (QGroupBox* frame : window->findChildren<QGroupBox*>())
+        if (auto* grid = qobject_cast<QGridLayout*>(frame->layout())) {
+            grids << grid;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->widget())
+                    width = std::max(width, item->widget()->sizeHint().width());
+        }
+    for (QGridLayout* grid : grids) grid->setColumnMinimumWidth(0, width);
 }
 
 QLabel* NewValueLabel(QWidget* parent, const char* name)
@@ -146,6 +162,7 @@ void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
     layout->addLayout(body);
 
     LoadCaptions(this);
+    AlignFirstColumns(this);
     SetWindowIcon(this, s.settings);
     SetHelpContext(this, kHelpTopic);
     for (int i = 1; i < buttons.size(); ++i) setTabOrder(buttons[i - 1], buttons[i]);
@@ -238,7 +255,8 @@ bool CalProtocolWindow::ShowHeld()
 bool CalProtocolWindow::ConfirmLotLoss(bool leaving)
 {
     CCalProtocol& protocol = m_services.calProtocol;
-    if (!protocol.LotChanged()) return true;
+    // Without a valid protocol there is nothing that could be saved.
+    if (!protocol.LotChanged() || !protocol.IsProtocolValid()) return true;
     if (m_services.reporter.Question(JoinLines({ResText(1178), ResText(1179)})) == MsgAnswer::Yes)
         return SaveProtocol();
     if (leaving) protocol.ClearLotChanged();

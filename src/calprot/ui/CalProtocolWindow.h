@@ -21,6 +21,9 @@ struct Services;
 // protocol windows and the LOT editor carry on top.
 QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo);
 
+// Makes the first (the captions') column of every frame's grid equally wide.
+void AlignFirstColumns(QWidget* window);
+
 // A label for a text from the meter or a file: shown as it is, never read as markup.
 QLabel* NewValueLabel(QWidget* parent, const char* name);
 // A caption label carrying the string-table id the caption loader puts in.

@@ -65,7 +65,7 @@ frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& setti
         grid->addWidget(lblStdRow[k], 4 + k, 0);
         grid->addWidget(txtStdRow[k], 4 + k, 1);
     }
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdAccept);
@@ -80,6 +80,7 @@ frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& setti
     layout->addLayout(body);
 
     LoadCaptions(this);
+    AlignFirstColumns(this);
     SetWindowIcon(this, settings);
     SetHelpContext(this, kHelpTopic);
     QWidget* order[] = {txtLOTTotal, txtExpiry, txtManufacturer, txtStdRow[0], txtStdRow[1], txtStdRow[2],
@@ -101,7 +102,7 @@ QLineEdit* frmCalProtEdit::NewBox(const char* name)
     auto* box = new QLineEdit(frmLOT);
     box->setObjectName(name);
     box->setMaxLength(kMaxLength);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(kMaxLength + 2, 'W')));
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(kMaxLength + 2, 'M')));
     // Only what the user types or pastes is changed; a text given to the box stays as it is
     // until then, also one longer than the limit.
     connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
