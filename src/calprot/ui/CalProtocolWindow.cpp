@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
+#include <tuple>
 #include <exception>
 
 #include "app/Services.h"
@@ -84,45 +86,35 @@ QLabel* NewCaptionLabel(QWidget* parent, const char* name, int id)
     return label;
 }
 
+std::pair<QLabel*, QLabel*> AddLine(QGridLayout* grid, int row, int column, const char* name, int id)
+{
+    QWidget* frame = grid->parentWidget();
+    QLabel* caption = NewCaptionLabel(frame, name, id);
+    QLabel* value = NewValueLabel(frame, (std::string(name) + "Value").c_str());
+    grid->addWidget(caption, row, column);
+    grid->addWidget(value, row, column + 1);
+    return {caption, value};
+}
+
 CalProtocolWindow::CalProtocolWindow(MainFrame& frame, Services& services, bool fPH, int titleId, QWidget* owner)
     : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
 {
     SetTag(this, titleId);
     frmDevice = new QGroupBox(this);
     frmDevice->setObjectName("frmDevice");
-    lblMeter = NewCaptionLabel(frmDevice, "lblMeter", 1063);
-    lblMeterValue = NewValueLabel(frmDevice, "lblMeterValue");
-    lblSerNo = NewCaptionLabel(frmDevice, "lblSerNo", 1064);
-    lblSerNoValue = NewValueLabel(frmDevice, "lblSerNoValue");
-    lblUser = NewCaptionLabel(frmDevice, "lblUser", 1176);
-    lblUserValue = NewValueLabel(frmDevice, "lblUserValue");
     auto* device = new QGridLayout(frmDevice);
-    QLabel* deviceLines[][2] = {{lblMeter, lblMeterValue}, {lblSerNo, lblSerNoValue}, {lblUser, lblUserValue}};
-    for (int row = 0; row < 3; ++row) {
-        device->addWidget(deviceLines[row][0], row, 0);
-        device->addWidget(deviceLines[row][1], row, 1);
-    }
+    std::tie(lblMeter, lblMeterValue) = AddLine(device, 0, 0, "lblMeter", 1063);
+    std::tie(lblSerNo, lblSerNoValue) = AddLine(device, 1, 0, "lblSerNo", 1064);
+    std::tie(lblUser, lblUserValue) = AddLine(device, 2, 0, "lblUser", 1176);
     device->setColumnStretch(1, 1);
 
     frmProtocol = new QGroupBox(this);
     frmProtocol->setObjectName("frmProtocol");
-    lblCalDate = NewCaptionLabel(frmProtocol, "lblCalDate", 1049);
-    lblCalDateValue = NewValueLabel(frmProtocol, "lblCalDateValue");
-    lblCalTime = NewCaptionLabel(frmProtocol, "lblCalTime", 1050);
-    lblCalTimeValue = NewValueLabel(frmProtocol, "lblCalTimeValue");
-    lblCalInterval = NewCaptionLabel(frmProtocol, "lblCalInterval", 1222);
-    lblCalIntervalValue = NewValueLabel(frmProtocol, "lblCalIntervalValue");
-    lblCalMode = NewCaptionLabel(frmProtocol, "lblCalMode", 1224);
-    lblCalModeValue = NewValueLabel(frmProtocol, "lblCalModeValue");
     m_protocolGrid = new QGridLayout(frmProtocol);
-    m_protocolGrid->addWidget(lblCalDate, 0, 0);
-    m_protocolGrid->addWidget(lblCalDateValue, 0, 1);
-    m_protocolGrid->addWidget(lblCalInterval, 0, 2);
-    m_protocolGrid->addWidget(lblCalIntervalValue, 0, 3);
-    m_protocolGrid->addWidget(lblCalTime, 1, 0);
-    m_protocolGrid->addWidget(lblCalTimeValue, 1, 1);
-    m_protocolGrid->addWidget(lblCalMode, 1, 2);
-    m_protocolGrid->addWidget(lblCalModeValue, 1, 3);
+    std::tie(lblCalDate, lblCalDateValue) = AddLine(m_protocolGrid, 0, 0, "lblCalDate", 1049);
+    std::tie(lblCalInterval, lblCalIntervalValue) = AddLine(m_protocolGrid, 0, 2, "lblCalInterval", 1222);
+    std::tie(lblCalTime, lblCalTimeValue) = AddLine(m_protocolGrid, 1, 0, "lblCalTime", 1050);
+    std::tie(lblCalMode, lblCalModeValue) = AddLine(m_protocolGrid, 1, 2, "lblCalMode", 1224);
     m_protocolGrid->setColumnStretch(1, 1);
     m_protocolGrid->setColumnStretch(3, 1);
 

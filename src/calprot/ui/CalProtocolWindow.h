@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <string>
+#include <utility>
 
 class QGridLayout;
 class QLabel;
@@ -28,6 +29,9 @@ void AlignFirstColumns(QWidget* window);
 QLabel* NewValueLabel(QWidget* parent, const char* name);
 // A caption label carrying the string-table id the caption loader puts in.
 QLabel* NewCaptionLabel(QWidget* parent, const char* name, int id);
+// A caption `name` with the text of `id` and its value label `name` + "Value", side by side in
+// `grid` (of a frame) at `row`, from `column` on.
+std::pair<QLabel*, QLabel*> AddLine(QGridLayout* grid, int row, int column, const char* name, int id);
 
 class CalProtocolWindow : public QDialog {
     Q_OBJECT

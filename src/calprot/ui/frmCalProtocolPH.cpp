@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <string>
+#include <tuple>
 
 #include "app/Services.h"
 #include "calprot/CCalProtocol.h"
@@ -18,19 +19,10 @@ frmCalProtocolPH::frmCalProtocolPH(MainFrame& frame, Services& services, QWidget
     : CalProtocolWindow(frame, services, true, 1220, owner)
 {
     setObjectName("frmCalProtocolPH");
-    lblSlope = NewCaptionLabel(frmProtocol, "lblSlope", 1225);
-    lblSlopeValue = NewValueLabel(frmProtocol, "lblSlopeValue");
-    lblAsy = NewCaptionLabel(frmProtocol, "lblAsy", 1226);
-    lblAsyValue = NewValueLabel(frmProtocol, "lblAsyValue");
-    lblSensQual = NewCaptionLabel(frmProtocol, "lblSensQual", 1227);
-    lblSensQualValue = NewValueLabel(frmProtocol, "lblSensQualValue");
     QGridLayout* grid = m_protocolGrid;
-    grid->addWidget(lblSlope, 2, 0);
-    grid->addWidget(lblSlopeValue, 2, 1);
-    grid->addWidget(lblAsy, 2, 2);
-    grid->addWidget(lblAsyValue, 2, 3);
-    grid->addWidget(lblSensQual, 3, 0);
-    grid->addWidget(lblSensQualValue, 3, 1);
+    std::tie(lblSlope, lblSlopeValue) = AddLine(grid, 2, 0, "lblSlope", 1225);
+    std::tie(lblAsy, lblAsyValue) = AddLine(grid, 2, 2, "lblAsy", 1226);
+    std::tie(lblSensQual, lblSensQualValue) = AddLine(grid, 3, 0, "lblSensQual", 1227);
     grid->setRowMinimumHeight(4, fontMetrics().height() / 2);
     for (int k = 0; k < 3; ++k) {
         const std::string n = std::to_string(k + 1);

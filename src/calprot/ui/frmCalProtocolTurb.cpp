@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <exception>
 #include <string>
+#include <tuple>
 
 #include "app/Services.h"
 #include "app/ui/LoadCaptions.h"
@@ -26,22 +27,13 @@ frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, Services& services, QWi
     setObjectName("frmCalProtocolTurb");
     frmCharge = new QGroupBox(this);
     frmCharge->setObjectName("frmCharge");
-    lblLOTTotal = NewCaptionLabel(frmCharge, "lblLOTTotal", 1232);
-    lblLOTTotalValue = NewValueLabel(frmCharge, "lblLOTTotalValue");
-    lblExpiry = NewCaptionLabel(frmCharge, "lblExpiry", 1233);
-    lblExpiryValue = NewValueLabel(frmCharge, "lblExpiryValue");
-    lblManufacturer = NewCaptionLabel(frmCharge, "lblManufacturer", 1234);
-    lblManufacturerValue = NewValueLabel(frmCharge, "lblManufacturerValue");
+    auto* grid = new QGridLayout(frmCharge);
+    std::tie(lblLOTTotal, lblLOTTotalValue) = AddLine(grid, 0, 0, "lblLOTTotal", 1232);
+    std::tie(lblExpiry, lblExpiryValue) = AddLine(grid, 1, 0, "lblExpiry", 1233);
+    std::tie(lblManufacturer, lblManufacturerValue) = AddLine(grid, 2, 0, "lblManufacturer", 1234);
     lblUsedStds = NewCaptionLabel(frmCharge, "lblUsedStds", 1235);
     lblStdComment = NewCaptionLabel(frmCharge, "lblStdComment", 1236);
     lblStdStatus = NewCaptionLabel(frmCharge, "lblStdStatus", 1237);
-    auto* grid = new QGridLayout(frmCharge);
-    QLabel* lots[][2] = {{lblLOTTotal, lblLOTTotalValue}, {lblExpiry, lblExpiryValue},
-                         {lblManufacturer, lblManufacturerValue}};
-    for (int row = 0; row < 3; ++row) {
-        grid->addWidget(lots[row][0], row, 0);
-        grid->addWidget(lots[row][1], row, 1, 1, 2);
-    }
     grid->setRowMinimumHeight(3, fontMetrics().height() / 2);
     grid->addWidget(lblUsedStds, 4, 0);
     grid->addWidget(lblStdComment, 4, 1);

@@ -8,35 +8,11 @@
 #include <memory>
 
 #include "app/Services.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/MeterOperation.h"
 #include "e2e/MeterSim.h"
+#include "support/StandInFrame.h"
 #include "support/TestEnvironment.h"
 
 namespace kelvra::test {
-
-struct StandInFrame : MainFrame {
-    explicit StandInFrame(Services& s) : runner(s) {}
-    QWidget* FrameWindow() override { return &window; }
-    void SetMousePointer(int16_t p) override { pointers.push_back(p); }
-    void SetStatusBarCOM(const std::string&, const std::string&) override {}
-    void SetStatusBarDevice(const std::string&, const std::string&) override {}
-    void SetStatusBarUserName(const std::string&) override {}
-    void RefreshMenus(bool) override {}
-    bool ToolbarIsChecked() const override { return true; }
-    bool RunMeterOperation(const std::string& text, const MeterOperation& op, QWidget* caller = nullptr) override
-    {
-        waitTexts.push_back(text);
-        return runner.Run(&window, text, op, caller);
-    }
-    bool MeterOperationRunning() const override { return runner.Running(); }
-    void SetBusy(bool) override {}
-
-    QWidget window;
-    MeterOperationRunner runner;
-    std::vector<int16_t> pointers;
-    std::vector<std::string> waitTexts;
-};
 
 class Bench {
 public:
