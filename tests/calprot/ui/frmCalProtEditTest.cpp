@@ -9,6 +9,7 @@
 
 #include "app/CIni.h"
 #include "app/Settings.h"
+#include "app/ui/Dialogs.h"
 #include "core/Reporter.h"
 #include "calprot/ui/ProtocolDrive.h"
 #include "calprot/ui/frmCalProtEdit.h"
@@ -50,6 +51,7 @@ private slots:
     {
         Editor e;
         QCOMPARE(e.dialog.windowTitle(), QString("Charge bearb."));
+        QCOMPARE(HelpContextOf(&e.dialog), 30020);
         QCOMPARE(e.dialog.lblLOTTotal->text(), QString("Set-Charge:"));
         QCOMPARE(e.dialog.lblStdComment->text(), QString("Kommentar (z.B. Einzelcharge)"));
         QCOMPARE(e.dialog.cmdAccept->text(), QString("Übernehmen"));

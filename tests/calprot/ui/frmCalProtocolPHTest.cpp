@@ -48,6 +48,7 @@ private slots:
         QCOMPARE(b.frame->pointers, std::vector<int16_t>({pointer::kHourglass, pointer::kDefault}));
 
         QCOMPARE(w.windowTitle(), QString("Kalibrierprotokoll - pH"));
+        QCOMPARE(HelpContextOf(&w), 30010);
         QCOMPARE(w.lblMeter->text(), QString("Messgerät:"));
         QCOMPARE(w.lblSensQual->text(), QString("Sensor:"));
         QCOMPARE(w.cmdSaveAsFile->text(), QString("Speichern in Datei"));

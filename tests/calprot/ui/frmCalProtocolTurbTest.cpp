@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/ui/Dialogs.h"
 #include "calprot/ui/ProtocolBench.h"
 #include "calprot/ui/ProtocolDrive.h"
 #include "calprot/ui/frmCalProtEdit.h"
@@ -95,6 +96,7 @@ private slots:
         QVERIFY(!Bench::Read(log).contains(command == "U.585" ? "U.587" : "U.585"));
 
         QCOMPARE(w.windowTitle(), QString("Kalibrierprotokoll - Trübung"));
+        QCOMPARE(HelpContextOf(&w), 30010);
         QCOMPARE(w.lblStdComment->text(), QString("Kommentar (z.B. Einzelcharge)"));
         QCOMPARE(w.cmdEditLOT->text(), QString("Charge bearb."));
         QCOMPARE(w.lblCalDateValue->text(), ShortDateText(QDate(2024, 3, 14)));
