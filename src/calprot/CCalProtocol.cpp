@@ -52,7 +52,7 @@ bool CCalProtocol::UpdateFromMeter(bool fPH, bool fExtended)
         read.strSerNo = m_device.SerialNumber();
         read.strUser = m_login.UserName();
         read.fValid = true;
-        m_record = std::move(read);  // a reading from the meter starts without LOT data
+        TakeRecord(std::move(read));  // a reading from the meter starts without LOT data
         return true;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
@@ -152,7 +152,27 @@ bool CCalProtocol::SaveToFile(const std::string& strFilePath)
 {
     try {
         if (!m_record.fValid) return false;
-        return CCSVFile(m_reporter).WriteFile(strFilePath, FormatProtocolFile(m_record));
+        if (!CCSVFile(m_reporter).WriteFile(strFilePath, FormatProtocolFile(m_record))) return false;
+        m_fLotChanged = false;
+        return true;
+    } catch (const std::exception& e) {
+        m_reporter.Error(e.what());
+        return false;
+    }
+}
+
+bool CCalProtocol::ReadRecord(const std::string& strFilePath, CalProtocolRecord& read)
+{
+    try {
+        if (!FileExists(strFilePath)) return false;
+        std::string text;
+        if (!CCSVFile(m_reporter).ReadFile(text, strFilePath)) return false;
+        std::string reason;
+        if (!ParseProtocolFile(text, read, reason)) {
+            if (!reason.empty()) m_reporter.Error(reason);
+            return false;
+        }
+        return true;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return false;
@@ -161,29 +181,33 @@ bool CCalProtocol::SaveToFile(const std::string& strFilePath)
 
 bool CCalProtocol::ReadFromFile(const std::string& strFilePath)
 {
-    try {
-        if (!FileExists(strFilePath)) return false;
-        std::string text;
-        if (!CCSVFile(m_reporter).ReadFile(text, strFilePath)) return false;
-        CalProtocolRecord read;
-        std::string reason;
-        if (!ParseProtocolFile(text, read, reason)) {
-            if (!reason.empty()) m_reporter.Error(reason);
-            return false;
-        }
-        m_record = std::move(read);
-        return true;
-    } catch (const std::exception& e) {
-        m_reporter.Error(e.what());
+    CalProtocolRecord read;
+    if (!ReadRecord(strFilePath, read)) return false;
+    TakeRecord(std::move(read));
+    return true;
+}
+
+bool CCalProtocol::ReadFromFile(const std::string& strFilePath, bool fPH, bool& fOtherKind)
+{
+    fOtherKind = false;
+    CalProtocolRecord read;
+    if (!ReadRecord(strFilePath, read)) return false;
+    if (read.fPH != fPH) {
+        fOtherKind = true;
         return false;
     }
+    TakeRecord(std::move(read));
+    return true;
 }
 
 bool CCalProtocol::SetChargeID(const std::string& strLOTTotal, const std::string& strExpiry,
                                const std::string& strManufacturer,
                                const std::array<std::string, calprot::kMaxStandards>& strLOTStds)
 {
-    m_record.lot = CalProtocolLot{strLOTTotal, strExpiry, strManufacturer, strLOTStds};
+    CalProtocolLot lot{strLOTTotal, strExpiry, strManufacturer, strLOTStds};
+    if (lot == m_record.lot) return true;
+    m_record.lot = std::move(lot);
+    m_fLotChanged = true;
     return true;
 }
 

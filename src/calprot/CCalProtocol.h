@@ -71,14 +71,21 @@ public:
     // Reads a protocol file; false (the held protocol stays) for a missing, unreadable or
     // malformed file, with a box where the file says what is wrong with it.
     bool ReadFromFile(const std::string& strFilePath);
+    // The same for a window that shows one kind: a file of the other kind is not taken either
+    // (false, `fOtherKind` set), so the protocol shown stays the one held.
+    bool ReadFromFile(const std::string& strFilePath, bool fPH, bool& fOtherKind);
 
     double TempGetFahrenheit(double TempGradCelsius) const { return TempGradCelsius * 9 / 5 + 32; }
 
-    // The LOT data, in either state of the protocol.
+    // The LOT data, in either state of the protocol. Data set that differ from those held are a
+    // change of the protocol until it is saved or replaced by another reading.
     bool SetChargeID(const std::string& strLOTTotal, const std::string& strExpiry, const std::string& strManufacturer,
                      const std::array<std::string, calprot::kMaxStandards>& strLOTStds);
     bool GetChargeID(std::string& strLOTTotal, std::string& strExpiry, std::string& strManufacturer,
                      std::array<std::string, calprot::kMaxStandards>& strLOTStds) const;
+    bool LotChanged() const { return m_fLotChanged; }
+    // The user chose to leave the changed LOT data unsaved; they stay held.
+    void ClearLotChanged() { m_fLotChanged = false; }
 
     // Texts as the windows and the printout show them. The slope in per cent is the leading
     // number of the slope divided by -59.16, times 100; a temperature in °F is converted from
@@ -94,7 +101,14 @@ public:
     bool ProposedFileName(std::string& name);
 
 private:
-    void ClearProtocol() { m_record = CalProtocolRecord{}; }
+    void ClearProtocol() { TakeRecord(CalProtocolRecord{}); }
+    // A new protocol in place of the held one, with no changes of its own yet.
+    void TakeRecord(CalProtocolRecord record)
+    {
+        m_record = std::move(record);
+        m_fLotChanged = false;
+    }
+    bool ReadRecord(const std::string& strFilePath, CalProtocolRecord& read);
     bool FetchAnswer(const std::string& command, std::string& answer);
     // What both kinds hand out; false unless a valid protocol of the kind is held.
     bool GetProtocolCommon(bool fPH, std::string& strMeter, std::string& strSerNo, std::string& strUser,
@@ -110,6 +124,7 @@ private:
     DateTimeTexts& m_dateTimes;
     Reporter& m_reporter;
     CalProtocolRecord m_record;
+    bool m_fLotChanged = false;
     std::optional<std::string> m_strWorkDir;
 };
 

@@ -282,7 +282,6 @@ const Entry kEntries[] = {
     {2050, "Diese Datei in den Papierkorb verschieben?"},
     {2051, "Diese %1 Dateien in den Papierkorb verschieben?"},
     {2052, "Folgende Dateien konnten nicht in den Papierkorb verschoben werden:"},
-    {2060, "%1: Diese Funktion ist in dieser Version noch nicht enthalten."},
     {2061, "Die Hilfe wurde nicht gefunden:\r\n%1"},
     {2100, "Das Messgerät meldet mehr als 100 Programme."},
     {2101, "Division durch Null: Der Mittelwert der Konzentrationen ist 0."},

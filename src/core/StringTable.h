@@ -68,7 +68,6 @@ constexpr int kTrashMany = 2051;
 constexpr int kTrashFailed = 2052;
 constexpr int kPrinterNoLineHeight = 2045;
 constexpr int kPrinterCannotStart = 2046;
-constexpr int kNotYetAvailable = 2060;
 constexpr int kHelpNotFound = 2061;
 constexpr int kTooManyPrograms = 2100;
 constexpr int kDivisionByZero = 2101;

@@ -15,7 +15,26 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs;
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+
+// A tab goes to the next multiple of eight characters, as on a typewriter. Qt's own tab stops
+// grow with the printer's resolution: on a page of 1200 dpi one tab is wider than the page, and
+// a protocol's buffer-point line would be cut at its first tab.
+QString PrintedText(const std::string& s)
+{
+    const QString text = Q(s);
+    if (!text.contains('\t')) return text;
+    QString expanded;
+    for (const QChar c : text) {
+        if (c != '\t') {
+            expanded += c;
+            continue;
+        }
+        do expanded += ' ';
+        while (expanded.size() % 8 != 0);
+    }
+    return expanded;
+}
 
 }  // namespace
 
@@ -80,13 +99,13 @@ void QtPrinter::SetFontSize(double points)
 double QtPrinter::TextWidth(const std::string& text)
 {
     const QFontMetricsF fm(m_font, m_printer.get());
-    return fm.boundingRect(QRectF(0, 0, 1e9, 1e9), kTextFlags, Q(text)).width();
+    return fm.boundingRect(QRectF(0, 0, 1e9, 1e9), kTextFlags, PrintedText(text)).width();
 }
 
 double QtPrinter::TextHeight(const std::string& text)
 {
     const QFontMetricsF fm(m_font, m_printer.get());
-    return fm.boundingRect(QRectF(0, 0, 1e9, 1e9), kTextFlags, Q(text)).height();
+    return fm.boundingRect(QRectF(0, 0, 1e9, 1e9), kTextFlags, PrintedText(text)).height();
 }
 
 double QtPrinter::PrintableWidth() { return m_printer ? m_printer->pageRect(QPrinter::DevicePixel).width() : 0; }
@@ -100,7 +119,7 @@ bool QtPrinter::PrintLine(const std::string& text, std::string& error)
         return false;
     }
     const double height = TextHeight("test");
-    m_painter->drawText(QRectF(0, m_y, PrintableWidth(), height), kTextFlags, Q(text));
+    m_painter->drawText(QRectF(0, m_y, PrintableWidth(), height), kTextFlags, PrintedText(text));
     m_y += height;
     return true;
 }

@@ -263,5 +263,56 @@ TEST_F(ProtocolFileTest, AFailedWriteLeavesTheOldFileByteIdentical)
 }
 #endif
 
+// A window that shows one kind takes no file of the other: the protocol it shows stays held.
+TEST_F(ProtocolFileTest, AFileOfTheOtherKindIsNotTakenByAReaderOfOneKind)
+{
+    Connect("Nebo 650 IR");
+    Answer("U.587", "T,2024,3,14,8,30,0,90,5-P StdCAL,2,0.02,10.0");
+    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
+    ASSERT_TRUE(protocol.SaveToFile(Path("turb.csv")));
+    Connect("Quantilux pH");
+    Answer("U.586", "P,2024,3,15,14,5,9,0,-58.9,3,4,7,0,1,1,4.01,172,25.0");
+    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    const CalProtocolRecord ph = protocol.Protocol();
+
+    bool otherKind = false;
+    EXPECT_FALSE(protocol.ReadFromFile(Path("turb.csv"), true, otherKind));
+    EXPECT_TRUE(otherKind);
+    EXPECT_EQ(protocol.Protocol(), ph);
+    EXPECT_FALSE(protocol.ReadFromFile(Path("missing.csv"), true, otherKind));
+    EXPECT_FALSE(otherKind);
+    EXPECT_TRUE(protocol.ReadFromFile(Path("turb.csv"), false, otherKind));
+    EXPECT_FALSE(otherKind);
+    EXPECT_FALSE(protocol.IsProtocolPH());
+    EXPECT_TRUE(reporter.boxes.empty());
+}
+
+// LOT data the user set are a change of the protocol until it is saved or replaced.
+TEST_F(ProtocolFileTest, ChangedLotDataCountUntilSavedOrReplaced)
+{
+    Connect("Nebo 650 IR");
+    Answer("U.587", "T,2024,3,14,8,30,0,90,5-P StdCAL,2,0.02,10.0");
+    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
+    EXPECT_FALSE(protocol.LotChanged());
+    ASSERT_TRUE(protocol.SetChargeID("", "", "", {}));
+    EXPECT_FALSE(protocol.LotChanged()) << "the same (empty) data are no change";
+    ASSERT_TRUE(protocol.SetChargeID("SET-1", "", "", {}));
+    EXPECT_TRUE(protocol.LotChanged());
+    EXPECT_FALSE(protocol.SaveToFile(dir.File("no-such-folder/x.csv")));
+    EXPECT_TRUE(protocol.LotChanged()) << "a failed save keeps them unsaved";
+    reporter.boxes.clear();
+    ASSERT_TRUE(protocol.SaveToFile(Path("t.csv")));
+    EXPECT_FALSE(protocol.LotChanged());
+
+    ASSERT_TRUE(protocol.SetChargeID("SET-2", "", "", {}));
+    EXPECT_FALSE(protocol.ReadFromFile(Path("missing.csv")));
+    EXPECT_TRUE(protocol.LotChanged()) << "a failed reading keeps them";
+    ASSERT_TRUE(protocol.ReadFromFile(Path("t.csv")));
+    EXPECT_FALSE(protocol.LotChanged());
+    ASSERT_TRUE(protocol.SetChargeID("SET-3", "", "", {}));
+    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
+    EXPECT_FALSE(protocol.LotChanged());
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -30,6 +30,8 @@
 #include "app/ui/Menus.h"
 #include "app/Services.h"
 #include "app/ui/basMain.h"
+#include "calprot/ui/frmCalProtocolPH.h"
+#include "calprot/ui/frmCalProtocolTurb.h"
 #include "core/FileIO.h"
 #include "link/Recognition.h"
 #include "measure/ui/frmDocument.h"
@@ -446,11 +448,6 @@ void frmMain::ShowHelp(int context)
     m_help->activateWindow();
 }
 
-void frmMain::NotYetAvailable(const char* what)
-{
-    m_services->reporter.Information(ResFormat(txt::kNotYetAvailable, {what}));
-}
-
 // --- menu handlers -------------------------------------------------------------------------
 
 void frmMain::MenuFileNew()
@@ -512,8 +509,18 @@ void frmMain::MenuProgsUserDef()
     console.Open();
     console.exec();
 }
-void frmMain::MenuCalProtPH() { NotYetAvailable(ResText(1220).c_str()); }
-void frmMain::MenuCalProtTurb() { NotYetAvailable(ResText(1219).c_str()); }
+
+void frmMain::MenuCalProtPH()
+{
+    frmCalProtocolPH window(*this, *m_services, this);
+    window.exec();
+}
+
+void frmMain::MenuCalProtTurb()
+{
+    frmCalProtocolTurb window(*this, *m_services, this);
+    window.exec();
+}
 
 void frmMain::MenuViewToolbar() { mnuViewToolbar->trigger(); }
 

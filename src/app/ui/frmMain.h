@@ -120,7 +120,6 @@ private:
     void ShowMenusOf(frmDocument* document);
     void ToolbarClicked(const QString& key);
     bool CloseAllDocuments(bool untilClosed);
-    void NotYetAvailable(const char* what);
     void TakeDocumentIn(frmDocument* doc);
     // Runs `action` now, or once the running meter operation has ended: closing, new, open and
     // exit never pull a window from under a conversation.

@@ -10,36 +10,14 @@
 #include "app/ui/MeterOperation.h"
 #include "measure/ui/MeasurementModel.h"
 #include "measure/ui/frmDocument.h"
+#include "support/StandInFrame.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
 
 namespace {
 
-struct FakeFrame : MainFrame {
-    explicit FakeFrame(Services& s) : runner(s) {}
-    QWidget* FrameWindow() override { return &window; }
-    void SetMousePointer(int16_t p) override { pointers.push_back(p); }
-    void SetStatusBarCOM(const std::string&, const std::string&) override {}
-    void SetStatusBarDevice(const std::string&, const std::string&) override {}
-    void SetStatusBarUserName(const std::string&) override {}
-    void RefreshMenus(bool fDocRemains) override { refreshes.push_back(fDocRemains); }
-    bool ToolbarIsChecked() const override { return true; }
-    bool RunMeterOperation(const std::string& text, const MeterOperation& op, QWidget* caller = nullptr) override
-    {
-        waitTexts.push_back(text);
-        return runner.Run(&window, text, op, caller);
-    }
-    bool MeterOperationRunning() const override { return runner.Running(); }
-    void SetBusy(bool busy) override { busyChanges.push_back(busy); }
-
-    QWidget window;
-    MeterOperationRunner runner;
-    std::vector<int16_t> pointers;
-    std::vector<bool> refreshes;
-    std::vector<std::string> waitTexts;
-    std::vector<bool> busyChanges;
-};
+using FakeFrame = test::StandInFrame;
 
 }  // namespace
 

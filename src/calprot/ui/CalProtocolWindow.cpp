@@ -1,0 +1,338 @@
+#include "calprot/ui/CalProtocolWindow.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <exception>
+
+#include "app/Services.h"
+#include "app/ui/Dialogs.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/LoadCaptions.h"
+#include "app/ui/MainFrame.h"
+#include "calprot/CCalProtocol.h"
+#include "calprot/CalProtocolPrint.h"
+#include "core/FileIO.h"
+#include "core/Reporter.h"
+#include "core/StringTable.h"
+
+namespace kelvra {
+
+namespace {
+constexpr int kHelpTopic = 30010;
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo)
+{
+    auto* band = new QWidget(window);
+    band->setObjectName("picHead");
+    band->setAutoFillBackground(true);
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    band->setPalette(white);
+    imgHead = new QLabel(band);
+    imgHead->setObjectName("imgHead");
+    imgHead->setPixmap(QPixmap(Q(JoinPath(settings.GraficsFolder(), "Head.png"))));
+    imgLogo = new QLabel(band);
+    imgLogo->setObjectName("imgLogo");
+    const QString logo = Q(settings.LogoPath());
+    if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
+    auto* layout = new QHBoxLayout(band);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(imgHead, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(imgLogo, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return band;
+}
+
+void AlignFirstColumns(QWidget* window)
+{
+    // The captions' column as wide in every frame, so that the values line up under each other.
+    QList<QGridLayout*> grids;
+    int width = 0;
+    for (QGroupBox* frame : window->findChildren<QGroupBox*>())
+        if (auto* grid = qobject_cast<QGridLayout*>(frame->layout())) {
+            grids << grid;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->widget())
+                    width = std::max(width, item->widget()->sizeHint().width());
+        }
+    for (QGridLayout* grid : grids) grid->setColumnMinimumWidth(0, width);
+}
+
+QLabel* NewValueLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance("0000000000000000"));
+    return label;
+}
+
+QLabel* NewCaptionLabel(QWidget* parent, const char* name, int id)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    SetTag(label, id);
+    return label;
+}
+
+std::pair<QLabel*, QLabel*> AddLine(QGridLayout* grid, int row, int column, const char* name, int id)
+{
+    QWidget* frame = grid->parentWidget();
+    QLabel* caption = NewCaptionLabel(frame, name, id);
+    QLabel* value = NewValueLabel(frame, (std::string(name) + "Value").c_str());
+    grid->addWidget(caption, row, column);
+    grid->addWidget(value, row, column + 1);
+    return {caption, value};
+}
+
+CalProtocolWindow::CalProtocolWindow(MainFrame& frame, Services& services, bool fPH, int titleId, QWidget* owner)
+    : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
+{
+    SetTag(this, titleId);
+    frmDevice = new QGroupBox(this);
+    frmDevice->setObjectName("frmDevice");
+    auto* device = new QGridLayout(frmDevice);
+    std::tie(lblMeter, lblMeterValue) = AddLine(device, 0, 0, "lblMeter", 1063);
+    std::tie(lblSerNo, lblSerNoValue) = AddLine(device, 1, 0, "lblSerNo", 1064);
+    std::tie(lblUser, lblUserValue) = AddLine(device, 2, 0, "lblUser", 1176);
+    device->setColumnStretch(1, 1);
+
+    frmProtocol = new QGroupBox(this);
+    frmProtocol->setObjectName("frmProtocol");
+    m_protocolGrid = new QGridLayout(frmProtocol);
+    std::tie(lblCalDate, lblCalDateValue) = AddLine(m_protocolGrid, 0, 0, "lblCalDate", 1049);
+    std::tie(lblCalInterval, lblCalIntervalValue) = AddLine(m_protocolGrid, 0, 2, "lblCalInterval", 1222);
+    std::tie(lblCalTime, lblCalTimeValue) = AddLine(m_protocolGrid, 1, 0, "lblCalTime", 1050);
+    std::tie(lblCalMode, lblCalModeValue) = AddLine(m_protocolGrid, 1, 2, "lblCalMode", 1224);
+    m_protocolGrid->setColumnStretch(1, 1);
+    m_protocolGrid->setColumnStretch(3, 1);
+
+    auto button = [this](const char* name, int id) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        SetTag(b, id);
+        return b;
+    };
+    cmdSaveAsFile = button("cmdSaveAsFile", 1111);
+    cmdReadFile = button("cmdReadFile", 1230);
+    cmdPrint = button("cmdPrint", 1023);
+    cmdCancel = button("cmdCancel", 1069);
+    connect(cmdSaveAsFile, &QPushButton::clicked, this, &CalProtocolWindow::SaveAsFile);
+    connect(cmdReadFile, &QPushButton::clicked, this, &CalProtocolWindow::ReadFile);
+    connect(cmdPrint, &QPushButton::clicked, this, &CalProtocolWindow::PrintProtocol);
+    connect(cmdCancel, &QPushButton::clicked, this, &CalProtocolWindow::reject);
+}
+
+CalProtocolWindow::~CalProtocolWindow() = default;
+
+void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
+{
+    Services& s = m_services;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(NewHeaderBand(this, s.settings, imgHead, imgLogo));
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 0, 8, 0);
+    body->addWidget(frmDevice);
+    body->addWidget(frmProtocol);
+    if (extra) body->addWidget(extra);
+    auto* row = new QHBoxLayout;
+    for (QPushButton* b : buttons) row->addWidget(b);
+    body->addLayout(row);
+    layout->addLayout(body);
+
+    LoadCaptions(this);
+    AlignFirstColumns(this);
+    SetWindowIcon(this, s.settings);
+    SetHelpContext(this, kHelpTopic);
+    for (int i = 1; i < buttons.size(); ++i) setTabOrder(buttons[i - 1], buttons[i]);
+
+    try {
+        ClearDisplay();
+        bool failed = false;
+        std::vector<std::string> reasons;
+        const bool offered = m_fPH ? s.device.SupportsPH() : s.device.SupportsTurbidity();
+        if (offered && ConfirmLotLoss(false)) failed = !ReadProtocolFromMeter(reasons);
+        // After a failed reading the protocol still held is shown, as after a failed Open.
+        if (!ShowHeld()) failed = true;
+        if (failed) {
+            reasons.insert(reasons.begin(), ResText(1221));
+            s.reporter.Error(JoinLines(reasons));
+        }
+    } catch (const std::exception& e) {
+        s.reporter.Error(e.what());
+    }
+    UpdateButtons();
+}
+
+void CalProtocolWindow::SetHourglass(bool on)
+{
+    m_frame.SetMousePointer(on ? pointer::kHourglass : pointer::kDefault);
+    if (on)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+bool CalProtocolWindow::ReadProtocolFromMeter(std::vector<std::string>& reasons)
+{
+    Services& s = m_services;
+    bool read = false;
+    SetHourglass(true);
+    try {
+        const bool extended = !m_fPH && s.device.IsNebo650("");
+        const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait&) {
+            read = s.calProtocol.UpdateFromMeter(m_fPH, extended);
+            // Why it failed goes into the window's one box.
+            reasons = s.link.TakeErrors();
+        }, this);
+        if (!ran) read = false;
+    } catch (...) {
+        SetHourglass(false);
+        throw;
+    }
+    SetHourglass(false);
+    return read;
+}
+
+void CalProtocolWindow::ClearDisplay()
+{
+    for (QLabel* l : {lblMeterValue, lblSerNoValue, lblUserValue, lblCalDateValue, lblCalTimeValue,
+                      lblCalIntervalValue, lblCalModeValue})
+        l->clear();
+    m_shown = false;
+}
+
+void CalProtocolWindow::UpdateButtons()
+{
+    cmdSaveAsFile->setEnabled(m_shown);
+    cmdPrint->setEnabled(m_shown);
+}
+
+void CalProtocolWindow::ShowCommon(const std::string& meter, const std::string& serial, const std::string& user,
+                                   const std::string& date, const std::string& time, const std::string& interval,
+                                   const std::string& mode)
+{
+    lblMeterValue->setText(Q(meter));
+    lblSerNoValue->setText(Q(serial));
+    lblUserValue->setText(Q(user));
+    lblCalDateValue->setText(Q(date));
+    lblCalTimeValue->setText(Q(time));
+    lblCalIntervalValue->setText(Q(CCalProtocol::IntervalText(interval)));
+    lblCalModeValue->setText(Q(mode));
+}
+
+bool CalProtocolWindow::ShowHeld()
+{
+    ClearDisplay();
+    const CCalProtocol& protocol = m_services.calProtocol;
+    if (!protocol.IsProtocolValid() || protocol.IsProtocolPH() != m_fPH) return true;
+    m_shown = ShowProtocol();
+    if (!m_shown) ClearDisplay();
+    return m_shown;
+}
+
+bool CalProtocolWindow::ConfirmLotLoss(bool leaving)
+{
+    CCalProtocol& protocol = m_services.calProtocol;
+    // Without a valid protocol there is nothing that could be saved.
+    if (!protocol.LotChanged() || !protocol.IsProtocolValid()) return true;
+    if (m_services.reporter.Question(JoinLines({ResText(1178), ResText(1179)})) == MsgAnswer::Yes)
+        return SaveProtocol();
+    if (leaving) protocol.ClearLotChanged();
+    return true;
+}
+
+bool CalProtocolWindow::SaveProtocol()
+{
+    Services& s = m_services;
+    std::string name;
+    if (!s.calProtocol.ProposedFileName(name)) {
+        s.reporter.Error(ResText(1229));
+        return false;
+    }
+    const QString path = AskSaveFileName(this, ResQString(1112), ResQString(1113), "csv", Q(name));
+    if (path.isEmpty()) return false;  // cancelled
+    if (!s.calProtocol.SaveToFile(path.toStdString())) {
+        s.reporter.Error(ResText(1229));
+        return false;
+    }
+    return true;
+}
+
+void CalProtocolWindow::SaveAsFile()
+{
+    try {
+        if (m_shown) SaveProtocol();
+    } catch (const std::exception& e) {
+        m_services.reporter.Error(e.what());
+    }
+}
+
+void CalProtocolWindow::ReadFile()
+{
+    Services& s = m_services;
+    try {
+        if (!ConfirmLotLoss(false)) return;
+        const QString path = AskOpenFileName(this, ResQString(1230), ResQString(1113), "csv");
+        if (path.isEmpty()) return;  // cancelled
+        bool otherKind = false;
+        // A file that is not taken leaves the protocol held, and shown, as it was.
+        if (!s.calProtocol.ReadFromFile(path.toStdString(), m_fPH, otherKind)) {
+            s.reporter.Error(ResText(otherKind ? 1221 : 1180));
+            return;
+        }
+        if (!ShowHeld()) s.reporter.Error(ResText(1221));
+        UpdateButtons();
+    } catch (const std::exception& e) {
+        s.reporter.Error(e.what());
+    }
+}
+
+void CalProtocolWindow::PrintProtocol()
+{
+    Services& s = m_services;
+    try {
+        if (!m_shown) return;
+        CPrint& print = s.print;
+        if (!print.PrinterAvailable()) return s.reporter.Error(ResText(1211));
+        const std::string question = ResText(1210) + " " + print.PrinterName();
+        if (s.reporter.Ask(MsgKind::Information, res::Information, question, MsgButtons::YesNo) != MsgAnswer::Yes)
+            return;
+        const QDateTime now = QDateTime::currentDateTime();
+        const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+                            now.time().hour(), now.time().minute(), now.time().second()};
+        SetHourglass(true);
+        const bool printed = PrintCalProtocol(print, s.calProtocol, *s.env.dateTimes, when);
+        SetHourglass(false);
+        if (!printed && !print.FailureReported()) s.reporter.Error(ResText(1209));
+    } catch (const std::exception& e) {
+        SetHourglass(false);
+        s.reporter.Error(e.what());
+    }
+}
+
+void CalProtocolWindow::reject()
+{
+    try {
+        if (!ConfirmLotLoss(true)) return;
+    } catch (const std::exception& e) {
+        m_services.reporter.Error(e.what());
+        return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace kelvra

@@ -1,0 +1,140 @@
+#include "calprot/ui/frmCalProtocolTurb.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <exception>
+#include <string>
+#include <tuple>
+
+#include "app/Services.h"
+#include "app/ui/LoadCaptions.h"
+#include "calprot/CCalProtocol.h"
+#include "calprot/ui/frmCalProtEdit.h"
+#include "core/Reporter.h"
+#include "core/StringTable.h"
+
+namespace kelvra {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, Services& services, QWidget* owner)
+    : CalProtocolWindow(frame, services, false, 1219, owner)
+{
+    setObjectName("frmCalProtocolTurb");
+    frmCharge = new QGroupBox(this);
+    frmCharge->setObjectName("frmCharge");
+    auto* grid = new QGridLayout(frmCharge);
+    std::tie(lblLOTTotal, lblLOTTotalValue) = AddLine(grid, 0, 0, "lblLOTTotal", 1232);
+    std::tie(lblExpiry, lblExpiryValue) = AddLine(grid, 1, 0, "lblExpiry", 1233);
+    std::tie(lblManufacturer, lblManufacturerValue) = AddLine(grid, 2, 0, "lblManufacturer", 1234);
+    lblUsedStds = NewCaptionLabel(frmCharge, "lblUsedStds", 1235);
+    lblStdComment = NewCaptionLabel(frmCharge, "lblStdComment", 1236);
+    lblStdStatus = NewCaptionLabel(frmCharge, "lblStdStatus", 1237);
+    grid->setRowMinimumHeight(3, fontMetrics().height() / 2);
+    grid->addWidget(lblUsedStds, 4, 0);
+    grid->addWidget(lblStdComment, 4, 1);
+    grid->addWidget(lblStdStatus, 4, 2);
+    const char* rowNames[] = {"StdLow", "StdMid", "StdHigh", "Std4", "Std5"};
+    for (int k = 0; k < 5; ++k) {
+        const std::string name = std::string("lbl") + rowNames[k];
+        lblStdRow[k] = NewValueLabel(frmCharge, name.c_str());
+        lblStdRowValue[k] = NewValueLabel(frmCharge, (name + "Value").c_str());
+        lblStdRowStatus[k] = NewValueLabel(frmCharge, (name + "Status").c_str());
+        grid->addWidget(lblStdRow[k], 5 + k, 0);
+        grid->addWidget(lblStdRowValue[k], 5 + k, 1);
+        grid->addWidget(lblStdRowStatus[k], 5 + k, 2);
+    }
+    grid->setColumnStretch(1, 1);
+
+    cmdEditLOT = new QPushButton(this);
+    cmdEditLOT->setObjectName("cmdEditLOT");
+    cmdEditLOT->setAutoDefault(false);
+    SetTag(cmdEditLOT, 1231);
+    connect(cmdEditLOT, &QPushButton::clicked, this, &frmCalProtocolTurb::EditLOT);
+    Load({cmdSaveAsFile, cmdReadFile, cmdEditLOT, cmdPrint, cmdCancel}, frmCharge);
+}
+
+void frmCalProtocolTurb::ClearDisplay()
+{
+    CalProtocolWindow::ClearDisplay();
+    for (QLabel* l : {lblLOTTotalValue, lblExpiryValue, lblManufacturerValue}) l->clear();
+    for (int k = 0; k < 5; ++k) {
+        lblStdRow[k]->clear();
+        lblStdRowValue[k]->clear();
+        lblStdRowStatus[k]->clear();
+        // No id left behind for a later run of the caption loader.
+        SetTag(lblStdRowStatus[k], 0);
+    }
+}
+
+void frmCalProtocolTurb::UpdateButtons()
+{
+    CalProtocolWindow::UpdateButtons();
+    cmdEditLOT->setEnabled(ShowsProtocol());
+}
+
+bool frmCalProtocolTurb::ShowProtocol()
+{
+    CCalProtocol& protocol = m_services.calProtocol;
+    std::string meter, serial, user, date, time, interval, mode, total, expiry, maker;
+    int16_t points = 0;
+    std::array<std::string, calprot::kMaxStandards> standards, lots;
+    if (!protocol.GetProtocolTurbidity(meter, serial, user, date, time, interval, mode, points, standards) ||
+        !protocol.GetChargeID(total, expiry, maker, lots))
+        return false;
+    ShowCommon(meter, serial, user, date, time, interval, mode);
+    lblLOTTotalValue->setText(Q(total));
+    lblExpiryValue->setText(Q(expiry));
+    lblManufacturerValue->setText(Q(maker));
+    for (int k = 0; k < 5; ++k) {
+        const bool used = k < points;
+        lblStdRow[k]->setText(used ? Q(CCalProtocol::StandardText(standards[k])) : QString());
+        lblStdRowValue[k]->setText(used ? Q(lots[k]) : QString());
+        // Every standard of a protocol counts as passed: the meter reports no test of it.
+        SetTag(lblStdRowStatus[k], used ? 1026 : 0);
+        lblStdRowStatus[k]->setText(used ? ResQString(1026) : QString());
+    }
+    return true;
+}
+
+void frmCalProtocolTurb::EditLOT()
+{
+    Services& s = m_services;
+    try {
+        CCalProtocol& protocol = s.calProtocol;
+        std::string meter, serial, user, date, time, interval, mode, total, expiry, maker;
+        int16_t points = 0;
+        std::array<std::string, calprot::kMaxStandards> standards, lots;
+        if (!protocol.GetProtocolTurbidity(meter, serial, user, date, time, interval, mode, points, standards)) {
+            s.reporter.Error(ResText(1221));
+            return;
+        }
+        protocol.GetChargeID(total, expiry, maker, lots);
+        frmCalProtEdit editor(this, s.settings);
+        editor.SetChargeIDTotal(total);
+        editor.SetExpiry(expiry);
+        editor.SetManufacturer(maker);
+        editor.SetNumCalPoints(points);
+        for (int k = 1; k <= 5; ++k) {
+            editor.SetChargeIDStd(k, lots[k - 1]);
+            editor.SetStd_FNUNTU(k, CCalProtocol::StandardText(k <= points ? standards[k - 1] : ""));
+        }
+        editor.exec();
+        if (!editor.DlgRetVal()) return;
+        for (int k = 1; k <= 5; ++k) lots[k - 1] = editor.ChargeIDStd(k);
+        if (!protocol.SetChargeID(editor.ChargeIDTotal(), editor.Expiry(), editor.Manufacturer(), lots)) {
+            s.reporter.Error(ResText(1158));
+            return;
+        }
+        if (!ShowHeld()) s.reporter.Error(ResText(1221));
+        UpdateButtons();
+    } catch (const std::exception& e) {
+        s.reporter.Error(e.what());
+    }
+}
+
+}  // namespace kelvra

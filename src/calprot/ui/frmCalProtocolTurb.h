@@ -1,0 +1,43 @@
+#pragma once
+// The turbidity protocol window: the meter's last turbidity calibration, or one from a protocol
+// file, with the LOT data of the standards used, which the user edits here; saved, opened and
+// printed. Shown modally from the main window's menu.
+#include <array>
+
+#include "calprot/ui/CalProtocolWindow.h"
+
+namespace kelvra {
+
+class frmCalProtocolTurb : public CalProtocolWindow {
+    Q_OBJECT
+public:
+    // Loads: reads the meter when it keeps turbidity protocols (a Nebo 650 in the extended
+    // layout), and shows the turbidity protocol held.
+    frmCalProtocolTurb(MainFrame& frame, Services& services, QWidget* owner = nullptr);
+
+    // cmdEditLOT: the LOT editor, fed from the protocol held; accepted data go into it.
+    void EditLOT();
+
+    QGroupBox* frmCharge;
+    QLabel* lblLOTTotal;
+    QLabel* lblLOTTotalValue;
+    QLabel* lblExpiry;
+    QLabel* lblExpiryValue;
+    QLabel* lblManufacturer;
+    QLabel* lblManufacturerValue;
+    QLabel* lblUsedStds;
+    QLabel* lblStdComment;
+    QLabel* lblStdStatus;
+    // One row per standard: its value, its LOT or comment, its status.
+    std::array<QLabel*, 5> lblStdRow;        // lblStdLow, lblStdMid, lblStdHigh, lblStd4, lblStd5
+    std::array<QLabel*, 5> lblStdRowValue;   // lblStdLowValue ... lblStd5Value
+    std::array<QLabel*, 5> lblStdRowStatus;  // lblStdLowStatus ... lblStd5Status
+    QPushButton* cmdEditLOT;
+
+protected:
+    bool ShowProtocol() override;
+    void ClearDisplay() override;
+    void UpdateButtons() override;
+};
+
+}  // namespace kelvra

@@ -1,0 +1,167 @@
+// The LOT editor on its own, typed into as a user types.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/CIni.h"
+#include "app/Settings.h"
+#include "app/ui/Dialogs.h"
+#include "core/Reporter.h"
+#include "calprot/ui/ProtocolDrive.h"
+#include "calprot/ui/frmCalProtEdit.h"
+
+using namespace kelvra;
+
+namespace {
+
+struct Editor {
+    Editor() : ini(reporter), settings(ini, QDir::tempPath().toStdString()), dialog(nullptr, settings) {}
+    QList<QLineEdit*> Boxes()
+    {
+        return {dialog.txtLOTTotal, dialog.txtExpiry, dialog.txtManufacturer, dialog.txtStdRow[0], dialog.txtStdRow[1],
+                dialog.txtStdRow[2], dialog.txtStdRow[3], dialog.txtStdRow[4]};
+    }
+    int VisibleRows()
+    {
+        int rows = 0;
+        for (int k = 0; k < 5; ++k) {
+            // A caption without its box (or the other way round) counts as no row at all.
+            if (dialog.lblStdRow[k]->isVisible() != dialog.txtStdRow[k]->isVisible()) return -1;
+            rows += dialog.txtStdRow[k]->isVisible() ? 1 : 0;
+        }
+        return rows;
+    }
+    RecordingReporter reporter;
+    CIni ini;
+    InstallationSettings settings;
+    frmCalProtEdit dialog;
+};
+
+}  // namespace
+
+class frmCalProtEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captions()
+    {
+        Editor e;
+        QCOMPARE(e.dialog.windowTitle(), QString("Charge bearb."));
+        QCOMPARE(HelpContextOf(&e.dialog), 30020);
+        QCOMPARE(e.dialog.lblLOTTotal->text(), QString("Set-Charge:"));
+        QCOMPARE(e.dialog.lblStdComment->text(), QString("Kommentar (z.B. Einzelcharge)"));
+        QCOMPARE(e.dialog.cmdAccept->text(), QString("Übernehmen"));
+        QCOMPARE(e.dialog.cmdCancel->text(), QString("Abbrechen"));
+    }
+
+    void showsExactlyTheRowsOfTheStandards_data()
+    {
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("five") << 5 << 5;
+        QTest::newRow("seven is five") << 7 << 5;
+        QTest::newRow("negative is none") << -1 << 0;
+    }
+    void showsExactlyTheRowsOfTheStandards()
+    {
+        QFETCH(int, given);
+        QFETCH(int, rows);
+        Editor e;
+        e.dialog.SetNumCalPoints(static_cast<int16_t>(given));
+        QCOMPARE(int(e.dialog.NumCalPoints()), rows);
+        e.dialog.show();
+        QCOMPARE(e.VisibleRows(), rows);
+        // A later use with fewer standards shows no row left over from this one.
+        e.dialog.hide();
+        e.dialog.SetNumCalPoints(2);
+        e.dialog.show();
+        QCOMPARE(e.VisibleRows(), 2);
+    }
+
+    // The protocol file separates its fields with ";": typed or pasted, it becomes ",".
+    // No box takes more than 15 characters, typed or pasted.
+    void semicolonsBecomeCommasAndFifteenCharactersAtMost()
+    {
+        Editor e;
+        e.dialog.SetNumCalPoints(5);
+        e.dialog.show();
+        for (QLineEdit* box : e.Boxes()) {
+            QTest::keyClicks(box, "a;b");
+            QCOMPARE(box->text(), QString("a,b"));
+            QTest::keyClicks(box, "0123456789abcdef");
+            QCOMPARE(box->text(), QString("a,b0123456789ab"));
+            box->clear();
+            QApplication::clipboard()->setText("x;y;0123456789abcdef");
+            box->paste();
+            QCOMPARE(box->text(), QString("x,y,0123456789a"));
+        }
+        QCOMPARE(e.dialog.ChargeIDStd5(), std::string("x,y,0123456789a"));
+    }
+
+    // A longer text from a file is given back whole unless the user edits it; the first edit
+    // brings the box under the limit.
+    void aLongerTextIsKeptUntilEdited()
+    {
+        Editor e;
+        const std::string longText = "LOT-2024-0315-ABC";  // 17 characters
+        e.dialog.SetChargeIDTotal(longText);
+        e.dialog.SetChargeIDStdLow("a;b");  // a file's last field may hold a ";"
+        e.dialog.SetNumCalPoints(1);
+        e.dialog.show();
+        QCOMPARE(e.dialog.txtLOTTotal->text(), QString::fromStdString(longText));
+        QTest::keyClicks(e.dialog.txtLOTTotal, "X");  // the box is full: nothing typed
+        QCOMPARE(e.dialog.ChargeIDTotal(), longText);
+        QCOMPARE(e.dialog.ChargeIDStdLow(), std::string("a;b"));
+        e.dialog.txtLOTTotal->end(false);
+        QTest::keyClick(e.dialog.txtLOTTotal, Qt::Key_Backspace);
+        QCOMPARE(e.dialog.ChargeIDTotal(), longText.substr(0, 15));
+        QTest::keyClicks(e.dialog.txtLOTTotal, "Z");
+        QCOMPARE(e.dialog.ChargeIDTotal(), longText.substr(0, 15));
+    }
+
+    void acceptGivesTheTextsBackCancelAndTheCloseBoxDoNot_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Übernehmen") << "accept" << true;
+        QTest::newRow("Abbrechen") << "cancel" << false;
+        QTest::newRow("close box") << "close" << false;
+        QTest::newRow("Escape") << "escape" << false;
+    }
+    void acceptGivesTheTextsBackCancelAndTheCloseBoxDoNot()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, accepted);
+        Editor e;
+        e.dialog.SetChargeIDTotal("SET-1");
+        e.dialog.SetNumCalPoints(3);
+        e.dialog.SetChargeIDStdMid("M");
+        e.dialog.SetStdMid_FNUNTU("10.0 FNU/NTU");
+        test::WhenActive<frmCalProtEdit>([how](frmCalProtEdit* d) {
+            QCOMPARE(d->lblStdRow[1]->text(), QString("10.0 FNU/NTU"));
+            QCOMPARE(d->txtStdRow[1]->text(), QString("M"));
+            QTest::keyClicks(d->txtExpiry, "03/2026");
+            QTest::keyClicks(d->txtStdRow[2], "H");
+            if (how == "accept") QTest::mouseClick(d->cmdAccept, Qt::LeftButton);
+            if (how == "cancel") QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+            if (how == "close") d->close();
+            if (how == "escape") QTest::keyClick(d, Qt::Key_Escape);
+        });
+        e.dialog.exec();
+        QCOMPARE(e.dialog.DlgRetVal(), accepted);
+        if (accepted) {
+            QCOMPARE(e.dialog.Expiry(), std::string("03/2026"));
+            QCOMPARE(e.dialog.ChargeIDStdHigh(), std::string("H"));
+            QCOMPARE(e.dialog.ChargeIDTotal(), std::string("SET-1"));
+        }
+    }
+};
+
+QTEST_MAIN(frmCalProtEditTest)
+#include "frmCalProtEditTest.moc"

@@ -1,0 +1,299 @@
+// The turbidity protocol window and its LOT editing, against the virtual meter and real files,
+// with a stand-in for the main window.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/ui/Dialogs.h"
+#include "calprot/ui/ProtocolBench.h"
+#include "calprot/ui/ProtocolDrive.h"
+#include "calprot/ui/frmCalProtEdit.h"
+#include "calprot/ui/frmCalProtocolTurb.h"
+#include "platform/QtLocale.h"
+
+using namespace kelvra;
+using test::Bench;
+
+namespace {
+
+const QString kReadFailed = "Fehler beim Lesen des Kalibrierprotokolls!";
+const QString kUnsaved = "Daten wurden geändert!\r\nMöchten Sie die Daten speichern?";
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+QStringList Rows(const frmCalProtocolTurb& w)
+{
+    QStringList rows;
+    for (int k = 0; k < 5; ++k)
+        rows << w.lblStdRow[k]->text() + "|" + w.lblStdRowValue[k]->text() + "|" + w.lblStdRowStatus[k]->text();
+    return rows;
+}
+
+QStringList Lot(const frmCalProtocolTurb& w)
+{
+    return {w.lblLOTTotalValue->text(), w.lblExpiryValue->text(), w.lblManufacturerValue->text()};
+}
+
+// Edits the LOT data in the editor the window opens: `texts` go into the boxes in tab order
+// (the set's LOT, expiry, maker, then the standards' boxes shown), then Übernehmen or Abbrechen.
+void EditLot(frmCalProtocolTurb& w, const QStringList& texts, bool accept, int* rowsShown = nullptr)
+{
+    test::WhenActive<frmCalProtEdit>([=](frmCalProtEdit* editor) {
+        QList<QLineEdit*> boxes = {editor->txtLOTTotal, editor->txtExpiry, editor->txtManufacturer};
+        int rows = 0;
+        for (QLineEdit* box : editor->txtStdRow)
+            if (box->isVisible()) {
+                boxes << box;
+                ++rows;
+            }
+        if (rowsShown) *rowsShown = rows;
+        for (int i = 0; i < texts.size() && i < boxes.size(); ++i) {
+            boxes[i]->selectAll();
+            QTest::keyClicks(boxes[i], texts[i]);
+        }
+        Click(accept ? editor->cmdAccept : editor->cmdCancel);
+    });
+    Click(w.cmdEditLOT);
+}
+
+}  // namespace
+
+class frmCalProtocolTurbTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsTheMetersProtocolReadOnLoad_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("standards");
+        QTest::newRow("plain three-point calibration") << QStringList{"--profile", "nebo210"} << "U.585" << "3-P StdCAL"
+                                                       << QStringList{"0.02", "10.0", "1000"};
+        QTest::newRow("turbidimeter with three standards")
+            << QStringList{"--profile", "nebo210", "--turb-standards", "3"} << "U.585" << "3-P StdCAL"
+            << QStringList{"0.02", "10.0", "100"};
+        QTest::newRow("Nebo 650, extended reading") << QStringList{"--profile", "nebo650"} << "U.587" << "5-P StdCAL"
+                                                    << QStringList{"0.02", "10.0", "100", "1000", "4000"};
+    }
+    void showsTheMetersProtocolReadOnLoad()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QFETCH(QStringList, args);
+        QFETCH(QString, command);
+        QFETCH(QString, type);
+        QFETCH(QStringList, standards);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("meter.log");
+        Bench b(args, log);
+        QVERIFY(b.Ready());
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        QVERIFY2(b.Boxes().isEmpty(), qPrintable(b.Boxes().join('|')));
+        QCOMPARE(b.frame->waitTexts, std::vector<std::string>({"Daten werden geladen..."}));
+        QTRY_VERIFY(Bench::Read(log).contains(command.toUtf8()));
+        QVERIFY(!Bench::Read(log).contains(command == "U.585" ? "U.587" : "U.585"));
+
+        QCOMPARE(w.windowTitle(), QString("Kalibrierprotokoll - Trübung"));
+        QCOMPARE(HelpContextOf(&w), 30010);
+        QCOMPARE(w.lblStdComment->text(), QString("Kommentar (z.B. Einzelcharge)"));
+        QCOMPARE(w.cmdEditLOT->text(), QString("Charge bearb."));
+        QCOMPARE(w.lblCalDateValue->text(), ShortDateText(QDate(2024, 3, 14)));
+        QCOMPARE(w.lblCalTimeValue->text(), LongTimeText(QTime(8, 30, 0)));
+        QCOMPARE(w.lblCalIntervalValue->text(), QString("90 Tag(e)"));
+        QCOMPARE(w.lblCalModeValue->text(), type);
+        QCOMPARE(w.lblUserValue->text(), QString("Meier"));
+        QStringList rows;
+        for (int k = 0; k < 5; ++k) rows << (k < standards.size() ? standards[k] + " FNU/NTU||OK" : "||");
+        QCOMPARE(Rows(w), rows);
+        QCOMPARE(Lot(w), QStringList({"", "", ""}));
+        for (QPushButton* button : {w.cmdSaveAsFile, w.cmdReadFile, w.cmdEditLOT, w.cmdPrint, w.cmdCancel})
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    }
+
+    // Accepted LOT data change the window at once and go into line 8 of the saved file, from
+    // which they are shown again; the editor shows the protocol's standards.
+    void lotDataAreEditedSavedAndReadBack()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        Bench b({"--profile", "nebo210", "--turb-standards", "3"});
+        QVERIFY(b.Ready());
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        w.show();
+        int rows = 0;
+        EditLot(w, {"SET;2403", "03/2026", "Hersteller AG", "L1", "L2", "L3"}, true, &rows);
+        QCOMPARE(rows, 3);
+        QCOMPARE(Lot(w), QStringList({"SET,2403", "03/2026", "Hersteller AG"}));
+        QCOMPARE(Rows(w)[0], QString("0.02 FNU/NTU|L1|OK"));
+        QCOMPARE(Rows(w)[2], QString("100 FNU/NTU|L3|OK"));
+
+        QStringList proposals;
+        const QString saved = b.t->Path("lot.csv");
+        test::AnswerFileDialogs({saved}, nullptr, &proposals);
+        Click(w.cmdSaveAsFile);
+        QCOMPARE(proposals.value(0).section('.', 0, 0), QString("CalProt Turb 3-P StdCAL 20240314"));
+        const QList<QByteArray> lines = Bench::Read(saved).split('\n');
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines[7], QByteArray("SET,2403;03/2026;Hersteller AG;L1;L2;L3;;\r"));
+        QCOMPARE(b.Boxes(), QStringList());  // saved: closing asks nothing
+
+        Bench other;
+        QVERIFY(other.s->calProtocol.ReadFromFile(saved.toStdString()));
+        frmCalProtocolTurb reopened(*other.frame, *other.s);
+        QCOMPARE(Lot(reopened), Lot(w));
+        QCOMPARE(Rows(reopened), Rows(w));
+        QVERIFY(other.Boxes().isEmpty());
+    }
+
+    void cancellingTheEditorChangesNothing()
+    {
+        Bench b;
+        QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        w.show();
+        const QStringList before = test::Shown(&w);
+        QCOMPARE(Lot(w), QStringList({"SET-77", "12/2026", "Labor AG"}));
+        EditLot(w, {"anders", "anders", "anders", "anders"}, false);
+        QCOMPARE(test::Shown(&w), before);
+        QVERIFY(!b.s->calProtocol.LotChanged());
+        Click(w.cmdCancel);
+        QVERIFY(!w.isVisible());
+        QVERIFY(b.Boxes().isEmpty());
+    }
+
+    // The editor is fed from the protocol held: a LOT text of a file longer than the boxes take
+    // comes back whole when it was not edited.
+    void theEditorKeepsWhatTheProtocolHolds()
+    {
+        Bench b;
+        const QByteArray longLot = "LOT-2024-0315-ABCDE";
+        QVERIFY(b.s->calProtocol.ReadFromFile(
+            b.Write("t.csv", test::TurbidityFile(longLot + ";12/2026;Labor AG;A1;B2;C3;;")).toStdString()));
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        w.show();
+        EditLot(w, {}, true);
+        QCOMPARE(w.lblLOTTotalValue->text(), QString(longLot));
+        QCOMPARE(b.s->calProtocol.Protocol().lot.strLOTTotal, longLot.toStdString());
+        QVERIFY(!b.s->calProtocol.LotChanged());
+    }
+
+    // LOT data not yet saved are not lost without a question: before Open, and on closing,
+    // where Yes with a cancelled save keeps the window open.
+    void unsavedLotDataAskBeforeOpenAndClose()
+    {
+        Bench b;
+        const QString file = b.Write("t.csv", test::TurbidityFile());
+        QVERIFY(b.s->calProtocol.ReadFromFile(file.toStdString()));
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        w.show();
+        EditLot(w, {"NEU-1"}, true);
+        QVERIFY(b.s->calProtocol.LotChanged());
+
+        // No: the dialog comes; cancelled, the data stay shown and unsaved.
+        b.Reporter().answers = {MsgAnswer::No};
+        test::AnswerFileDialogs({""});
+        Click(w.cmdReadFile);
+        QCOMPARE(b.Boxes(), QStringList{kUnsaved});
+        QCOMPARE(b.Reporter().boxes[0].kind, MsgKind::Question);
+        QCOMPARE(w.lblLOTTotalValue->text(), QString("NEU-1"));
+
+        // Yes, and the save dialog cancelled: nothing opened, nothing lost.
+        b.Reporter().answers = {MsgAnswer::Yes};
+        QStringList titles;
+        test::AnswerFileDialogs({""}, &titles);
+        Click(w.cmdReadFile);
+        QCOMPARE(titles, QStringList{"Speichern unter"});
+        QCOMPARE(w.lblLOTTotalValue->text(), QString("NEU-1"));
+
+        // Yes, saved, then the file opened: the saved file has the data.
+        const QString saved = b.t->Path("saved.csv");
+        b.Reporter().answers = {MsgAnswer::Yes};
+        titles.clear();
+        test::AnswerFileDialogs({saved, file}, &titles);
+        Click(w.cmdReadFile);
+        QCOMPARE(titles, QStringList({"Speichern unter", "Datei öffnen"}));
+        QVERIFY(Bench::Read(saved).contains("\r\nNEU-1;12/2026;"));
+        QCOMPARE(w.lblLOTTotalValue->text(), QString("SET-77"));
+        QVERIFY(!b.s->calProtocol.LotChanged());
+
+        // Closing: Yes with the save dialog cancelled keeps the window; No closes it.
+        EditLot(w, {"NEU-2"}, true);
+        b.Reporter().boxes.clear();
+        b.Reporter().answers = {MsgAnswer::Yes};
+        test::AnswerFileDialogs({""});
+        Click(w.cmdCancel);
+        QVERIFY(w.isVisible());
+        b.Reporter().answers = {MsgAnswer::No};
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(b.Boxes(), QStringList({kUnsaved, kUnsaved}));
+    }
+
+    // The meter is read again when the window opens: unsaved LOT data held from earlier ask
+    // first; Yes with a cancelled save keeps them (the meter is not read), No lets the reading
+    // replace them.
+    void unsavedLotDataAskBeforeTheMeterIsRead()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        Bench b({"--profile", "nebo650"});
+        QVERIFY(b.Ready());
+        QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
+        QVERIFY(b.s->calProtocol.SetChargeID("UNGESPEICHERT", "", "", {}));
+        b.Reporter().answers = {MsgAnswer::Yes};
+        test::AnswerFileDialogs({""});
+        {
+            frmCalProtocolTurb w(*b.frame, *b.s);
+            QCOMPARE(b.Boxes(), QStringList{kUnsaved});
+            QVERIFY(b.frame->waitTexts.empty());
+            QCOMPARE(w.lblLOTTotalValue->text(), QString("UNGESPEICHERT"));
+            QCOMPARE(w.lblSerNoValue->text(), QString("FILE-T"));
+        }
+        b.Reporter().boxes.clear();
+        b.Reporter().answers = {MsgAnswer::No};
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        QCOMPARE(b.Boxes(), QStringList{kUnsaved});
+        QCOMPARE(b.frame->waitTexts.size(), size_t(1));
+        QCOMPARE(w.lblSerNoValue->text(), QString("N65-01138"));
+        QCOMPARE(w.lblLOTTotalValue->text(), QString());
+    }
+
+    // A pH file is refused (1221) and leaves display and buttons as they were; without any
+    // protocol nothing can be edited, saved or printed.
+    void aPHFileIsNotTakenAndWithoutAProtocolNothingIsOffered()
+    {
+        Bench b;
+        frmCalProtocolTurb empty(*b.frame, *b.s);
+        for (QPushButton* button : {empty.cmdSaveAsFile, empty.cmdEditLOT, empty.cmdPrint})
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        QVERIFY(empty.cmdReadFile->isEnabled());
+
+        QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        w.show();
+        const QStringList before = test::Shown(&w);
+        test::AnswerFileDialogs({b.Write("ph.csv", test::PHFile())});
+        Click(w.cmdReadFile);
+        QCOMPARE(b.Boxes(), QStringList{kReadFailed});
+        QCOMPARE(test::Shown(&w), before);
+        QVERIFY(w.cmdEditLOT->isEnabled());
+        QVERIFY(!b.s->calProtocol.IsProtocolPH());
+    }
+
+    void printShowsTheLotData()
+    {
+        Bench b;
+        QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
+        frmCalProtocolTurb w(*b.frame, *b.s);
+        b.Reporter().answers = {MsgAnswer::Yes};
+        Click(w.cmdPrint);
+        const QString text = test::PdfText(b.t->Path("printout.pdf"));
+        if (text.isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+        QVERIFY2(text.contains("Kalibrierprotokoll - Trübung"), qPrintable(text));
+        QVERIFY2(text.contains("Set-Charge: SET-77"), qPrintable(text));
+        QVERIFY2(text.contains("10.0 FNU/NTU: B2 OK"), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(frmCalProtocolTurbTest)
+#include "frmCalProtocolTurbTest.moc"
