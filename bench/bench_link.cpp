@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <ctime>
+#include <functional>
 #include <map>
 
 #include "core/EventPump.h"
@@ -30,6 +31,14 @@ QStringList StartSim(QProcess& p, const QStringList& args, int lines)
     QByteArray out;
     while (out.count('\n') < lines && p.waitForReadyRead(5000)) out += p.readAllStandardOutput();
     return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+// The port bindings of the virtual meter's paths (meter first): the meter is port 5 of 8.
+std::function<std::string(int16_t)> MeterOnPort5Of8(const QStringList& paths)
+{
+    std::map<int16_t, std::string> bound;
+    for (int n = 1, i = 1; n <= 8; ++n) bound[static_cast<int16_t>(n)] = (n == 5 ? paths[0] : paths[i++]).toStdString();
+    return [bound](int16_t n) { return bound.count(n) ? bound.at(n) : std::string(); };
 }
 
 // Processor time of this process (std::clock counts it on Linux and macOS).
@@ -76,10 +85,7 @@ void BM_ScanAt1200Among8Ports(benchmark::State& state)
         state.SkipWithError("the virtual meter did not start");
         return;
     }
-    // The meter is port 5 of 8.
-    std::map<int16_t, std::string> bound;
-    for (int n = 1, i = 1; n <= 8; ++n) bound[static_cast<int16_t>(n)] = (n == 5 ? paths[0] : paths[i++]).toStdString();
-    QtSerialPortProvider ports([&](int16_t n) { return bound.count(n) ? bound[n] : std::string(); });
+    QtSerialPortProvider ports(MeterOnPort5Of8(paths));
     QtEventPump pump;
     SteadyClock clock;
     RecordingReporter reporter;
@@ -103,9 +109,7 @@ void BM_ReturningMeter(benchmark::State& state)
         state.SkipWithError("the virtual meter did not start");
         return;
     }
-    std::map<int16_t, std::string> bound;
-    for (int n = 1, i = 1; n <= 8; ++n) bound[static_cast<int16_t>(n)] = (n == 5 ? paths[0] : paths[i++]).toStdString();
-    QtSerialPortProvider ports([&](int16_t n) { return bound.count(n) ? bound[n] : std::string(); });
+    QtSerialPortProvider ports(MeterOnPort5Of8(paths));
     QtEventPump pump;
     SteadyClock clock;
     RecordingReporter reporter;

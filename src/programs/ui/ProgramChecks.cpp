@@ -1,5 +1,7 @@
 #include "programs/ui/ProgramChecks.h"
 
+#include <QComboBox>
+
 #include <cctype>
 
 #include "programs/UserProgram.h"
@@ -38,6 +40,17 @@ int MeterRefusal(const UserProgram& program)
         if (!IsPlainNumber(program[i])) return 1159;
     if (program.HasSeparator()) return 1159;
     return 0;
+}
+
+void ShowInCombo(QComboBox* box, const std::string& value)
+{
+    const QString v = QString::fromStdString(value);
+    int i = box->findText(v);
+    if (i < 0) {
+        box->addItem(v);
+        i = box->count() - 1;
+    }
+    box->setCurrentIndex(i);
 }
 
 }  // namespace kelvra

@@ -42,18 +42,6 @@ QPushButton* Button(QWidget* parent, const char* name, int caption, int tip)
     return b;
 }
 
-// A display-only list that also shows a value that is not among its entries.
-void ShowInCombo(QComboBox* box, const std::string& value)
-{
-    const QString v = QString::fromStdString(value);
-    int i = box->findText(v);
-    if (i < 0) {
-        box->addItem(v);
-        i = box->count() - 1;
-    }
-    box->setCurrentIndex(i);
-}
-
 std::string Question(const std::string& no, bool exists)
 {
     std::string q = exists ? ResText(1146) + "\r\n" : std::string();

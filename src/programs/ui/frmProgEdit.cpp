@@ -45,16 +45,6 @@ void Filter(QLineEdit* e, const QString& from, const QString& to)
     });
 }
 
-void Select(QComboBox* box, const std::string& value)
-{
-    const QString v = QString::fromStdString(value);
-    int i = box->findText(v);
-    if (i < 0) {
-        box->addItem(v);
-        i = box->count() - 1;
-    }
-    box->setCurrentIndex(i);
-}
 
 // A number from the leading numeric part of a text, with "." as decimal point (0 when none).
 double Leading(const QString& text)
@@ -303,9 +293,9 @@ bool frmProgEdit::LoadProgram(const std::string& no, const std::string& file, bo
                           txtMeasUnit, txtUserName};
     for (size_t i = 0; i < 12; ++i)
         if (texts[i]) texts[i]->setText(QString::fromStdString(p[i]));
-    Select(cboCuvette, p[prog::CUV]);
-    Select(cboLambda, p[prog::LAMBDA]);
-    Select(cboResolution, p[prog::RES]);
+    ShowInCombo(cboCuvette, p[prog::CUV]);
+    ShowInCombo(cboLambda, p[prog::LAMBDA]);
+    ShowInCombo(cboResolution, p[prog::RES]);
     if (withPairs)
         for (size_t i = 0; i < prog::kPairs; ++i) {
             txtValX[i]->setText(QString::fromStdString(p[prog::PairX(i)]));
@@ -419,9 +409,9 @@ void frmProgEdit::Clear()
 {
     for (QLineEdit* e : {txtModel, txtMRB, txtMRE, txtE0, txtSlope, txtFormula, txtMeasUnit}) e->clear();
     txtUserName->setText(QString::fromStdString(m_services.login.UserName()));
-    Select(cboCuvette, "16");
-    Select(cboLambda, "436");
-    Select(cboResolution, "0.01");
+    ShowInCombo(cboCuvette, "16");
+    ShowInCombo(cboLambda, "436");
+    ShowInCombo(cboResolution, "0.01");
     for (QCheckBox* c : {chkBlankRequired, chkCalLinePossible, chkCalLineRequired}) c->setChecked(false);
 }
 
