@@ -46,7 +46,13 @@ std::string CConfig::WorkDir()
             m_reporter.Error(ResText(txt::kNoAppDataFolder));
             return "";
         }
-        if (!FileExists(path) && !WriteConfigFile(path, kPrefix + m_folders.Documents())) return "";
+        if (!FileExists(path)) {
+            // The documents folder is the first working directory; a new account may not have
+            // one yet, so it is made here rather than reported missing at the first listing.
+            const std::string documents = m_folders.Documents();
+            if (!WriteConfigFile(path, kPrefix + documents)) return "";
+            if (!documents.empty() && !DirectoryExists(documents)) CreateDirectories(documents);
+        }
         std::string text;
         if (!ReadConfigFile(path, text)) return "";
         if (Utf8Length(text) <= kPrefixLength) return "";

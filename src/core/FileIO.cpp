@@ -131,6 +131,13 @@ bool DirectoryExists(const std::string& path)
     return fs::is_directory(ToPath(path), ec);
 }
 
+bool CreateDirectories(const std::string& path)
+{
+    std::error_code ec;
+    fs::create_directories(ToPath(path), ec);
+    return fs::is_directory(ToPath(path), ec);
+}
+
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error)
 {
     std::ifstream in(ToPath(path), std::ios::binary);

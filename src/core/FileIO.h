@@ -11,6 +11,8 @@ namespace kelvra {
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Creates a folder and the folders above it that are missing; true when it exists afterwards.
+bool CreateDirectories(const std::string& path);
 
 // Reads every byte of the file. On failure `error` holds a German description.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);

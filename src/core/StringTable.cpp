@@ -277,6 +277,8 @@ const Entry kEntries[] = {
     {2039, "nicht nutzbar: %1"},
     {2040, "Der Pfad enthält Zeichen, die in der Konfigurationsdatei nicht gespeichert werden können:\r\n%1"},
     {2041, "Der Anwendungsdaten-Ordner des Benutzers ist nicht bekannt."},
+    {2042, "Das Verzeichnis ist nicht vorhanden:\r\n%1"},
+    {2043, "%1\r\nDie Datei ist schreibgeschützt. Bitte einen anderen Namen wählen."},
     {2045, "Der Drucker meldet keine nutzbare Seitengröße."},
     {2046, "Der Drucker %1 nimmt den Auftrag nicht an."},
     {2050, "Diese Datei in den Papierkorb verschieben?"},

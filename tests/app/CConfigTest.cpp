@@ -21,22 +21,30 @@ class CConfigTest : public ::testing::Test {
 protected:
     CConfigTest() : config(folders, reporter)
     {
-        folders.documents = "/home/lab/Documents";
+        folders.documents = home.File("Documents");
         folders.appData = dir.Path();
     }
     std::string ConfigText() const { return dir.Read("KelvraConfig.ini"); }
 
-    test::TempDir dir;
+    test::TempDir dir, home;
     FakeFolders folders;
     RecordingReporter reporter;
     CConfig config;
 };
 
-TEST_F(CConfigTest, FirstUseStoresTheDocumentsFolder)
+TEST_F(CConfigTest, FirstUseStoresTheDocumentsFolderAndMakesIt)
 {
-    EXPECT_EQ(config.WorkDir(), "/home/lab/Documents");
-    EXPECT_EQ(ConfigText(), "Dir = /home/lab/Documents") << "no line end";
+    // A new account may have no documents folder yet: it is made, so the first listing works.
+    ASSERT_FALSE(std::filesystem::exists(folders.documents));
+    EXPECT_EQ(config.WorkDir(), folders.documents);
+    EXPECT_EQ(ConfigText(), "Dir = " + folders.documents) << "no line end";
+    EXPECT_TRUE(std::filesystem::is_directory(folders.documents));
     EXPECT_TRUE(reporter.boxes.empty());
+
+    // A stored folder is the user's choice: when it has gone, it is not made again.
+    std::filesystem::remove(folders.documents);
+    EXPECT_EQ(config.WorkDir(), folders.documents);
+    EXPECT_FALSE(std::filesystem::exists(folders.documents));
 }
 
 TEST_F(CConfigTest, ReadsWhatFollowsTheFirstSixCharacters)

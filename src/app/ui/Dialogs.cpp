@@ -47,6 +47,32 @@ void SetWindowIcon(QWidget* window, const InstallationSettings& settings)
     if (QFileInfo::exists(icon)) window->setWindowIcon(QIcon(icon));
 }
 
+QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo)
+{
+    auto* band = new QWidget(window);
+    band->setObjectName("picHead");
+    band->setAutoFillBackground(true);
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    band->setPalette(white);
+    imgHead = new QLabel(band);
+    imgHead->setObjectName("imgHead");
+    imgHead->setPixmap(QPixmap(GraficsFile(settings, "Head.png")));
+    imgLogo = new QLabel(band);
+    imgLogo->setObjectName("imgLogo");
+    const QString logo = Q(settings.LogoPath());
+    if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
+    // A narrow window cuts the header picture on the right rather than growing for it.
+    imgHead->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    imgHead->setMinimumHeight(imgHead->pixmap().height());
+    imgHead->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* layout = new QHBoxLayout(band);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(imgHead, 1);
+    layout->addWidget(imgLogo, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return band;
+}
+
 void SetHelpContext(QWidget* window, int context) { window->setProperty("helpContext", context); }
 
 int HelpContextOf(const QWidget* window)

@@ -20,6 +20,9 @@ class Reporter;
 // The window icon "Grafics/Main.ico" and the help topic (F1) of a window.
 void SetWindowIcon(QWidget* window, const InstallationSettings& settings);
 void SetHelpContext(QWidget* window, int context);
+// The white band with the header picture and the maker's logo (when its file exists) that the
+// program and protocol windows carry on top.
+QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo);
 int HelpContextOf(const QWidget* window);  // 0 when the window has none
 
 // Shown during a long meter operation without blocking the caller's code, but window-modal: the

@@ -36,7 +36,7 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& fi
         const QFileInfo info(path);
         if (info.exists() && !info.isWritable()) {
             QMessageBox::warning(parent, ResQString(1115),
-                                 QDir::toNativeSeparators(path) + "\nDie Datei ist schreibgeschützt. Bitte einen anderen Namen wählen.");
+                                 QString::fromStdString(ResFormat(txt::kFileReadOnly, {QDir::toNativeSeparators(path).toStdString()})));
             continue;
         }
         return QDir::toNativeSeparators(path);

@@ -31,29 +31,6 @@ constexpr int kHelpTopic = 30010;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo)
-{
-    auto* band = new QWidget(window);
-    band->setObjectName("picHead");
-    band->setAutoFillBackground(true);
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
-    imgHead = new QLabel(band);
-    imgHead->setObjectName("imgHead");
-    imgHead->setPixmap(QPixmap(Q(JoinPath(settings.GraficsFolder(), "Head.png"))));
-    imgLogo = new QLabel(band);
-    imgLogo->setObjectName("imgLogo");
-    const QString logo = Q(settings.LogoPath());
-    if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
-    auto* layout = new QHBoxLayout(band);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(imgHead, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addStretch(1);
-    layout->addWidget(imgLogo, 0, Qt::AlignRight | Qt::AlignVCenter);
-    return band;
-}
-
 void AlignFirstColumns(QWidget* window)
 {
     // The captions' column as wide in every frame, so that the values line up under each other.

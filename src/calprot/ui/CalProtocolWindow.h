@@ -18,10 +18,6 @@ class InstallationSettings;
 class MainFrame;
 struct Services;
 
-// The white band with the header picture and the maker's logo (when its file exists) that the
-// protocol windows and the LOT editor carry on top.
-QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo);
-
 // Makes the first (the captions') column of every frame's grid equally wide.
 void AlignFirstColumns(QWidget* window);
 

@@ -21,6 +21,7 @@
 #include "app/ui/FileDialogs.h"
 #include "app/ui/LoadCaptions.h"
 #include "app/ui/MainFrame.h"
+#include "core/FileIO.h"
 #include "core/StringTable.h"
 #include "programs/ui/ProgramChecks.h"
 #include "programs/ui/frmProgEdit.h"
@@ -151,6 +152,7 @@ frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* pa
     sbWorkDir = new QStatusBar(this);
     sbWorkDir->hide();
     auto* main = new QVBoxLayout(this);
+    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
     main->addLayout(lists, 1);
     main->addLayout(buttons);
     main->addWidget(sbWorkDir);
@@ -229,7 +231,7 @@ void frmProgConsole::Open()
     if (!m_meterRead) m_services.reporter.Error(ResText(1150));
     if (!FillMeterList()) m_services.reporter.Error(ResText(1150));
     ShowWorkDir();
-    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    if (!FillFileList()) ReportFileListFailure();
     UpdateSelectionAndButtons(Select::Default, true);
     timUpdate->start();
 }
@@ -275,6 +277,16 @@ bool frmProgConsole::FillFileList()
         lstProgsPC->addItem(item);
     }
     return true;
+}
+
+void frmProgConsole::ReportFileListFailure()
+{
+    // A folder that has gone (a network drive, a removed stick) is named, so the user knows
+    // what to change.
+    std::string text = ResText(1164);
+    const std::string dir = m_services.usrDefProg.WorkDir();
+    if (!dir.empty() && !DirectoryExists(dir)) text += "\r\n" + ResFormat(txt::kFolderMissing, {dir});
+    m_services.reporter.Error(text);
 }
 
 std::string frmProgConsole::FileNameOf(int row) const
@@ -468,7 +480,7 @@ void frmProgConsole::CopyToPC()
     // Only ".csv" files are listed.
     if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
     if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) m_services.reporter.Error(ResText(1088));
-    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    if (!FillFileList()) ReportFileListFailure();
     UpdateSelectionAndButtons(Select::Key, true, no);
 }
 
@@ -503,7 +515,7 @@ void frmProgConsole::CopyToPCAll()
             return;
         }
         if (!FillFileList()) {
-            m_services.reporter.Error(ResText(1164));
+            ReportFileListFailure();
             UpdateSelectionAndButtons(Select::Default, true);
             return;
         }
@@ -621,7 +633,7 @@ void frmProgConsole::DeletePC()
         return;
     }
     if (!m_services.usrDefProg.DeleteFile(file)) m_services.reporter.Error(ResText(1097));
-    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    if (!FillFileList()) ReportFileListFailure();
     UpdateSelectionAndButtons(Select::Key, false, file);
 }
 
@@ -635,14 +647,14 @@ void frmProgConsole::DeleteAllPC()
         return;
     }
     if (!m_services.usrDefProg.DeleteFileAll()) m_services.reporter.Error(ResText(1100));
-    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    if (!FillFileList()) ReportFileListFailure();
     UpdateSelectionAndButtons(Select::Key, fromMeter, Key(fromMeter, no, file));
 }
 
 void frmProgConsole::ReturnFromEditor()
 {
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
-    if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+    if (!FillFileList()) ReportFileListFailure();
     UpdateSelectionAndButtons(Select::Key, m_reqFromMeter, Key(m_reqFromMeter, m_reqProgNum, m_reqFileName));
 }
 
@@ -684,7 +696,7 @@ void frmProgConsole::ChangeWorkDir()
     if (!dir.empty()) {
         m_services.usrDefProg.SetWorkDir(dir);
         ShowWorkDir();
-        if (!FillFileList()) m_services.reporter.Error(ResText(1164));
+        if (!FillFileList()) ReportFileListFailure();
     }
     timUpdate->start();
     UpdateSelectionAndButtons(Select::Key, fromMeter, Key(fromMeter, no, file));

@@ -95,6 +95,8 @@ public:
     QPushButton* cmdCancel;
     QStatusBar* sbWorkDir;
     QTimer* timUpdate;
+    QLabel* imgHead;
+    QLabel* imgLogo;
 
 private:
     enum class Select { Default, Key };
@@ -102,6 +104,7 @@ private:
     bool FillMeterList();
     bool FillFileList();
     void ShowWorkDir();
+    void ReportFileListFailure();  // 1164, naming the folder when it is missing
     bool ShowProgram(const UserProgram& program);
     void ClearDetails();
     void UpdateSelectionAndButtons(Select how, bool fFromMeter, const std::string& key = {});

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFrame>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -166,6 +167,7 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     SetTag(cmdCalCalculate, 1121);
     cmdTransfer = new QPushButton(fraPairs);
     SetTag(cmdTransfer, 1141);
+    cmdTransfer->setEnabled(false);  // until a line has been computed
     pairs->addWidget(cmdCalCalculate, int(prog::kPairs) + 1, 0);
     pairs->addWidget(cmdTransfer, int(prog::kPairs) + 1, 1);
     pairs->setRowStretch(int(prog::kPairs) + 2, 1);  // the rows stay together under their titles
@@ -200,10 +202,19 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     cal->addLayout(right, 1);
     calSection->hide();
 
-    auto* main = new QHBoxLayout(this);
-    main->addWidget(fraProgram);
-    main->addLayout(buttons);
-    main->addWidget(calSection, 1);
+    linDiv = new QFrame(this);
+    linDiv->setObjectName("linDiv");
+    linDiv->setFrameShape(QFrame::VLine);
+    linDiv->setFrameShadow(QFrame::Sunken);
+    linDiv->hide();
+    auto* body = new QHBoxLayout;
+    body->addWidget(fraProgram);
+    body->addLayout(buttons);
+    body->addWidget(linDiv);
+    body->addWidget(calSection, 1);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
+    main->addLayout(body, 1);
     setTabOrder(cmdClear, cmdCancel);
     setTabOrder(cmdCancel, cmdSaveDevice);
     setTabOrder(cmdSaveDevice, cmdSaveFile);
@@ -258,6 +269,19 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     }
     txtUserName->setText(QString::fromStdString(services.login.UserName()));
     cmdSaveDevice->setEnabled(services.device.Online());
+    ApplyViewSize();
+}
+
+void frmProgEdit::ApplyViewSize()
+{
+    // The designed sizes of the two views (in twentieths of a point), never smaller than what
+    // the fields need with the user's fonts.
+    const int width = m_extended ? 13770 : 6075;
+    const int height = m_extended ? 8895 : 6550;
+    layout()->invalidate();
+    layout()->activate();
+    const QSize designed(width * logicalDpiX() / 1440, height * logicalDpiY() / 1440);
+    resize(designed.expandedTo(minimumSizeHint()));
 }
 
 bool frmProgEdit::eventFilter(QObject* watched, QEvent* event)
@@ -419,6 +443,7 @@ bool frmProgEdit::Recalculate(bool loud)
 {
     m_calValid = false;
     m_a0 = m_a1 = 0;
+    cmdTransfer->setEnabled(false);
     picCalLine->Clear();
     std::vector<double> x, y;
     for (size_t i = 0; i < prog::kPairs; ++i) {
@@ -448,6 +473,7 @@ bool frmProgEdit::Recalculate(bool loud)
                               Sci(xn) + "  mg/l", Sci(xb) + "  mg/l"};
     for (int i = 0; i < 9; ++i) lblValues[i]->setText(texts[i]);
     m_calValid = true;
+    cmdTransfer->setEnabled(true);
     m_a0 = a0;
     m_a1 = a1;
     if (!picCalLine->SetData(x, y, a0, a1)) {
@@ -469,11 +495,12 @@ void frmProgEdit::ToggleExtended()
 {
     m_extended = !m_extended;
     calSection->setVisible(m_extended);
+    linDiv->setVisible(m_extended);
     txtE0->setEnabled(!m_extended);
     txtSlope->setEnabled(!m_extended);
     cmdExtended->setText(ResQString(m_extended ? 1214 : 1117));
     SetHelpContext(this, m_extended ? 20030 : (m_new ? 20010 : 20020));
-    adjustSize();
+    ApplyViewSize();
 }
 
 }  // namespace kelvra

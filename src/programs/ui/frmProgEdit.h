@@ -7,6 +7,7 @@
 #include "programs/UserProgram.h"
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QComboBox;
 class QLineEdit;
@@ -67,6 +68,9 @@ public:
     // A0, A1, YQ, XQ, N, SX0, VX0, XN, XB.
     QLabel* lblValues[9];
     class CalChart* picCalLine;
+    QFrame* linDiv;  // between the program and the calibration section, in the extended view
+    QLabel* imgHead;
+    QLabel* imgLogo;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +80,7 @@ private:
     // CollectProgram and the range check, with their messages; false stops a save.
     bool CollectChecked(UserProgram& program);
     bool RunOnMeter(const std::function<void()>& work);
+    void ApplyViewSize();
 
     MainFrame& m_frame;
     Services& m_services;

@@ -335,6 +335,50 @@ private slots:
         QCOMPARE(c.lstProgsMeter->currentItem()->text(), QString("903"));  // the selection it opened with
     }
 
+    void aFullMeterRefusesANewProgram()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "photometer-ph", "--programs", "100"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device());
+        frmProgConsole c(p.main, p.main.GetServices());
+        int opened = 0;
+        c.openEditor = [&](frmProgConsole&) { ++opened; };
+        c.Open();
+        QCOMPARE(c.lstProgsMeter->count(), 100);
+        QCOMPARE(c.lstProgsMeter->item(99)->text(), QString("999"));
+        QVERIFY(p.t.reporter.boxes.empty());
+        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QCOMPARE(opened, 0);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Alle Programmplätze belegt!\r\nBitte zuerst ein Programm löschen!"));
+        QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
+        QVERIFY(c.timUpdate->isActive());
+        // Deleting one makes room: its number is the one a new program gets.
+        c.lstProgsMeter->setCurrentRow(5);
+        c.confirm = [](const std::string&) { return true; };
+        QTest::mouseClick(c.cmdDeleteMeter, Qt::LeftButton);
+        QCOMPARE(c.lstProgsMeter->count(), 99);
+        std::string free;
+        QVERIFY(p.main.GetServices().usrDefProg.GetFreeProgNumMeter(free));
+        QCOMPARE(free, std::string("905"));
+        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+    }
+
+    void aMissingWorkingDirectoryIsNamed()
+    {
+        Program p("", {SampleProgram("905")});
+        const QString gone = p.t.Path("progs");
+        QDir(gone).removeRecursively();
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text, "Fehler beim Lesen des Verzeichnisses!\r\nDas Verzeichnis ist nicht vorhanden:\r\n" +
+                                                 QDir::toNativeSeparators(gone).toStdString());
+        QCOMPARE(c.lstProgsPC->count(), 0);
+    }
+
     void theMainWindowOpensTheConsoleModally()
     {
         Program p("", {SampleProgram("905")});

@@ -248,6 +248,7 @@ private slots:
         QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Bitte mindestens 3 Wertepaare eingeben!"));
         QVERIFY(Values(e)[0].isEmpty() && !e.picCalLine->Drawn());
+        QVERIFY(!e.cmdTransfer->isEnabled());
         e.txtE0->setText("7");
         QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
         QCOMPARE(e.txtE0->text(), QString("7"));
@@ -321,6 +322,67 @@ private slots:
         UserProgram back;
         QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 950.csv"));
         QCOMPARE(back[prog::PairY(2)], std::string("0.398"));
+    }
+
+    void aMeterWithoutTheCalibrationLineKeepsItsFlags()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString log = QDir::temp().filePath("kelvra-editor-nocalline.log");
+        QFile::remove(log);
+        // A turbidity photometer without the special firmware has no calibration line.
+        MeterSim sim({"--profile", "photometer-ph", "--name", "Quantilux Turb", "--log", log});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device());
+        QVERIFY(!p.main.GetServices().device.SupportsCalLine(""));
+        UserProgram prog;
+        const std::array<std::string, 11> head = {"960", "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
+        for (size_t i = 0; i < head.size(); ++i) prog[i] = head[i];
+        prog[prog::BLANKREQ] = "0";
+        prog[prog::CALPSB] = "1";
+        prog[prog::CALREQ] = "1";
+        QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 960.csv").toStdString()));
+        p.console.Refresh();
+        p.console.lstProgsPC->setCurrentRow(0);
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        // Disabled, but showing and keeping what the program holds.
+        QVERIFY(!e.chkCalLinePossible->isEnabled() && !e.chkCalLineRequired->isEnabled());
+        QVERIFY(e.chkBlankRequired->isEnabled());
+        QVERIFY(e.chkCalLinePossible->isChecked() && e.chkCalLineRequired->isChecked());
+        e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
+        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        UserProgram back;
+        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 960.csv"));
+        QCOMPARE(back[prog::CALPSB] + back[prog::CALREQ], std::string("11"));
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
+        QVERIFY2(StoreCommands(log).last().endsWith(",0,1,1"), qPrintable(StoreCommands(log).last()));
+        QFile::remove(log);
+    }
+
+    void theTwoViewsHaveTheirDesignedSizesAndPictures()
+    {
+        Program p("");
+        QFile::copy(KELVRA_BIN_DIR "/Grafics/Logo_0.gif", p.t.ProgramFolder() + "/Grafics/Logo_0.gif");
+        QFile::copy(KELVRA_BIN_DIR "/Grafics/Head.png", p.t.ProgramFolder() + "/Grafics/Head.png");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        e.show();
+        QVERIFY(!e.imgHead->pixmap().isNull() && !e.imgLogo->pixmap().isNull());
+        auto px = [&](int twips, int dpi) { return twips * dpi / 1440; };
+        // Never smaller than designed; larger only where the fields need it.
+        QVERIFY(e.width() >= px(6075, e.logicalDpiX()) && e.height() >= px(6550, e.logicalDpiY()));
+        QCOMPARE(e.size(), QSize(px(6075, e.logicalDpiX()), px(6550, e.logicalDpiY())).expandedTo(e.minimumSizeHint()));
+        QVERIFY(e.linDiv->isHidden());
+        const QSize collapsed = e.size();
+        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QVERIFY(e.width() >= px(13770, e.logicalDpiX()) && e.height() >= px(8895, e.logicalDpiY()));
+        QVERIFY(!e.linDiv->isHidden() && e.linDiv->x() < e.calSection->x());
+        QCOMPARE(e.cmdExtended->text(), QString("<< Einklappen"));
+        // The logo stays in the band's right part, clear of the header picture's text.
+        QVERIFY(e.imgLogo->geometry().right() <= e.width());
+        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QCOMPARE(e.size(), collapsed);
+        QVERIFY(e.linDiv->isHidden());
+        QCOMPARE(e.cmdExtended->text(), QString("Kalibration >>"));
     }
 
     void aNewProgramStartsWithTheFreeNumber()
