@@ -202,6 +202,7 @@ TEST_F(CalProtocolTest, AFailedReadingKeepsWhatIsHeld)
         {"terminator only", [&] { AnswerRaw("U.586", "\r\n!\r\n>"); }},
         {"lead-in only", [&] { AnswerRaw("U.586", "\r\n\r\n!\r\n>"); }},
         {"malformed", [&] { Answer("U.586", "P,2024"); }},
+        {"not a real date", [&] { Answer("U.586", "P,2024,13,1,14,5,9,0,-58.9,3,4,7,0,1,0,x"); }},
         {"no greeting", [&] { AnswerRaw("U.400", test::kSilent); }},
     };
     for (const auto& f : failures) {

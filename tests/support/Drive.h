@@ -2,6 +2,7 @@
 // Driving modal windows in window tests the way a user would.
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -34,7 +35,11 @@ inline void AnswerFileDialog(const QString& path, QString* seenTitle = nullptr, 
             QMetaObject::invokeMethod(dialog, "reject");
             return;
         }
-        dialog->selectFile(path);
+        // Typed into the name box: selectFile() leaves the box alone while it has the focus.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(path);
+        else
+            dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
