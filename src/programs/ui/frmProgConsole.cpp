@@ -662,6 +662,18 @@ void frmProgConsole::NewProgram()
 {
     m_newProgram = true;
     timUpdate->stop();
+    if (!m_services.usrDefProg.CacheFollowsMeter()) {
+        // A stopped or failed transfer left the list out of step with the meter; a free number
+        // can only be told from a list read again, and "all taken" would be wrong here.
+        m_meterRead = ReadMeterPrograms();
+        if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
+        UpdateSelectionAndButtons(Select::Default, true);
+        if (!m_meterRead) {
+            m_services.reporter.Error(ResText(1150));
+            timUpdate->start();
+            return;
+        }
+    }
     std::string free;
     if (!m_services.usrDefProg.GetFreeProgNumMeter(free)) {
         m_services.reporter.Warning(ResText(1156) + "\r\n" + ResText(1157));

@@ -366,6 +366,28 @@ private slots:
         QCOMPARE(opened, 1);
     }
 
+    void aListOutOfStepIsReadAgainBeforeANewNumber()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        // The meter stores 905 but refuses to give it back: the list cannot follow the meter.
+        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse"});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device(), {SampleProgram("905")});
+        frmProgConsole c(p.main, p.main.GetServices());
+        int opened = 0;
+        c.openEditor = [&](frmProgConsole&) { ++opened; };
+        c.Open();
+        c.lstProgsPC->setCurrentRow(0);
+        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        QVERIFY(!p.main.GetServices().usrDefProg.CacheFollowsMeter());
+        p.t.reporter.boxes.clear();
+        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QCOMPARE(opened, 0);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
+        QVERIFY(!c.cmdNewProgram->isEnabled() && !c.cmdCopyToMeter->isEnabled());
+    }
+
     void aMissingWorkingDirectoryIsNamed()
     {
         Program p("", {SampleProgram("905")});
