@@ -54,34 +54,47 @@ QString CalChart::XMaxText() const { return m_drawn ? Fixed3(m_xMax) : QString()
 QString CalChart::YMinText() const { return m_drawn ? Fixed3(m_bottom) : QString(); }
 QString CalChart::YMaxText() const { return m_drawn ? Fixed3(m_top) : QString(); }
 
+void CalChart::SetAxisTitles(const QString& x, const QString& y)
+{
+    m_xTitle = x;
+    m_yTitle = y;
+    update();
+}
+
 void CalChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QFontMetrics fm = fontMetrics();
-    // The design's proportions: axes with a margin of 1/31 of their length before the ticks.
-    const int left = fm.horizontalAdvance("-0.000") + 8;
-    const int right = width() - 8;
-    const int topY = fm.height();
-    const int bottomY = height() - 2 * fm.height() - 4;
-    const double marginX = (right - left) / 33.0, marginY = (bottomY - topY) / 27.0;
-    const double x0 = left + marginX, x1 = right - marginX;
+    // The designed proportions: each axis reaches 1/33 (X) and 1/27 (Y) of its length beyond
+    // the usable part, the X axis to the left of the Y axis, so that x = 0 lies on the Y axis,
+    // and the Y axis below the lowest usable point, where the X axis crosses it.
+    const int left = fm.horizontalAdvance("-0.000") + 8;  // the Y axis
+    const int right = width() - 8;                          // the X axis' end
+    const int topY = fm.height() + 2;                       // the Y axis' top end
+    const int bottomY = height() - 2 * fm.height() - 4;     // the Y axis' bottom end
+    const double marginX = (right - left) / 32.0, marginY = (bottomY - topY) / 27.0;
+    const double x0 = left, x1 = right - marginX;
     const double yLow = bottomY - marginY, yHigh = topY + marginY;
     p.setPen(palette().color(QPalette::WindowText));
     p.drawLine(left, topY, left, bottomY);
-    p.drawLine(int(left - 5), int(yHigh), int(left + 5), int(yHigh));
-    if (!m_drawn) {
-        p.drawLine(left, int(yLow), right, int(yLow));
-        return;
-    }
+    p.drawLine(QPointF(left - 5, yHigh), QPointF(left + 5, yHigh));  // the top value's tick
+    p.drawLine(QPointF(left - 5, yLow), QPointF(left, yLow));        // the bottom value's tick
+    p.drawText(QRectF(left + 6, 0, width() - left - 6, fm.height()), Qt::AlignLeft, m_yTitle);
+    // Without a line the X axis rests on the lowest usable point.
+    const double axisY = m_drawn ? yLow - (0 - m_bottom) / (m_top - m_bottom) * (yLow - yHigh) : yLow;
+    p.drawLine(QPointF(left - marginX, axisY), QPointF(right, axisY));
+    p.drawLine(QPointF(x1, axisY - 5), QPointF(x1, axisY + 5));
+    const QRectF labels(x0, axisY + 6, x1 - x0, fm.height());
+    p.drawText(labels, Qt::AlignHCenter, m_xTitle);
+    if (!m_drawn) return;
     auto X = [&](double x) { return x0 + x / m_xMax * (x1 - x0); };
     auto Y = [&](double y) { return yLow - (y - m_bottom) / (m_top - m_bottom) * (yLow - yHigh); };
-    const double axisY = Y(0);  // the X axis passes through absorbance 0
-    p.drawLine(QPointF(left, axisY), QPointF(right, axisY));
-    p.drawLine(QPointF(x1, axisY - 5), QPointF(x1, axisY + 5));
     p.drawText(QRectF(0, yHigh - fm.height() / 2.0, left - 6, fm.height()), Qt::AlignRight, YMaxText());
     p.drawText(QRectF(0, yLow - fm.height() / 2.0, left - 6, fm.height()), Qt::AlignRight, YMinText());
-    p.drawText(QRectF(left, axisY + 6, 100, fm.height()), Qt::AlignLeft, "0.000");
-    p.drawText(QRectF(x1 - 100, axisY + 6, 100, fm.height()), Qt::AlignRight, XMaxText());
+    // Below a negative bottom the zero of the X axis moves right, clear of the bottom's value.
+    const double shift = m_bottom < 0 ? logicalDpiX() * 200.0 / 1440 : 0;
+    p.drawText(labels.adjusted(shift, 0, 0, 0), Qt::AlignLeft, "0.000");
+    p.drawText(labels, Qt::AlignRight, XMaxText());
     for (size_t i = 0; i < m_x.size(); ++i) {
         const QPointF c(X(m_x[i]), Y(m_y[i]));
         p.drawLine(c - QPointF(4, 0), c + QPointF(4, 0));

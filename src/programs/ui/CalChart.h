@@ -14,6 +14,10 @@ public:
     // a value that is not finite).
     bool SetData(const std::vector<double>& x, const std::vector<double>& y, double a0, double a1);
     void Clear();
+    // The axes' titles: the concentration's and the absorbance's column titles of the pairs.
+    void SetAxisTitles(const QString& x, const QString& y);
+    QString XTitle() const { return m_xTitle; }
+    QString YTitle() const { return m_yTitle; }
     bool Drawn() const { return m_drawn; }
     // What the axis labels show ("0.000" format).
     QString XMaxText() const;
@@ -27,6 +31,7 @@ private:
     std::vector<double> m_x, m_y;
     double m_a0 = 0, m_a1 = 0, m_xMax = 0, m_top = 0, m_bottom = 0;
     bool m_drawn = false;
+    QString m_xTitle, m_yTitle;
 };
 
 }  // namespace kelvra

@@ -147,8 +147,11 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     auto* fraPairs = new QGroupBox(calSection);
     SetTag(fraPairs, 1119);
     auto* pairs = new QGridLayout(fraPairs);
-    pairs->addWidget(new QLabel("c [mg/l]", fraPairs), 0, 0);
+    auto* lblX = new QLabel("c [mg/l]", fraPairs);
+    lblX->setObjectName("lblX");
+    pairs->addWidget(lblX, 0, 0);
     auto* lblY = new QLabel(fraPairs);
+    lblY->setObjectName("lblY");
     SetTag(lblY, 1142);
     pairs->addWidget(lblY, 0, 1);
     for (size_t i = 0; i < prog::kPairs; ++i) {
@@ -220,6 +223,7 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     setTabOrder(cmdSaveDevice, cmdSaveFile);
     setTabOrder(cmdSaveFile, txtProgNum);
     LoadCaptions(this);
+    picCalLine->SetAxisTitles(lblX->text(), lblY->text());
 
     auto guard = [this](void (frmProgEdit::*f)()) {
         return [this, f] {

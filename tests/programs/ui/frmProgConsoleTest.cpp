@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/ui/Dialogs.h"
 #include "app/ui/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
@@ -409,7 +410,7 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* c = qobject_cast<frmProgConsole*>(QApplication::activeModalWidget());
             if (!c) return;
-            modal = c->isModal();
+            modal = c->isModal() && HelpContextOf(c) == 20000;
             seen = c->lstProgsPC->count() ? c->lstProgsPC->item(0)->text() : QString();
             QTest::mouseClick(c->cmdCancel, Qt::LeftButton);
         });

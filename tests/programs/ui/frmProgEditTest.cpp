@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/ui/Dialogs.h"
 #include "app/ui/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
@@ -233,6 +234,8 @@ private slots:
         QVERIFY(e.picCalLine->Drawn());
         QCOMPARE(e.picCalLine->XMaxText(), QString("2.000"));
         QCOMPARE(e.picCalLine->YMaxText(), QString("0.398"));
+        QCOMPARE(e.picCalLine->XTitle(), QString("c [mg/l]"));
+        QCOMPARE(e.picCalLine->YTitle(), QString("Abs"));
         QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
         QCOMPARE(e.txtE0->text(), QString("0.0018"));
         QCOMPARE(e.txtSlope->text(), QString("0.1992"));
@@ -372,8 +375,10 @@ private slots:
         QVERIFY(e.width() >= px(6075, e.logicalDpiX()) && e.height() >= px(6550, e.logicalDpiY()));
         QCOMPARE(e.size(), QSize(px(6075, e.logicalDpiX()), px(6550, e.logicalDpiY())).expandedTo(e.minimumSizeHint()));
         QVERIFY(e.linDiv->isHidden());
+        QCOMPARE(HelpContextOf(&e), 20020);  // a change, collapsed
         const QSize collapsed = e.size();
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QCOMPARE(HelpContextOf(&e), 20030);
         QVERIFY(e.width() >= px(13770, e.logicalDpiX()) && e.height() >= px(8895, e.logicalDpiY()));
         QVERIFY(!e.linDiv->isHidden() && e.linDiv->x() < e.calSection->x());
         QCOMPARE(e.cmdExtended->text(), QString("<< Einklappen"));
@@ -382,6 +387,7 @@ private slots:
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
         QCOMPARE(e.size(), collapsed);
         QVERIFY(e.linDiv->isHidden());
+        QCOMPARE(HelpContextOf(&e), 20020);
         QCOMPARE(e.cmdExtended->text(), QString("Kalibration >>"));
     }
 
@@ -392,14 +398,17 @@ private slots:
         QVERIFY(sim.Ok());
         Program p(sim.Device());
         QString title, number, model;
+        int help = 0;
         p.console.openEditor = [&](frmProgConsole& c) {
             frmProgEdit e(p.main, p.main.GetServices(), c);
             title = e.windowTitle();
+            help = HelpContextOf(&e);
             number = e.txtProgNum->text();
             model = e.txtModel->text();
         };
         QTest::mouseClick(p.console.cmdNewProgram, Qt::LeftButton);
         QCOMPARE(title, QString("Neues Programm"));
+        QCOMPARE(help, 20010);
         QCOMPARE(number, QString("900"));
         QVERIFY(!model.isEmpty());  // a copy of the selected program
     }
