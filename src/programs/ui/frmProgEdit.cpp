@@ -76,6 +76,7 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     SetHelpContext(this, m_new ? 20010 : 20020);
 
     auto* fraProgram = new QGroupBox(this);
+    fraProgram->setObjectName("fraProgram");
     SetTag(fraProgram, 1075);
     auto* grid = new QGridLayout(fraProgram);
     int row = 0;
@@ -130,21 +131,28 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     txtProgNum->installEventFilter(this);
 
     cmdClear = new QPushButton(this);
+    cmdClear->setObjectName("cmdClear");
     SetTag(cmdClear, 1155);
     cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName("cmdCancel");
     SetTag(cmdCancel, 1069);
     cmdSaveDevice = new QPushButton(this);
+    cmdSaveDevice->setObjectName("cmdSaveDevice");
     SetTag(cmdSaveDevice, 1104);
     cmdSaveFile = new QPushButton(this);
+    cmdSaveFile->setObjectName("cmdSaveFile");
     SetTag(cmdSaveFile, 1111);
     cmdExtended = new QPushButton(this);
+    cmdExtended->setObjectName("cmdExtended");
     SetTag(cmdExtended, 1117);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {cmdClear, cmdCancel, cmdSaveDevice, cmdSaveFile, cmdExtended}) buttons->addWidget(b);
     buttons->addStretch();
 
     calSection = new QWidget(this);
+    calSection->setObjectName("calSection");
     auto* fraPairs = new QGroupBox(calSection);
+    fraPairs->setObjectName("fraPairsOfVariates");
     SetTag(fraPairs, 1119);
     auto* pairs = new QGridLayout(fraPairs);
     auto* lblX = new QLabel("c [mg/l]", fraPairs);
@@ -167,8 +175,10 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
         pairs->addWidget(txtValY[i], int(i) + 1, 1);
     }
     cmdCalCalculate = new QPushButton(fraPairs);
+    cmdCalCalculate->setObjectName("cmdCalCalculate");
     SetTag(cmdCalCalculate, 1121);
     cmdTransfer = new QPushButton(fraPairs);
+    cmdTransfer->setObjectName("cmdTransfer");
     SetTag(cmdTransfer, 1141);
     cmdTransfer->setEnabled(false);  // until a line has been computed
     pairs->addWidget(cmdCalCalculate, int(prog::kPairs) + 1, 0);
@@ -176,6 +186,7 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     pairs->setRowStretch(int(prog::kPairs) + 2, 1);  // the rows stay together under their titles
 
     auto* fraResults = new QGroupBox(calSection);
+    fraResults->setObjectName("fraCalResults");
     SetTag(fraResults, 1122);
     auto* results = new QGridLayout(fraResults);
     const int names[9] = {1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131};
@@ -186,12 +197,14 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
         auto* d = new QLabel(fraResults);
         SetTag(d, texts[i]);
         lblValues[i] = new QLabel(fraResults);
+        lblValues[i]->setObjectName(QString("lbl%1Value").arg(ResQString(names[i])));
         results->addWidget(n, i, 0);
         results->addWidget(d, i, 1);
         results->addWidget(new QLabel("=", fraResults), i, 2);
         results->addWidget(lblValues[i], i, 3);
     }
     auto* fraCalLine = new QGroupBox(calSection);
+    fraCalLine->setObjectName("fraCalLine");
     SetTag(fraCalLine, 1120);
     picCalLine = new CalChart(fraCalLine);
     auto* lineBox = new QVBoxLayout(fraCalLine);
@@ -218,10 +231,15 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     auto* main = new QVBoxLayout(this);
     main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
     main->addLayout(body, 1);
-    setTabOrder(cmdClear, cmdCancel);
-    setTabOrder(cmdCancel, cmdSaveDevice);
-    setTabOrder(cmdSaveDevice, cmdSaveFile);
-    setTabOrder(cmdSaveFile, txtProgNum);
+    // Keyboard order: the buttons, the fields as a program is read, then the calibration
+    // section's buttons and its pairs, X before Y.
+    QList<QWidget*> order = {cmdClear,      cmdCancel,   cmdSaveDevice,      cmdSaveFile,        cmdExtended,
+                             txtProgNum,    txtModel,    cboCuvette,         cboLambda,          txtFormula,
+                             txtMeasUnit,   chkBlankRequired, chkCalLinePossible, txtMRB,        txtMRE,
+                             cboResolution, txtE0,       txtSlope,           chkCalLineRequired, cmdCalCalculate,
+                             cmdTransfer};
+    for (size_t i = 0; i < prog::kPairs; ++i) order << txtValX[i] << txtValY[i];
+    for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
     LoadCaptions(this);
     picCalLine->SetAxisTitles(lblX->text(), lblY->text());
 

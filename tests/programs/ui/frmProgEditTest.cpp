@@ -391,6 +391,25 @@ private slots:
         QCOMPARE(e.cmdExtended->text(), QString("Kalibration >>"));
     }
 
+    void theKeyboardGoesButtonsFieldsPairs()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QStringList chain;
+        QWidget* w = e.cmdClear;
+        do {
+            if (!w->objectName().isEmpty() && w->focusPolicy() & Qt::TabFocus) chain << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != e.cmdClear && chain.size() < 100);
+        QStringList want = {"cmdClear", "cmdCancel", "cmdSaveDevice", "cmdSaveFile", "cmdExtended", "txtProgNum",
+                            "txtModel", "cboCuvette", "cboLambda", "txtFormula", "txtMeasUnit", "chkBlankRequired",
+                            "chkCalLinePossible", "txtMRB", "txtMRE", "cboResolution", "txtE0", "txtSlope",
+                            "chkCalLineRequired", "cmdCalCalculate", "cmdTransfer"};
+        for (int i = 0; i < 10; ++i) want << QString("txtValX%1").arg(i) << QString("txtValY%1").arg(i);
+        QCOMPARE(chain.mid(0, want.size()), want);
+    }
+
     void aNewProgramStartsWithTheFreeNumber()
     {
         KELVRA_REQUIRE_METERSIM();
