@@ -292,6 +292,7 @@ const Entry kEntries[] = {
     {2104, "Das Programm %1 ist im Messgerät nicht vorhanden."},
     {2105, "%1 Programme gespeichert in %2"},
     {2106, "%1 Programme aus %2 in das Messgerät übertragen"},
+    {2107, "Daten werden übertragen..."},
     // Calibration protocols.
     {2200, "Das Messgerät %1 liefert kein Kalibrierprotokoll für %2."},
     {2201, "Die Protokolldatei endet vor Zeile %1."},

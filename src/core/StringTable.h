@@ -78,6 +78,7 @@ constexpr int kReadingPrograms = 2103;  // %1 programs read, %2 programs listed
 constexpr int kProgramNotInMeter = 2104;  // %1 the program number
 constexpr int kProgramsSaved = 2105;      // %1 count, %2 folder
 constexpr int kProgramsRestored = 2106;   // %1 count, %2 folder
+constexpr int kTransferring = 2107;       // the wait window while the meter's store changes
 constexpr int kProtocolKindNotOffered = 2200;    // %1 the meter, %2 "pH" or "Trübung"
 constexpr int kProtocolFileLineMissing = 2201;  // %1 the line's number
 constexpr int kProtocolFileLineShort = 2202;    // %1 the line's number

@@ -250,6 +250,9 @@ bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& str
 {
     if (COMExchange(strSend, strAnswer, progress, false) && !EndsWithError(strAnswer)) return true;
     m_cleanConversation = false;
+    // A command the user stopped is not sent again (it may be a change to the meter's store),
+    // and a line that went away takes none.
+    if (m_lastFailure == LinkFailure::Stopped || m_lastFailure == LinkFailure::Lost) return false;
     return COMExchange(strSend, strAnswer, progress, true);
 }
 

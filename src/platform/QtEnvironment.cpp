@@ -1,6 +1,8 @@
 #include "platform/QtEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include "app/Settings.h"
 #include "platform/QtFolders.h"
@@ -15,7 +17,16 @@ namespace {
 
 class QtTrash : public Trash {
 public:
-    bool MoveToTrash(const std::string& path) override { return QFile::moveToTrash(QString::fromStdString(path)); }
+    bool MoveToTrash(const std::string& path) override
+    {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        // The home trash lies in the data folder; without that folder the file would be moved
+        // into "files" below the current folder instead. A new account may not have it yet.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (data.isEmpty() || !QDir().mkpath(data)) return false;
+#endif
+        return QFile::moveToTrash(QString::fromStdString(path));
+    }
 };
 
 }  // namespace

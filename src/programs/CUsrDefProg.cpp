@@ -230,6 +230,8 @@ bool CUsrDefProg::Store(std::string_view prefix, const UserProgram& strProgram, 
     return Guarded(m_reporter, [&] {
         if (strProgram.HasSeparator()) return false;
         if (!EnsureFollowsMeter()) return false;
+        // A new program never replaces one the meter holds unasked.
+        if (!overwrite && IndexOf(strProgram[prog::NO]) >= 0) return false;
         bool sent = false;
         const MeterAnswer stored = Converse(StoreCommand(prefix, strProgram), sent);
         // Only the bare terminator counts as stored.

@@ -82,6 +82,10 @@ bool ParseProgramFile(std::string_view text, UserProgram& program)
         read[prog::PairX(i)] = xy[0];
         read[prog::PairY(i)] = xy[1];
     }
+    // Editors and spreadsheets end a file with a line end; it is no part of the tenth Y, which
+    // would otherwise hold a line break and keep the program from ever being stored again.
+    std::string& lastY = read[prog::PairY(prog::kPairs - 1)];
+    while (!lastY.empty() && (lastY.back() == '\n' || lastY.back() == '\r')) lastY.pop_back();
     program = std::move(read);
     return true;
 }

@@ -174,15 +174,12 @@ private slots:
             doc->MenuImport();
             QVERIFY2(stayedAfterCancel, qPrintable(action));
             QCOMPARE(endingText, QString("Die Übertragung wird beendet..."));
-            // The meter heard one import (its greeting, the transfer and its repetition when the
-            // cancel stopped it), ended by U.999, and nothing after it.
-            // (The meter drops the repetition when U.999 cuts in before it has read it.)
+            // The meter heard one import (its greeting and the transfer, not sent again after the
+            // cancel), ended by U.999, and nothing after it.
             QTRY_COMPARE(ReadLog(log).last(), QString("U.999"));
             const QStringList heard = ReadLog(log);
             const QStringList import = heard.mid(heard.indexOf("U.581") - 1);
-            QVERIFY2(import == QStringList({"U.400", "U.581", "U.581", "U.999"}) ||
-                         import == QStringList({"U.400", "U.581", "U.999"}),
-                     qPrintable(import.join(' ')));
+            QCOMPARE(import, QStringList({"U.400", "U.581", "U.999"}));
             if (action == "exit") {
                 QTRY_VERIFY(!main.isVisible());
             } else if (action == "new") {

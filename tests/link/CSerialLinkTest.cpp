@@ -104,30 +104,30 @@ TEST_F(SerialLinkTest, StopDuringAWaitEndsItAtOnce)
     // The fake pump advances in big steps; stop at the first wait past one second.
     EXPECT_FALSE(link.COMSendAndReceive("U.581\r\n", answer));
     EXPECT_EQ(answer, "");
-    EXPECT_EQ(Written().size(), 2u) << "the repetition still writes";
+    EXPECT_EQ(Written().size(), 1u) << "a stopped command is not written again";
     EXPECT_LE(world.now, 600001) << "no second wait of 600 s";
     EXPECT_GE(pump.wakes, 1) << "a running wait is woken";
     EXPECT_FALSE(link.IsActive());
 }
 
-TEST_F(SerialLinkTest, AfterDeinitACommandIsWrittenTwiceAndFailsAtOnce)
+TEST_F(SerialLinkTest, AfterDeinitACommandIsWrittenOnceAndFailsAtOnce)
 {
-    MeterReplies({{{10, "\r\nx" + OK}}, {{10, "\r\nx" + OK}}, {{10, "\r\ny" + OK}}});
+    MeterReplies({{{10, "\r\nx" + OK}}, {{10, "\r\ny" + OK}}});
     link.COMInit(1, "4800", 4);
     link.COMDeinit();
     std::string answer = "x";
     EXPECT_FALSE(link.COMSendAndReceive("U.400\r\n", answer));
     EXPECT_EQ(answer, "");
-    EXPECT_EQ(Written().size(), 2u);
+    EXPECT_EQ(Written().size(), 1u) << "a stopped conversation does not repeat";
     EXPECT_EQ(world.now, 0);
     EXPECT_TRUE(link.WorkingPort().IsOpen()) << "deinit keeps the port open";
 
-    // The meter answered both writes after all: those answers are read and dropped before the
-    // next command, whose own answer is the one taken.
+    // The meter answered the write after all: that answer is read and dropped before the next
+    // command, whose own answer is the one taken.
     link.COMContinue();
     EXPECT_TRUE(link.COMSendAndReceive("U.400\r\n", answer));
     EXPECT_EQ(answer, "\r\ny" + OK);
-    EXPECT_EQ(Written().size(), 3u);
+    EXPECT_EQ(Written().size(), 2u);
 }
 
 TEST_F(SerialLinkTest, InitOnTheOpenPortKeepsItOpenButConfiguresAgain)

@@ -154,7 +154,7 @@ TEST_F(ImportTest, CancelDuringTheTransferStillSendsU999)
     world.At(5000, [this] { link.COMStop(); });  // the user closes the wait window
     std::string text;
     EXPECT_FALSE(import.GetMVals(text));
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n", "U.581\r\n", "U.999\r\n"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n", "U.999\r\n"}));
     EXPECT_LT(world.now, 5000 + 4001 + 100) << "the cancel ends the transfer; U.999 waits at most 4 s";
 }
 

@@ -306,9 +306,17 @@ TEST_F(ProgramTransfer, TheCacheFollowsTheMeterAfterAChangeThatFailedUnseen)
     EXPECT_FALSE(programs.CacheFollowsMeter());
     std::string free;
     EXPECT_FALSE(programs.GetFreeProgNumMeter(free));
+    // A new program under a number the emptied cache did not know: the list read first shows
+    // the meter holds it, and nothing is stored over it.
+    world.ports[1].written.clear();
+    EXPECT_FALSE(programs.AddNew(Program905()));
+    EXPECT_EQ(Sent()[1], "U.512\r\n");
+    for (const std::string& s : Sent()) EXPECT_EQ(s.find("U.500"), std::string::npos) << s;
+    EXPECT_TRUE(programs.CacheFollowsMeter());
+    EXPECT_TRUE(programs.AlreadyExistsMeter("905"));
+
     world.ports[1].written.clear();
     EXPECT_TRUE(programs.Delete("910"));
-    EXPECT_EQ(Sent()[1], "U.512\r\n");
     EXPECT_EQ(Cached(), (Lines{"901", "905", "920", "930"}));
     EXPECT_TRUE(programs.CacheFollowsMeter());
 }

@@ -90,13 +90,21 @@ TEST_F(ProgramFilesTest, ReadsTheShortFormAndWhatOtherProgramsWrite)
     EXPECT_EQ(p[prog::USER], "lab");
     EXPECT_EQ(p[prog::BLANKREQ] + p[prog::CALPSB] + p[prog::CALREQ], "000");
 
-    // A third field in a pair line stays with Y; a final line end stays with the tenth Y.
+    // A third field in a pair line stays with Y; the final line end an editor adds is dropped,
+    // so the program can be stored again.
     std::string text = kExample;
     text.replace(text.find("0.5;0.101"), 9, "0.5;0.1;9");
     dir.Write("extra.csv", text + "\r\n");
     ASSERT_TRUE(files.ReadFromFile(p, "extra.csv"));
     EXPECT_EQ(p[prog::PairY(1)], "0.1;9");
-    EXPECT_EQ(p[prog::PairY(9)], "\r\n");
+    EXPECT_EQ(p[prog::PairY(9)], "");
+
+    std::string full = kExample.substr(0, kExample.rfind("\r\n")) + "\r\n4;0.8\r\n\r\n";
+    dir.Write("full.csv", full);
+    ASSERT_TRUE(files.ReadFromFile(p, "full.csv"));
+    EXPECT_EQ(p[prog::PairX(9)] + "|" + p[prog::PairY(9)], "4|0.8");
+    EXPECT_FALSE(p.HasSeparator());
+    EXPECT_TRUE(files.SaveToFile(p, dir.File("again.csv")));
 }
 
 TEST_F(ProgramFilesTest, RefusesWhatIsNotAProgramFile)

@@ -12,11 +12,13 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -72,6 +74,22 @@ QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QL
     layout->addWidget(imgLogo, 0, Qt::AlignRight | Qt::AlignVCenter);
     return band;
 }
+
+namespace {
+// Sees the key presses a field left to its window: a focused button takes Return itself.
+class EnterSwallower : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+};
+}  // namespace
+
+void KeepEnterInFields(QWidget* window) { window->installEventFilter(new EnterSwallower(window)); }
 
 void SetHelpContext(QWidget* window, int context) { window->setProperty("helpContext", context); }
 
@@ -259,7 +277,7 @@ frmChangeDir::frmChangeDir(QWidget* owner, const InstallationSettings& settings,
     dir->setModel(m_model);
     for (int c = 1; c < m_model->columnCount(); ++c) dir->hideColumn(c);
     dir->header()->hide();
-    dir->setMinimumSize(320, 260);
+    dir->setMinimumSize(440, 300);
 
     cmdOK = new QPushButton(this);
     cmdOK->setObjectName("cmdOK");
@@ -326,8 +344,23 @@ void frmChangeDir::OpenDirectory(const QString& path)
     const QModelIndex index = m_model->index(clean);
     if (index.isValid()) {
         dir->setCurrentIndex(index);
-        dir->expand(index);
+        for (QModelIndex up = index; up.isValid(); up = up.parent()) dir->expand(up);
         dir->scrollTo(index);
+        // The folders load in the background: once those above the directory are there, it is
+        // brought into view (until then the tree shows only the top of the drive).
+        disconnect(m_scrollWhenLoaded);
+        m_scrollWhenLoaded = connect(m_model, &QFileSystemModel::directoryLoaded, this, [this, clean](const QString& loaded) {
+            const QModelIndex target = m_model->index(clean);
+            for (QModelIndex up = target.parent(); up.isValid(); up = up.parent()) dir->expand(up);
+            dir->setCurrentIndex(target);
+            // After the model has sorted what it loaded, or the rows move under the view.
+            QTimer::singleShot(100, this, [this, clean] {
+                dir->scrollTo(m_model->index(clean), QAbstractItemView::PositionAtCenter);
+            });
+            if (QDir::cleanPath(loaded) == QFileInfo(clean).absolutePath() || loaded == clean) disconnect(m_scrollWhenLoaded);
+        });
+        // Folders the model knew already report nothing: the user's own browsing is left alone.
+        QTimer::singleShot(3000, this, [this] { disconnect(m_scrollWhenLoaded); });
     }
     m_opened = clean;
 }

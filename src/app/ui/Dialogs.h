@@ -20,6 +20,9 @@ class Reporter;
 // The window icon "Grafics/Main.ico" and the help topic (F1) of a window.
 void SetWindowIcon(QWidget* window, const InstallationSettings& settings);
 void SetHelpContext(QWidget* window, int context);
+// Return and Enter in a field, list or check box of `window` do nothing (a focused button is
+// still pressed by them): in a window full of fields, Return must not reset or delete anything.
+void KeepEnterInFields(QWidget* window);
 // The white band with the header picture and the maker's logo (when its file exists) that the
 // program and protocol windows carry on top.
 QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo);
@@ -105,6 +108,7 @@ private:
     Reporter& m_reporter;
     QFileSystemModel* m_model;
     QString m_opened;
+    QMetaObject::Connection m_scrollWhenLoaded;  // brings the opened directory into view once loaded
     std::string m_result;
 };
 

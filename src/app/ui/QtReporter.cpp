@@ -61,6 +61,7 @@ MsgAnswer QtReporter::Ask(MsgKind kind, int titleId, const std::string& text, Ms
         add(QMessageBox::Yes, 1153);
         add(QMessageBox::No, 1154);
         add(QMessageBox::Cancel, 1069);
+        box.setDefaultButton(QMessageBox::No);  // asked before overwriting, one of many
         break;
     }
     switch (box.exec()) {

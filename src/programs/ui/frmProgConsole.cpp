@@ -58,6 +58,7 @@ frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* pa
     SetTag(this, 1102);
     SetWindowIcon(this, services.settings);
     SetHelpContext(this, 20000);
+    KeepEnterInFields(this);
 
     fraProgsMeter = new QGroupBox(this);
     SetTag(fraProgsMeter, 1092);
@@ -129,6 +130,8 @@ frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* pa
     addRow(1085, txtFormula = text("txtFormula"));
     addRow(1086, txtMeasUnit = text("txtMeasUnit"));
     addRow(1176, txtUserName = text("txtUserName"));
+    // A user name of the login's 15 characters shows in full.
+    txtUserName->setMinimumWidth(txtUserName->fontMetrics().averageCharWidth() * 15 + 12);
     addRow(1238, chkBlankRequired = check("chkBlankRequired"));
     addRow(1239, chkCalLinePossible = check("chkCalLinePossible"));
     addRow(1240, chkCalLineRequired = check("chkCalLineRequired"));
@@ -236,10 +239,10 @@ void frmProgConsole::Open()
     timUpdate->start();
 }
 
-bool frmProgConsole::RunOnMeter(const std::function<void()>& work)
+bool frmProgConsole::RunOnMeter(const std::function<void()>& work, int waitText)
 {
     m_frame.SetMousePointer(pointer::kHourglass);
-    const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait&) { work(); }, this);
+    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait&) { work(); }, this);
     m_frame.SetMousePointer(pointer::kDefault);
     return ran;
 }
@@ -549,13 +552,13 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return Copy::Stop;
         }
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); })) return Copy::Stop;
+        if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
             m_services.reporter.Error(ResText(1106));
             return Copy::Stop;
         }
     } else {
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); })) return Copy::Stop;
+        if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
             m_services.reporter.Error(ResText(1088));
             return Copy::Stop;
@@ -564,11 +567,25 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
     return Copy::Done;
 }
 
+bool frmProgConsole::EnsureMeterList(bool fromMeter, const std::string& key)
+{
+    if (m_services.usrDefProg.CacheFollowsMeter()) return true;
+    // A stopped or failed transfer left the list out of step with the meter. Whether a number
+    // is taken (the overwrite question, a free number) is told only from a list read again.
+    m_meterRead = ReadMeterPrograms();
+    if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
+    UpdateSelectionAndButtons(Select::Key, fromMeter, key);
+    if (m_meterRead) return true;
+    m_services.reporter.Error(ResText(1150));
+    return false;
+}
+
 void frmProgConsole::CopyToMeter()
 {
     const int row = lstProgsPC->currentRow();
     if (row < 0 || FileNameOf(row).empty()) return;
     const std::string file = FileNameOf(row);
+    if (!EnsureMeterList(false, file)) return;
     if (CopyFileToMeter(row, false) == Copy::Done) m_services.reporter.Information(ResText(1160));
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Key, false, file);
@@ -583,6 +600,7 @@ void frmProgConsole::CopyToMeterAll()
         m_services.reporter.Error(ResText(1158));
         return;
     }
+    if (!EnsureMeterList(selMeter, Key(selMeter, selNo, selFile))) return;
     for (int i = 0; i < lstProgsPC->count(); ++i) {
         const Copy c = CopyFileToMeter(i, true);
         if (c == Copy::Stop) break;
@@ -606,7 +624,7 @@ void frmProgConsole::DeleteMeter()
     const std::string no = lstProgsMeter->item(row)->text().toStdString();
     if (!confirm(ResText(1096) + "\r\n(" + ResText(1076) + " " + no + ")")) return;
     bool ok = false;
-    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Delete(no); })) return;
+    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Delete(no); }, txt::kTransferring)) return;
     if (!ok) m_services.reporter.Error(ResText(1097));
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, true);
@@ -617,7 +635,7 @@ void frmProgConsole::DeleteAllMeter()
     if (!lstProgsMeter->count()) return;
     if (!confirm(ResText(1099))) return;
     bool ok = false;
-    if (!RunOnMeter([&] { ok = m_services.usrDefProg.DeleteAll(); })) return;
+    if (!RunOnMeter([&] { ok = m_services.usrDefProg.DeleteAll(); }, txt::kTransferring)) return;
     if (!ok) m_services.reporter.Error(ResText(1100));
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, false);
@@ -662,14 +680,11 @@ void frmProgConsole::NewProgram()
 {
     m_newProgram = true;
     timUpdate->stop();
-    if (!m_services.usrDefProg.CacheFollowsMeter()) {
-        // A stopped or failed transfer left the list out of step with the meter; a free number
-        // can only be told from a list read again, and "all taken" would be wrong here.
-        m_meterRead = ReadMeterPrograms();
-        if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
-        UpdateSelectionAndButtons(Select::Default, true);
-        if (!m_meterRead) {
-            m_services.reporter.Error(ResText(1150));
+    {
+        std::string no, file;
+        bool fromMeter = true;
+        GetSelProgram(no, file, fromMeter);
+        if (!EnsureMeterList(fromMeter, Key(fromMeter, no, file))) {
             timUpdate->start();
             return;
         }

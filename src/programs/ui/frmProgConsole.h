@@ -101,6 +101,9 @@ public:
 private:
     enum class Select { Default, Key };
     bool ReadMeterPrograms();
+    // Reads the meter's list again when it lost step with the meter (then selecting `key`);
+    // false, with 1150, when that failed.
+    bool EnsureMeterList(bool fromMeter, const std::string& key);
     bool FillMeterList();
     bool FillFileList();
     void ShowWorkDir();
@@ -113,7 +116,7 @@ private:
     // The file a file entry stands for ("" when it has none).
     std::string FileNameOf(int row) const;
     // Runs one meter conversation behind the wait window; false when it could not start.
-    bool RunOnMeter(const std::function<void()>& work);
+    bool RunOnMeter(const std::function<void()>& work, int waitText = 1149);
     // Refuses a program file that would not reach the meter intact; true when it may be sent.
     bool CheckForMeter(const UserProgram& program);
     // Reads file `row` and stores it in the meter; false stops a copy of all.

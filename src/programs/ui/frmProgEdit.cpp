@@ -74,6 +74,7 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     SetTag(this, m_new ? 1074 : 1162);
     SetWindowIcon(this, services.settings);
     SetHelpContext(this, m_new ? 20010 : 20020);
+    KeepEnterInFields(this);
 
     auto* fraProgram = new QGroupBox(this);
     fraProgram->setObjectName("fraProgram");
@@ -122,6 +123,8 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     add(1240, chkCalLineRequired = check("chkCalLineRequired"));
     add(1176, txtUserName = text("txtUserName", ""));
     txtUserName->setEnabled(false);
+    // A user name of the login's 15 characters shows in full.
+    txtUserName->setMinimumWidth(txtUserName->fontMetrics().averageCharWidth() * 15 + 12);
     txtModel->setMaxLength(5);
     txtFormula->setMaxLength(9);
     txtMeasUnit->setMaxLength(7);
@@ -198,6 +201,8 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
         SetTag(d, texts[i]);
         lblValues[i] = new QLabel(fraResults);
         lblValues[i]->setObjectName(QString("lbl%1Value").arg(ResQString(names[i])));
+        // Wide enough for any figure from the start, so the window does not grow when they come.
+        lblValues[i]->setMinimumWidth(lblValues[i]->fontMetrics().horizontalAdvance("-0.000E-00  1/(mg/l)"));
         results->addWidget(n, i, 0);
         results->addWidget(d, i, 1);
         results->addWidget(new QLabel("=", fraResults), i, 2);
@@ -396,11 +401,11 @@ bool frmProgEdit::CollectChecked(UserProgram& p)
     return true;
 }
 
-bool frmProgEdit::RunOnMeter(const std::function<void()>& work)
+bool frmProgEdit::RunOnMeter(const std::function<void()>& work, int waitText)
 {
     m_frame.SetMousePointer(pointer::kHourglass);
     setCursor(Qt::WaitCursor);
-    const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait&) { work(); }, this);
+    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait&) { work(); }, this);
     unsetCursor();
     m_frame.SetMousePointer(pointer::kDefault);
     return ran;
@@ -412,19 +417,29 @@ void frmProgEdit::SaveDevice()
     if (!CollectChecked(p)) return;
     const std::string& no = p[prog::NO];
     bool ok = false;
+    if (!m_services.usrDefProg.CacheFollowsMeter()) {
+        // After a stopped or failed transfer: whether the number is taken is asked of a list
+        // read again, so that an existing program is never stored as a new one unasked.
+        bool read = false;
+        if (!RunOnMeter([&] { read = m_services.usrDefProg.Update(); })) return;
+        if (!read) {
+            m_services.reporter.Error(ResText(1150));
+            return;
+        }
+    }
     if (m_services.usrDefProg.AlreadyExistsMeter(no)) {
         const std::string q = (m_new ? ResText(1146) + "\r\n" : std::string()) + ResText(1105) + "\r\n(" +
                               ResText(1076) + " " + no + ")";
         // No keeps what the user typed.
         if (m_services.reporter.Question(q, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes) return;
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); })) return;
+        if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
             m_services.reporter.Error(ResText(1106));
             return;
         }
     } else {
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); })) return;
+        if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
             m_services.reporter.Error(ResText(1088));

@@ -79,7 +79,7 @@ private:
     bool LoadProgram(const std::string& no, const std::string& file, bool fromMeter, bool withPairs);
     // CollectProgram and the range check, with their messages; false stops a save.
     bool CollectChecked(UserProgram& program);
-    bool RunOnMeter(const std::function<void()>& work);
+    bool RunOnMeter(const std::function<void()>& work, int waitText = 1149);
     void ApplyViewSize();
 
     MainFrame& m_frame;

@@ -140,6 +140,21 @@ private slots:
         QVERIFY(!confirm.Result());
     }
 
+    void directoryChooserShowsTheWorkDir()
+    {
+        test::TestEnvironment t;
+        CIni ini(t.reporter);
+        InstallationSettings settings(ini, t.ProgramFolder().toStdString());
+        // Many folders before it: the working directory is far down the tree.
+        for (int i = 0; i < 40; ++i) QDir(t.Path("")).mkpath(QString("a%1").arg(i, 2, 10, QChar('0')));
+        const QString work = t.Path("zz/Programme");
+        QDir().mkpath(work);
+        frmChangeDir chooser(nullptr, settings, t.reporter, work.toStdString());
+        chooser.show();
+        QTRY_VERIFY(chooser.dir->viewport()->rect().contains(chooser.dir->visualRect(chooser.dir->currentIndex())));
+        QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(work));
+    }
+
     void directoryChooserStartsAtTheWorkDirAndCreatesDirectories()
     {
         test::TestEnvironment t;

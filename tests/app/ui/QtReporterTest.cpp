@@ -59,6 +59,25 @@ private slots:
         QCOMPARE(cancel.title, QString("Warnung"));
         QCOMPARE(cancel.icon, QMessageBox::Warning);
     }
+
+    void returnTakesTheDefaultButton()
+    {
+        // Yes where it keeps the user's data, No where Yes overwrites something.
+        const struct { MsgButtons buttons; MsgAnswer want; } cases[] = {
+            {MsgButtons::YesNo, MsgAnswer::Yes},
+            {MsgButtons::YesNoDefaultNo, MsgAnswer::No},
+            {MsgButtons::YesNoCancel, MsgAnswer::No},
+        };
+        QtReporter reporter;
+        for (const auto& c : cases) {
+            QTimer::singleShot(0, [] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            QVERIFY(reporter.Ask(MsgKind::Question, 1095, "x", c.buttons) == c.want);
+        }
+    }
 };
 
 QTEST_MAIN(QtReporterTest)

@@ -389,6 +389,37 @@ private slots:
         QVERIFY(!c.cmdNewProgram->isEnabled() && !c.cmdCopyToMeter->isEnabled());
     }
 
+    void aListOutOfStepIsReadAgainBeforeTheOverwriteQuestion()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString log = QDir::temp().filePath("kelvra-console-outofstep.log");
+        QFile::remove(log);
+        // 905 is stored but cannot be read back, nor by the reading that follows: the list is
+        // out of step until it is read once more.
+        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4", "--log", log});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device(), {SampleProgram("901"), SampleProgram("905")});
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        c.lstProgsPC->setCurrentRow(1);
+        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        QVERIFY(!p.main.GetServices().usrDefProg.CacheFollowsMeter());
+        QCOMPARE(c.lstProgsMeter->count(), 0);
+
+        // 901 is in the meter: the question comes, and No stores nothing.
+        p.t.reporter.boxes.clear();
+        p.t.reporter.answers = {MsgAnswer::No};
+        c.lstProgsPC->setCurrentRow(0);
+        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text,
+                 std::string("Programm bereits vorhanden!\r\nVorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
+        QCOMPARE(c.lstProgsPC->currentRow(), 0);
+        QCOMPARE(StoreCommands(log).filter("901").size(), 0);
+        QFile::remove(log);
+    }
+
     void aMissingWorkingDirectoryIsNamed()
     {
         Program p("", {SampleProgram("905")});

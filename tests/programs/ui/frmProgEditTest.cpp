@@ -111,6 +111,23 @@ private slots:
         QCOMPARE(edit->text(), expected);
     }
 
+    void returnInAFieldChangesNothing()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        e.show();
+        Retype(e.txtModel, "Fe2");
+        QTest::keyClick(e.txtModel, Qt::Key_Return);
+        QTest::keyClick(e.cboLambda, Qt::Key_Enter);
+        QCOMPARE(e.txtModel->text(), QString("Fe2"));
+        QCOMPARE(e.txtFormula->text(), QString("test"));
+        QVERIFY(e.isVisible());
+        // A focused button is still pressed by Return.
+        e.cmdExtended->setFocus();
+        QTest::keyClick(e.cmdExtended, Qt::Key_Return);
+        QVERIFY(!e.calSection->isHidden());
+    }
+
     void theNumberIsCheckedOnLeavingAndOnSaving()
     {
         Program p("");
@@ -384,6 +401,12 @@ private slots:
         QCOMPARE(e.cmdExtended->text(), QString("<< Einklappen"));
         // The logo stays in the band's right part, clear of the header picture's text.
         QVERIFY(e.imgLogo->geometry().right() <= e.width());
+        // Figures coming in do not make the window jump.
+        const QSize extended = e.size();
+        SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
+        QVERIFY(e.Recalculate(true));
+        QApplication::processEvents();
+        QCOMPARE(e.size(), extended);
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
         QCOMPARE(e.size(), collapsed);
         QVERIFY(e.linDiv->isHidden());
