@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "app/Services.h"
 #include "app/ui/Dialogs.h"
@@ -505,6 +506,7 @@ bool frmProgEdit::Recalculate(bool loud)
     }
     char vx[32];
     std::snprintf(vx, sizeof vx, "%.1f", vx0);
+    if (std::string_view(vx) == "-0.0") std::snprintf(vx, sizeof vx, "0.0");  // rounding noise has no sign
     const QString texts[9] = {Sci(a0), Sci(a1) + "  1/(mg/l)", Sci(ym), Sci(xm) + "  mg/l", QString::number(x.size()),
                               Sci(sx0) + "  mg/l", QString::fromLatin1(vx).replace(',', '.') + "  %",
                               Sci(xn) + "  mg/l", Sci(xb) + "  mg/l"};

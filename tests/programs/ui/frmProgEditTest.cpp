@@ -290,6 +290,7 @@ private slots:
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Fehler beim Erstellen der Kalibrierkurve!"));
         QVERIFY(!e.picCalLine->Drawn());
         QVERIFY(!Values(e)[0].isEmpty());
+        QCOMPARE(Values(e)[6], QString("0.0  %"));  // a line through every point varies by nothing
         QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
         QCOMPARE(e.txtSlope->text(), QString("0.1"));
         // Tiny values go over as plain decimals.
