@@ -298,6 +298,9 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     txtUserName->setText(QString::fromStdString(services.login.UserName()));
     cmdSaveDevice->setEnabled(services.device.Online());
     ApplyViewSize();
+    // The typing starts in the first field; on the first button in the keyboard order a Return
+    // would reset the program.
+    txtProgNum->setFocus();
 }
 
 void frmProgEdit::ApplyViewSize()

@@ -116,6 +116,8 @@ private slots:
         Program p("");
         frmProgEdit e(p.main, p.main.GetServices(), p.console);
         e.show();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        QCOMPARE(QApplication::focusWidget(), e.txtProgNum);  // not on Rücksetzen
         Retype(e.txtModel, "Fe2");
         QTest::keyClick(e.txtModel, Qt::Key_Return);
         QTest::keyClick(e.cboLambda, Qt::Key_Enter);
