@@ -277,7 +277,9 @@ bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baud
             return false;
         }
         p.DiscardOutput();
-        p.DiscardInput();
+        // Answers still owed on a port that stays open are read off by the next command (and
+        // dropped there); thrown away here, they would be waited for in vain.
+        if (!(slot == 0 && !reopened && m_owed > 0)) p.DiscardInput();
         if (slot == 0) {
             m_lossReported = false;
             if (reopened) {

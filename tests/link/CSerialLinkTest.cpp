@@ -110,6 +110,22 @@ TEST_F(SerialLinkTest, StopDuringAWaitEndsItAtOnce)
     EXPECT_FALSE(link.IsActive());
 }
 
+TEST_F(SerialLinkTest, AnAnswerToAStoppedCommandIsReadOffNotWaitedFor)
+{
+    // The stopped command's answer comes after the stop and before the next conversation.
+    MeterReplies({{{3000, "\r\nlate" + OK}}, {{10, "\r\nnext" + OK}}});
+    ASSERT_TRUE(link.COMInit(1, "4800", 4));
+    world.At(1000, [this] { link.COMStop(); });
+    std::string answer;
+    EXPECT_FALSE(link.COMSendAndReceive("U.502#14,901\r\n", answer));
+    world.now = 3500;
+    ASSERT_TRUE(link.COMInit(1, "4800", 4));
+    const int64_t start = world.now;
+    ASSERT_TRUE(link.COMSendAndReceive("U.400\r\n", answer));
+    EXPECT_EQ(answer, "\r\nnext" + OK);
+    EXPECT_LT(world.now - start, 1000) << "the late answer was there to be read, not waited for";
+}
+
 TEST_F(SerialLinkTest, AfterDeinitACommandIsWrittenOnceAndFailsAtOnce)
 {
     MeterReplies({{{10, "\r\nx" + OK}}, {{10, "\r\ny" + OK}}});

@@ -20,11 +20,23 @@ private slots:
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
         QTemporaryDir home;
         const QString data = home.filePath("fresh/.local/share");
-        const QByteArray oldHome = qgetenv("HOME");
-        qputenv("HOME", home.filePath("fresh").toLocal8Bit());
         QVERIFY(QDir().mkpath(home.filePath("fresh")));
-        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
         QTemporaryDir work;
+        // The process' surroundings come back however the test ends.
+        struct Restore {
+            QByteArray home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME");
+            bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+            QString current = QDir::currentPath();
+            ~Restore()
+            {
+                qputenv("HOME", home);
+                if (hadData) qputenv("XDG_DATA_HOME", data);
+                else qunsetenv("XDG_DATA_HOME");
+                QDir::setCurrent(current);
+            }
+        } restore;
+        qputenv("HOME", home.filePath("fresh").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
         QVERIFY(QDir::setCurrent(work.path()));
         const QString file = home.filePath("PROG 901.csv");
         QFile f(file);
@@ -38,8 +50,6 @@ private slots:
         QVERIFY(!QFile::exists(file));
         QVERIFY(QFile::exists(data + "/Trash/files/PROG 901.csv"));
         QVERIFY2(QDir(work.path()).isEmpty(), "nothing lands below the current folder");
-        qunsetenv("XDG_DATA_HOME");
-        qputenv("HOME", oldHome);
 #else
         QSKIP("the data folder is the system's own here");
 #endif

@@ -347,20 +347,24 @@ void frmChangeDir::OpenDirectory(const QString& path)
         for (QModelIndex up = index; up.isValid(); up = up.parent()) dir->expand(up);
         dir->scrollTo(index);
         // The folders load in the background: once those above the directory are there, it is
-        // brought into view (until then the tree shows only the top of the drive).
+        // brought into view, as long as the user has not chosen another one meanwhile.
         disconnect(m_scrollWhenLoaded);
-        m_scrollWhenLoaded = connect(m_model, &QFileSystemModel::directoryLoaded, this, [this, clean](const QString& loaded) {
-            const QModelIndex target = m_model->index(clean);
-            for (QModelIndex up = target.parent(); up.isValid(); up = up.parent()) dir->expand(up);
-            dir->setCurrentIndex(target);
+        const int generation = ++m_openings;
+        auto stillOpened = [this, clean, generation] {
+            return generation == m_openings && m_model->filePath(dir->currentIndex()) == clean;
+        };
+        m_scrollWhenLoaded = connect(m_model, &QFileSystemModel::directoryLoaded, this, [this, clean, stillOpened](const QString& loaded) {
+            if (!stillOpened()) return;
             // After the model has sorted what it loaded, or the rows move under the view.
-            QTimer::singleShot(100, this, [this, clean] {
-                dir->scrollTo(m_model->index(clean), QAbstractItemView::PositionAtCenter);
+            QTimer::singleShot(100, this, [this, clean, stillOpened] {
+                if (stillOpened()) dir->scrollTo(m_model->index(clean), QAbstractItemView::PositionAtCenter);
             });
             if (QDir::cleanPath(loaded) == QFileInfo(clean).absolutePath() || loaded == clean) disconnect(m_scrollWhenLoaded);
         });
         // Folders the model knew already report nothing: the user's own browsing is left alone.
-        QTimer::singleShot(3000, this, [this] { disconnect(m_scrollWhenLoaded); });
+        QTimer::singleShot(3000, this, [this, generation] {
+            if (generation == m_openings) disconnect(m_scrollWhenLoaded);
+        });
     }
     m_opened = clean;
 }

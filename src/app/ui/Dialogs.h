@@ -109,6 +109,7 @@ private:
     QFileSystemModel* m_model;
     QString m_opened;
     QMetaObject::Connection m_scrollWhenLoaded;  // brings the opened directory into view once loaded
+    int m_openings = 0;                          // OpenDirectory calls so far
     std::string m_result;
 };
 

@@ -250,7 +250,12 @@ bool frmProgConsole::RunOnMeter(const std::function<void()>& work, int waitText)
 bool frmProgConsole::ReadMeterPrograms()
 {
     bool ok = false;
-    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Update(); })) return false;
+    m_readStopped = false;
+    if (!RunOnMeter([&] {
+            ok = m_services.usrDefProg.Update();
+            m_readStopped = !ok && m_services.usrDefProg.UpdateStopped();
+        }))
+        return false;
     return ok;
 }
 
@@ -543,6 +548,7 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
         return Copy::Stop;
     }
     if (!CheckForMeter(p)) return Copy::Stop;
+    if (!EnsureMeterList(false, file)) return Copy::Stop;
     bool ok = false;
     if (m_services.usrDefProg.AlreadyExistsMeter(p[prog::NO])) {
         const MsgAnswer a =
@@ -572,11 +578,12 @@ bool frmProgConsole::EnsureMeterList(bool fromMeter, const std::string& key)
     if (m_services.usrDefProg.CacheFollowsMeter()) return true;
     // A stopped or failed transfer left the list out of step with the meter. Whether a number
     // is taken (the overwrite question, a free number) is told only from a list read again.
-    m_meterRead = ReadMeterPrograms();
+    // A failure here leaves the meter side as it is: the next action simply reads again.
+    const bool read = ReadMeterPrograms();
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Key, fromMeter, key);
-    if (m_meterRead) return true;
-    m_services.reporter.Error(ResText(1150));
+    if (read) return true;
+    if (!m_readStopped) m_services.reporter.Error(ResText(1150));  // the user's own stop needs no box
     return false;
 }
 
@@ -585,7 +592,6 @@ void frmProgConsole::CopyToMeter()
     const int row = lstProgsPC->currentRow();
     if (row < 0 || FileNameOf(row).empty()) return;
     const std::string file = FileNameOf(row);
-    if (!EnsureMeterList(false, file)) return;
     if (CopyFileToMeter(row, false) == Copy::Done) m_services.reporter.Information(ResText(1160));
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Key, false, file);
@@ -600,7 +606,6 @@ void frmProgConsole::CopyToMeterAll()
         m_services.reporter.Error(ResText(1158));
         return;
     }
-    if (!EnsureMeterList(selMeter, Key(selMeter, selNo, selFile))) return;
     for (int i = 0; i < lstProgsPC->count(); ++i) {
         const Copy c = CopyFileToMeter(i, true);
         if (c == Copy::Stop) break;

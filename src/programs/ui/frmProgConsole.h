@@ -133,6 +133,7 @@ private:
     MainFrame& m_frame;
     Services& m_services;
     bool m_meterRead = false;
+    bool m_readStopped = false;  // the last reading of the meter's list was stopped by the user
     bool m_newProgram = false;
     std::string m_reqProgNum, m_reqFileName;
     bool m_reqFromMeter = false;

@@ -174,6 +174,11 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
         for (QLineEdit* e : {txtValX[i], txtValY[i]}) {
             Filter(e, ",", ".");
             e->installEventFilter(this);
+            // Changed pairs no longer make the line computed before: it cannot be taken over.
+            connect(e, &QLineEdit::textEdited, this, [this] {
+                m_calValid = false;
+                cmdTransfer->setEnabled(false);
+            });
         }
         pairs->addWidget(txtValX[i], int(i) + 1, 0);
         pairs->addWidget(txtValY[i], int(i) + 1, 1);
@@ -424,10 +429,14 @@ void frmProgEdit::SaveDevice()
     if (!m_services.usrDefProg.CacheFollowsMeter()) {
         // After a stopped or failed transfer: whether the number is taken is asked of a list
         // read again, so that an existing program is never stored as a new one unasked.
-        bool read = false;
-        if (!RunOnMeter([&] { read = m_services.usrDefProg.Update(); })) return;
+        bool read = false, stopped = false;
+        if (!RunOnMeter([&] {
+                read = m_services.usrDefProg.Update();
+                stopped = !read && m_services.usrDefProg.UpdateStopped();
+            }))
+            return;
         if (!read) {
-            m_services.reporter.Error(ResText(1150));
+            if (!stopped) m_services.reporter.Error(ResText(1150));
             return;
         }
     }

@@ -71,9 +71,8 @@ private slots:
         QtReporter reporter;
         for (const auto& c : cases) {
             QTimer::singleShot(0, [] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                QTest::keyClick(box, Qt::Key_Return);
+                // Return goes to whatever modal window is open: a box that is not there fails below.
+                if (QWidget* modal = QApplication::activeModalWidget()) QTest::keyClick(modal, Qt::Key_Return);
             });
             QVERIFY(reporter.Ask(MsgKind::Question, 1095, "x", c.buttons) == c.want);
         }

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QPushButton>
 #include <QTest>
@@ -386,14 +387,18 @@ private slots:
         QCOMPARE(opened, 0);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
-        QVERIFY(!c.cmdNewProgram->isEnabled() && !c.cmdCopyToMeter->isEnabled());
+        // Nothing is locked: the next try reads again.
+        QVERIFY(c.cmdNewProgram->isEnabled());
+        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
+        QCOMPARE(opened, 0);
     }
 
     void aListOutOfStepIsReadAgainBeforeTheOverwriteQuestion()
     {
         KELVRA_REQUIRE_METERSIM();
-        const QString log = QDir::temp().filePath("kelvra-console-outofstep.log");
-        QFile::remove(log);
+        QTemporaryDir logs;
+        const QString log = logs.filePath("meter.log");
         // 905 is stored but cannot be read back, nor by the reading that follows: the list is
         // out of step until it is read once more.
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4", "--log", log});
@@ -417,7 +422,6 @@ private slots:
         QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
         QCOMPARE(c.lstProgsPC->currentRow(), 0);
         QCOMPARE(StoreCommands(log).filter("901").size(), 0);
-        QFile::remove(log);
     }
 
     void aMissingWorkingDirectoryIsNamed()

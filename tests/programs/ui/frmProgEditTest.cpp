@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/ui/Dialogs.h"
@@ -258,6 +259,11 @@ private slots:
         QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
         QCOMPARE(e.txtE0->text(), QString("0.0018"));
         QCOMPARE(e.txtSlope->text(), QString("0.1992"));
+        // A pair typed afterwards: the old line cannot be taken over until it is computed again.
+        Retype(e.txtValY[4], "0.5");
+        QVERIFY(!e.cmdTransfer->isEnabled());
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QVERIFY(e.cmdTransfer->isEnabled());
 
         // Pair 4 with X only ends the list: three pairs, pair 5 ignored.
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}, {"3", ""}, {"4", "0.8"}});
@@ -350,8 +356,8 @@ private slots:
     void aMeterWithoutTheCalibrationLineKeepsItsFlags()
     {
         KELVRA_REQUIRE_METERSIM();
-        const QString log = QDir::temp().filePath("kelvra-editor-nocalline.log");
-        QFile::remove(log);
+        QTemporaryDir logs;
+        const QString log = logs.filePath("meter.log");
         // A turbidity photometer without the special firmware has no calibration line.
         MeterSim sim({"--profile", "photometer-ph", "--name", "Quantilux Turb", "--log", log});
         QVERIFY(sim.Ok());
@@ -379,7 +385,36 @@ private slots:
         QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
         QVERIFY2(StoreCommands(log).last().endsWith(",0,1,1"), qPrintable(StoreCommands(log).last()));
-        QFile::remove(log);
+    }
+
+    void aListOutOfStepIsReadAgainBeforeStoring()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QTemporaryDir logs;
+        const QString log = logs.filePath("meter.log");
+        // 905 is stored but cannot be read back, nor by the reading that follows.
+        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4", "--log", log});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device());
+        UserProgram prog;
+        const std::array<std::string, 11> head = {"905", "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
+        for (size_t i = 0; i < head.size(); ++i) prog[i] = head[i];
+        QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
+        p.console.Refresh();
+        p.console.lstProgsPC->setCurrentRow(0);
+        QTest::mouseClick(p.console.cmdCopyToMeter, Qt::LeftButton);
+        QVERIFY(!p.main.GetServices().usrDefProg.CacheFollowsMeter());
+
+        // 901 is in the meter: the editor asks before storing, and No stores nothing.
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        Retype(e.txtProgNum, "901");
+        p.t.reporter.boxes.clear();
+        p.t.reporter.answers = {MsgAnswer::No};
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Vorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
+        QVERIFY(p.main.GetServices().usrDefProg.CacheFollowsMeter());
+        QCOMPARE(StoreCommands(log).filter("901").size(), 0);
     }
 
     void theTwoViewsHaveTheirDesignedSizesAndPictures()
@@ -402,8 +437,10 @@ private slots:
         QVERIFY(e.width() >= px(13770, e.logicalDpiX()) && e.height() >= px(8895, e.logicalDpiY()));
         QVERIFY(!e.linDiv->isHidden() && e.linDiv->x() < e.calSection->x());
         QCOMPARE(e.cmdExtended->text(), QString("<< Einklappen"));
-        // The logo stays in the band's right part, clear of the header picture's text.
-        QVERIFY(e.imgLogo->geometry().right() <= e.width());
+        // The logo stands at the band's right end, right of the header picture.
+        const QRect logo(e.imgLogo->mapTo(&e, QPoint(0, 0)), e.imgLogo->size());
+        const QRect head(e.imgHead->mapTo(&e, QPoint(0, 0)), e.imgHead->size());
+        QVERIFY(logo.left() >= head.right() && logo.right() < e.width());
         // Figures coming in do not make the window jump.
         const QSize extended = e.size();
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
