@@ -56,6 +56,15 @@ QStringList StoreCommands(const QString& log)
     return r;
 }
 
+// A complete program without pairs, as a lab writes it.
+UserProgram IronProgram(const std::string& no)
+{
+    UserProgram p;
+    const std::array<std::string, 11> head = {no, "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
+    for (size_t i = 0; i < head.size(); ++i) p[i] = head[i];
+    return p;
+}
+
 void SetPairs(frmProgEdit& e, const std::vector<std::pair<QString, QString>>& pairs)
 {
     for (size_t i = 0; i < prog::kPairs; ++i) {
@@ -334,9 +343,7 @@ private slots:
     void aProgramFileBringsItsPairs()
     {
         Program p("");
-        UserProgram prog;
-        const std::array<std::string, 11> head = {"950", "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
-        for (size_t i = 0; i < head.size(); ++i) prog[i] = head[i];
+        UserProgram prog = IronProgram("950");
         const char* pairs[] = {"0", "0.002", "1", "0.199", "2", "0.398"};
         for (size_t i = 0; i < 6; ++i) prog[prog::PairX(0) + i] = pairs[i];
         QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 950.csv").toStdString()));
@@ -363,9 +370,7 @@ private slots:
         QVERIFY(sim.Ok());
         Program p(sim.Device());
         QVERIFY(!p.main.GetServices().device.SupportsCalLine(""));
-        UserProgram prog;
-        const std::array<std::string, 11> head = {"960", "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
-        for (size_t i = 0; i < head.size(); ++i) prog[i] = head[i];
+        UserProgram prog = IronProgram("960");
         prog[prog::BLANKREQ] = "0";
         prog[prog::CALPSB] = "1";
         prog[prog::CALREQ] = "1";
@@ -396,9 +401,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        UserProgram prog;
-        const std::array<std::string, 11> head = {"905", "Fe", "16", "436", "0.0", "2.0", "0.0", "1.0", "0.01", "Fe", "mg/l"};
-        for (size_t i = 0; i < head.size(); ++i) prog[i] = head[i];
+        UserProgram prog = IronProgram("905");
         QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
         p.console.Refresh();
         p.console.lstProgsPC->setCurrentRow(0);
