@@ -293,6 +293,7 @@ const Entry kEntries[] = {
     {2105, "%1 Programme gespeichert in %2"},
     {2106, "%1 Programme aus %2 in das Messgerät übertragen"},
     {2107, "Daten werden übertragen..."},
+    {2108, "Die Übertragung wurde abgebrochen. Das Messgerät hat das Programm möglicherweise trotzdem gespeichert; die Programmliste wird vor der nächsten Änderung neu gelesen."},
     // Calibration protocols.
     {2200, "Das Messgerät %1 liefert kein Kalibrierprotokoll für %2."},
     {2201, "Die Protokolldatei endet vor Zeile %1."},

@@ -79,6 +79,7 @@ constexpr int kProgramNotInMeter = 2104;  // %1 the program number
 constexpr int kProgramsSaved = 2105;      // %1 count, %2 folder
 constexpr int kProgramsRestored = 2106;   // %1 count, %2 folder
 constexpr int kTransferring = 2107;       // the wait window while the meter's store changes
+constexpr int kStoreStopped = 2108;       // a store the user stopped
 constexpr int kProtocolKindNotOffered = 2200;    // %1 the meter, %2 "pH" or "Trübung"
 constexpr int kProtocolFileLineMissing = 2201;  // %1 the line's number
 constexpr int kProtocolFileLineShort = 2202;    // %1 the line's number

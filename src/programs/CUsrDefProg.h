@@ -69,8 +69,6 @@ public:
     int16_t CachedCount() const { return m_count; }
     // False after a change may have reached the meter unseen, until the cache is read again.
     bool CacheFollowsMeter() const { return !m_stale; }
-    // True from StopUpdate until the next Update starts: a failed Update was the user's stop.
-    bool UpdateStopped() const { return !m_fUpdate; }
 
     // The parsers of the list and record answers, public for their tests. The list parser calls
     // `yield` after every number.

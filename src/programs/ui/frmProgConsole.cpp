@@ -242,7 +242,11 @@ void frmProgConsole::Open()
 bool frmProgConsole::RunOnMeter(const std::function<void()>& work, int waitText)
 {
     m_frame.SetMousePointer(pointer::kHourglass);
-    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait&) { work(); }, this);
+    m_stopped = false;
+    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait& wait) {
+        work();
+        m_stopped = wait.Cancelled();
+    }, this);
     m_frame.SetMousePointer(pointer::kDefault);
     return ran;
 }
@@ -250,12 +254,7 @@ bool frmProgConsole::RunOnMeter(const std::function<void()>& work, int waitText)
 bool frmProgConsole::ReadMeterPrograms()
 {
     bool ok = false;
-    m_readStopped = false;
-    if (!RunOnMeter([&] {
-            ok = m_services.usrDefProg.Update();
-            m_readStopped = !ok && m_services.usrDefProg.UpdateStopped();
-        }))
-        return false;
+    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Update(); })) return false;
     return ok;
 }
 
@@ -560,13 +559,13 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
         }
         if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
-            m_services.reporter.Error(ResText(1106));
+            ReportStoreFailure(1106);
             return Copy::Stop;
         }
     } else {
         if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
-            m_services.reporter.Error(ResText(1088));
+            ReportStoreFailure(1088);
             return Copy::Stop;
         }
     }
@@ -583,8 +582,15 @@ bool frmProgConsole::EnsureMeterList(bool fromMeter, const std::string& key)
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Key, fromMeter, key);
     if (read) return true;
-    if (!m_readStopped) m_services.reporter.Error(ResText(1150));  // the user's own stop needs no box
+    if (!m_stopped) m_services.reporter.Error(ResText(1150));  // the user's own stop needs no box
     return false;
+}
+
+void frmProgConsole::ReportStoreFailure(int failureText)
+{
+    // After the user's stop the meter may have stored the program all the same.
+    if (m_stopped) m_services.reporter.Warning(ResText(txt::kStoreStopped));
+    else m_services.reporter.Error(ResText(failureText));
 }
 
 void frmProgConsole::CopyToMeter()

@@ -414,10 +414,21 @@ bool frmProgEdit::RunOnMeter(const std::function<void()>& work, int waitText)
 {
     m_frame.SetMousePointer(pointer::kHourglass);
     setCursor(Qt::WaitCursor);
-    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait&) { work(); }, this);
+    m_stopped = false;
+    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait& wait) {
+        work();
+        m_stopped = wait.Cancelled();
+    }, this);
     unsetCursor();
     m_frame.SetMousePointer(pointer::kDefault);
     return ran;
+}
+
+void frmProgEdit::ReportStoreFailure(int failureText)
+{
+    // After the user's stop the meter may have stored the program all the same.
+    if (m_stopped) m_services.reporter.Warning(ResText(txt::kStoreStopped));
+    else m_services.reporter.Error(ResText(failureText));
 }
 
 void frmProgEdit::SaveDevice()
@@ -429,14 +440,10 @@ void frmProgEdit::SaveDevice()
     if (!m_services.usrDefProg.CacheFollowsMeter()) {
         // After a stopped or failed transfer: whether the number is taken is asked of a list
         // read again, so that an existing program is never stored as a new one unasked.
-        bool read = false, stopped = false;
-        if (!RunOnMeter([&] {
-                read = m_services.usrDefProg.Update();
-                stopped = !read && m_services.usrDefProg.UpdateStopped();
-            }))
-            return;
+        bool read = false;
+        if (!RunOnMeter([&] { read = m_services.usrDefProg.Update(); })) return;
         if (!read) {
-            if (!stopped) m_services.reporter.Error(ResText(1150));
+            if (!m_stopped) m_services.reporter.Error(ResText(1150));  // the user's own stop needs no box
             return;
         }
     }
@@ -448,14 +455,14 @@ void frmProgEdit::SaveDevice()
         if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
-            m_services.reporter.Error(ResText(1106));
+            ReportStoreFailure(1106);
             return;
         }
     } else {
         if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
-            m_services.reporter.Error(ResText(1088));
+            ReportStoreFailure(1088);
             return;
         }
     }

@@ -81,6 +81,7 @@ private:
     bool CollectChecked(UserProgram& program);
     bool RunOnMeter(const std::function<void()>& work, int waitText = 1149);
     void ApplyViewSize();
+    void ReportStoreFailure(int failureText);
 
     MainFrame& m_frame;
     Services& m_services;
@@ -88,6 +89,7 @@ private:
     bool m_new = false;
     bool m_extended = false;
     bool m_calValid = false;
+    bool m_stopped = false;  // the user stopped the last meter operation
     double m_a0 = 0, m_a1 = 0;
 };
 

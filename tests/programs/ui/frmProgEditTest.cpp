@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/ui/Dialogs.h"
 #include "app/ui/frmMain.h"
@@ -55,6 +56,14 @@ QStringList StoreCommands(const QString& log)
         if (line.startsWith("U.500") || line.startsWith("U.502")) r << line.trimmed();
     return r;
 }
+
+// The virtual meter with its log in a folder of its own.
+struct LoggedMeter {
+    explicit LoggedMeter(QStringList args) : log(logs.filePath("meter.log")), sim(args << "--log" << log) {}
+    QTemporaryDir logs;
+    QString log;
+    MeterSim sim;
+};
 
 // A complete program without pairs, as a lab writes it.
 UserProgram IronProgram(const std::string& no)
@@ -244,6 +253,39 @@ private slots:
         QFile::remove(log);
     }
 
+    void aStoreTheUserStopsIsNotSentAgain()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=delay:3000"});
+        QVERIFY(m.sim.Ok());
+        const QString& log = m.log;
+        Program p(m.sim.Device());
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        Retype(e.txtProgNum, "933");
+        // The user presses Abbrechen in the wait window while the meter is storing.
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (auto* wait = p.main.findChild<frmWait*>())
+                if (auto* cancel = wait->findChild<QPushButton*>("cmdCancel"); cancel && cancel->isEnabled())
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        stop.start(500);
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        stop.stop();
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
+        QVERIFY(QString::fromStdString(p.t.reporter.boxes[0].text).startsWith("Die Übertragung wurde abgebrochen."));
+        QTest::qWait(3500);  // the meter has stored it by now
+        QCOMPARE(StoreCommands(log).filter("933").size(), 1);
+        // The list is read again before the next store, which therefore asks.
+        p.t.reporter.boxes.clear();
+        p.t.reporter.answers = {MsgAnswer::No};
+        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QVERIFY(QString::fromStdString(p.t.reporter.boxes[0].text).contains("933"));
+        QCOMPARE(StoreCommands(log).filter("933").size(), 1);
+    }
+
     void theCalibrationLineAndItsFigures()
     {
         Program p("");
@@ -363,12 +405,11 @@ private slots:
     void aMeterWithoutTheCalibrationLineKeepsItsFlags()
     {
         KELVRA_REQUIRE_METERSIM();
-        QTemporaryDir logs;
-        const QString log = logs.filePath("meter.log");
         // A turbidity photometer without the special firmware has no calibration line.
-        MeterSim sim({"--profile", "photometer-ph", "--name", "Quantilux Turb", "--log", log});
-        QVERIFY(sim.Ok());
-        Program p(sim.Device());
+        LoggedMeter m({"--profile", "photometer-ph", "--name", "Quantilux Turb"});
+        QVERIFY(m.sim.Ok());
+        const QString& log = m.log;
+        Program p(m.sim.Device());
         QVERIFY(!p.main.GetServices().device.SupportsCalLine(""));
         UserProgram prog = IronProgram("960");
         prog[prog::BLANKREQ] = "0";
@@ -395,12 +436,11 @@ private slots:
     void aListOutOfStepIsReadAgainBeforeStoring()
     {
         KELVRA_REQUIRE_METERSIM();
-        QTemporaryDir logs;
-        const QString log = logs.filePath("meter.log");
         // 905 is stored but cannot be read back, nor by the reading that follows.
-        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4", "--log", log});
-        QVERIFY(sim.Ok());
-        Program p(sim.Device());
+        LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4"});
+        QVERIFY(m.sim.Ok());
+        const QString& log = m.log;
+        Program p(m.sim.Device());
         UserProgram prog = IronProgram("905");
         QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
         p.console.Refresh();
