@@ -33,11 +33,12 @@ QStringList StartSim(QProcess& p, const QStringList& args, int lines)
     return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
 }
 
-// The port bindings of the virtual meter's paths (meter first): the meter is port 5 of 8.
+// The port bindings of the virtual meter's paths (meter first): the meter is port 5 of 8 (a path
+// that is missing binds nothing).
 std::function<std::string(int16_t)> MeterOnPort5Of8(const QStringList& paths)
 {
     std::map<int16_t, std::string> bound;
-    for (int n = 1, i = 1; n <= 8; ++n) bound[static_cast<int16_t>(n)] = (n == 5 ? paths[0] : paths[i++]).toStdString();
+    for (int n = 1, i = 1; n <= 8; ++n) bound[static_cast<int16_t>(n)] = (n == 5 ? paths.value(0) : paths.value(i++)).toStdString();
     return [bound](int16_t n) { return bound.count(n) ? bound.at(n) : std::string(); };
 }
 
@@ -77,25 +78,42 @@ void BM_SilentWaitCpu(benchmark::State& state)
 }
 BENCHMARK(BM_SilentWaitCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_ScanAt1200Among8Ports(benchmark::State& state)
-{
-    QProcess sim;
-    const QStringList paths = StartSim(sim, {"--baud", "1200", "--silent-ports", "7"}, 8);
-    if (paths.size() < 8) {
-        state.SkipWithError("the virtual meter did not start");
-        return;
+// The virtual meter at `baud` on port 5 of 8 (the others silent), and the link on those ports.
+struct EightPorts {
+    explicit EightPorts(const QString& baud)
+        : paths(StartSim(sim, {"--baud", baud, "--silent-ports", "7"}, 8)),
+          ports(MeterOnPort5Of8(paths)),
+          link(ports, pump, clock, reporter),
+          communication(link)
+    {
     }
-    QtSerialPortProvider ports(MeterOnPort5Of8(paths));
+    ~EightPorts()
+    {
+        sim.terminate();
+        sim.waitForFinished();
+    }
+    bool Started() const { return paths.size() >= 8; }
+
+    QProcess sim;
+    QStringList paths;
+    QtSerialPortProvider ports;
     QtEventPump pump;
     SteadyClock clock;
     RecordingReporter reporter;
-    CSerialLink link(ports, pump, clock, reporter);
-    CCommunication communication(link);
-    for (auto _ : state) {
-        if (!communication.Scan() || communication.COMPort() != 5) state.SkipWithError("the meter was not found");
+    CSerialLink link;
+    CCommunication communication;
+};
+
+void BM_ScanAt1200Among8Ports(benchmark::State& state)
+{
+    EightPorts rig("1200");
+    if (!rig.Started()) {
+        state.SkipWithError("the virtual meter did not start");
+        return;
     }
-    sim.terminate();
-    sim.waitForFinished();
+    for (auto _ : state) {
+        if (!rig.communication.Scan() || rig.communication.COMPort() != 5) state.SkipWithError("the meter was not found");
+    }
 }
 BENCHMARK(BM_ScanAt1200Among8Ports)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -103,24 +121,15 @@ BENCHMARK(BM_ScanAt1200Among8Ports)->Iterations(1)->Unit(benchmark::kSecond)->Us
 void BM_ReturningMeter(benchmark::State& state)
 {
     const std::string baud = std::to_string(state.range(0));
-    QProcess sim;
-    const QStringList paths = StartSim(sim, {"--baud", QString::fromStdString(baud), "--silent-ports", "7"}, 8);
-    if (paths.size() < 8) {
+    EightPorts rig(QString::fromStdString(baud));
+    if (!rig.Started()) {
         state.SkipWithError("the virtual meter did not start");
         return;
     }
-    QtSerialPortProvider ports(MeterOnPort5Of8(paths));
-    QtEventPump pump;
-    SteadyClock clock;
-    RecordingReporter reporter;
-    CSerialLink link(ports, pump, clock, reporter);
-    CCommunication communication(link);
     for (auto _ : state) {
-        communication.RememberPlace(5, baud);
-        if (!communication.Scan() || communication.COMPort() != 5) state.SkipWithError("the meter was not found");
+        rig.communication.RememberPlace(5, baud);
+        if (!rig.communication.Scan() || rig.communication.COMPort() != 5) state.SkipWithError("the meter was not found");
     }
-    sim.terminate();
-    sim.waitForFinished();
 }
 BENCHMARK(BM_ReturningMeter)->Arg(9600)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -24,8 +24,9 @@ std::string PadLabel(const std::string& label, size_t width);
 std::string PlainLineEnds(const std::string& text);
 // A text as a JSON string literal.
 std::string JsonString(const std::string& text);
-// Takes "--name VALUE" out of `args`; false when the flag is there without a value.
-bool TakeValue(Args& args, const std::string& flag, std::string& value);
+// Takes "--port N --baud RATE" out of `args`, both or neither (port 0 without them).
+enum class PortArgs { Ok, Unpaired, BadNumber };  // BadNumber: N is no port from 1 to 256
+PortArgs TakePort(Args& args, int16_t& port, std::string& baud);
 
 // The program's shared objects, as the windows have them, with messages on stderr.
 struct Session {

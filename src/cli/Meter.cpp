@@ -97,20 +97,21 @@ int Detect(const Args& given)
 int Import(const Args& given)
 {
     Args args = given;
-    std::string port, baud, user = "---", out;
-    if (!TakeValue(args, "--port", port) || !TakeValue(args, "--baud", baud) || !TakeValue(args, "--user", user) ||
-        !TakeValue(args, "--out", out) || !args.empty() || out.empty() || (port.empty() != baud.empty())) {
+    int16_t port = 0;
+    std::string baud, user = "---", out;
+    const PortArgs portArgs = TakePort(args, port, baud);
+    if (portArgs == PortArgs::Unpaired || !TakeValue(args, "--user", user) || !TakeValue(args, "--out", out) ||
+        !args.empty() || out.empty()) {
         std::cerr << "Aufruf: kelvra-cli import [--port N --baud RATE] [--user NAME] --out DATEI\n";
         return 2;
     }
-    int32_t portNumber = 0;
-    if (!port.empty() && (!TryParseInt32(port, portNumber) || portNumber < 1 || portNumber > 256)) {
+    if (portArgs == PortArgs::BadNumber) {
         std::cerr << "import: --port erwartet eine Nummer von 1 bis 256\n";
         return 2;
     }
     Session session;
     Services& s = session.services;
-    if (!Recognise(s, static_cast<int16_t>(portNumber), baud)) return 1;
+    if (!Recognise(s, port, baud)) return 1;
 
     CLogin& login = s.login;
     login.SetUserName(user);

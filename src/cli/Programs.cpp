@@ -46,18 +46,6 @@ int Usage(const char* usage)
     return 2;
 }
 
-// "--port N --baud RATE", both or neither.
-bool TakePort(Args& args, int16_t& port, std::string& baud)
-{
-    std::string number;
-    if (!TakeValue(args, "--port", number) || !TakeValue(args, "--baud", baud) || number.empty() != baud.empty())
-        return false;
-    int16_t n = 0;
-    if (!number.empty() && (!TryParseInt16(number, n) || n < 1 || n > 256)) return false;
-    port = n;
-    return true;
-}
-
 std::string Pad(const std::string& text, size_t width)
 {
     std::string out = text;
@@ -211,7 +199,8 @@ int Programs(const Args& given)
     const bool all = TakeFlag(args, "--all");
     int16_t port = 0;
     std::string baud, out;
-    if (!TakePort(args, port, baud) || !TakeValue(args, "--out", out) || args.empty()) return Usage(kProgramsUsage);
+    if (TakePort(args, port, baud) != PortArgs::Ok || !TakeValue(args, "--out", out) || args.empty())
+        return Usage(kProgramsUsage);
     const std::string action = args.front();
     args.erase(args.begin());
     const bool valid = (action == "list" && args.empty() && !all && out.empty()) ||

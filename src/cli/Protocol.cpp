@@ -45,18 +45,19 @@ int Read(Args args)
 {
     bool ph = TakeFlag(args, "--ph");
     const bool turbidity = TakeFlag(args, "--turbidity");
-    std::string port, baud, user = "---", out;
-    if (!TakeValue(args, "--port", port) || !TakeValue(args, "--baud", baud) || !TakeValue(args, "--user", user) ||
-        !TakeValue(args, "--out", out) || !args.empty() || (ph && turbidity) || (port.empty() != baud.empty()))
+    int16_t port = 0;
+    std::string baud, user = "---", out;
+    const PortArgs portArgs = TakePort(args, port, baud);
+    if (portArgs == PortArgs::Unpaired || !TakeValue(args, "--user", user) || !TakeValue(args, "--out", out) ||
+        !args.empty() || (ph && turbidity))
         return Usage();
-    int32_t portNumber = 0;
-    if (!port.empty() && (!TryParseInt32(port, portNumber) || portNumber < 1 || portNumber > 256)) {
+    if (portArgs == PortArgs::BadNumber) {
         std::cerr << "protocol read: --port erwartet eine Nummer von 1 bis 256\n";
         return 2;
     }
     Session session;
     Services& s = session.services;
-    if (!Recognise(s, static_cast<int16_t>(portNumber), baud)) return 1;
+    if (!Recognise(s, port, baud)) return 1;
     CDevice& device = s.device;
     const bool chosen = ph || turbidity;
     if (!chosen) {

@@ -174,6 +174,17 @@ bool TakeValue(Args& args, const std::string& flag, std::string& value)
     return true;
 }
 
+PortArgs TakePort(Args& args, int16_t& port, std::string& baud)
+{
+    std::string number;
+    if (!TakeValue(args, "--port", number) || !TakeValue(args, "--baud", baud) || number.empty() != baud.empty())
+        return PortArgs::Unpaired;
+    int16_t n = 0;
+    if (!number.empty() && (!TryParseInt16(number, n) || n < 1 || n > 256)) return PortArgs::BadNumber;
+    port = n;
+    return PortArgs::Ok;
+}
+
 bool OpenDataSetWithRecords(Services& s, const std::string& path, MeasurementDataSet& data)
 {
     const int16_t result = s.measVal.OpenFile(data, path);

@@ -36,7 +36,6 @@ namespace kelvra {
 const char* const kMakerWebAddress = "https://www.kelvra.example";
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString GraficsFile(const InstallationSettings& settings, const char* name)
 {
     return Q(JoinPath(settings.GraficsFolder(), name));

@@ -15,6 +15,7 @@
 // is skipped and the control keeps its design text.
 #include <QString>
 #include <QVariant>
+#include <string>
 
 class QObject;
 class QWidget;
@@ -31,5 +32,7 @@ void LoadCaptions(QWidget* window);
 // Helpers for windows that set ids by code before they call LoadCaptions.
 void SetTag(QObject* object, int id);
 QString ResQString(int id);  // the text of an id, "" when the table has no such id
+// A text of the core (UTF-8) as the windows show it.
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace kelvra

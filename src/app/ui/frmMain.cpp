@@ -40,11 +40,6 @@
 
 namespace kelvra {
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 frmMain::frmMain(Environment& env)
     : QMainWindow(nullptr), m_services(std::make_unique<Services>(env)), m_operations(*m_services)
 {

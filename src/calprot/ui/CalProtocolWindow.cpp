@@ -28,7 +28,6 @@ namespace kelvra {
 
 namespace {
 constexpr int kHelpTopic = 30010;
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 void AlignFirstColumns(QWidget* window)

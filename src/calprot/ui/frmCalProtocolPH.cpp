@@ -7,13 +7,10 @@
 #include <tuple>
 
 #include "app/Services.h"
+#include "app/ui/LoadCaptions.h"
 #include "calprot/CCalProtocol.h"
 
 namespace kelvra {
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 frmCalProtocolPH::frmCalProtocolPH(MainFrame& frame, Services& services, QWidget* owner)
     : CalProtocolWindow(frame, services, true, 1220, owner)

@@ -17,10 +17,6 @@
 
 namespace kelvra {
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, Services& services, QWidget* owner)
     : CalProtocolWindow(frame, services, false, 1219, owner)
 {

@@ -42,15 +42,4 @@ int MeterRefusal(const UserProgram& program)
     return 0;
 }
 
-void ShowInCombo(QComboBox* box, const std::string& value)
-{
-    const QString v = QString::fromStdString(value);
-    int i = box->findText(v);
-    if (i < 0) {
-        box->addItem(v);
-        i = box->count() - 1;
-    }
-    box->setCurrentIndex(i);
-}
-
 }  // namespace kelvra

@@ -2,8 +2,6 @@
 // The checks a program passes before it goes to the meter, shared by the console and the editor.
 #include <string>
 
-class QComboBox;
-
 namespace kelvra {
 
 struct UserProgram;
@@ -15,9 +13,5 @@ bool IsPlainNumber(const std::string& text);
 // The message id that refuses `program` for the meter, or 0 when it may be sent: 1114 for the
 // number, 1159 for an empty element 0 to 10, a range value that is not a number or a separator.
 int MeterRefusal(const UserProgram& program);
-
-// Shows `value` in a list box, adding it when it is not among the entries (a program may hold a
-// value the lists do not offer).
-void ShowInCombo(QComboBox* box, const std::string& value);
 
 }  // namespace kelvra

@@ -30,10 +30,6 @@ namespace kelvra {
 
 namespace {
 
-const QStringList kCuvettes = {"13", "16", "28"};
-const QStringList kLambdas = {"436", "517", "557", "594", "610", "690"};
-const QStringList kResolutions = {"0.0001", "0.001", "0.01", "0.1", "1", "2", "5", "10", "100"};
-
 QPushButton* Button(QWidget* parent, const char* name, int caption, int tip)
 {
     auto* b = new QPushButton(parent);
@@ -120,13 +116,13 @@ frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* pa
     };
     addRow(1076, txtProgNum = text("txtProgNum"));
     addRow(1077, txtModel = text("txtModel"));
-    addRow(1078, cboCuvette = combo("cboCuvette", kCuvettes));
-    addRow(1079, cboLambda = combo("cboLambda", kLambdas));
+    addRow(1078, cboCuvette = combo("cboCuvette", CuvetteChoices()));
+    addRow(1079, cboLambda = combo("cboLambda", LambdaChoices()));
     addRow(1080, txtMRB = text("txtMRB"));
     addRow(1081, txtMRE = text("txtMRE"));
     addRow(1082, txtE0 = text("txtE0"));
     addRow(1083, txtSlope = text("txtSlope"));
-    addRow(1084, cboResolution = combo("cboResolution", kResolutions));
+    addRow(1084, cboResolution = combo("cboResolution", ResolutionChoices()));
     addRow(1085, txtFormula = text("txtFormula"));
     addRow(1086, txtMeasUnit = text("txtMeasUnit"));
     addRow(1176, txtUserName = text("txtUserName"));
@@ -321,21 +317,7 @@ void frmProgConsole::ShowWorkDir()
 
 bool frmProgConsole::ShowProgram(const UserProgram& p)
 {
-    txtProgNum->setText(QString::fromStdString(p[prog::NO]));
-    txtModel->setText(QString::fromStdString(p[prog::MODEL]));
-    ShowInCombo(cboCuvette, p[prog::CUV]);
-    ShowInCombo(cboLambda, p[prog::LAMBDA]);
-    txtMRB->setText(QString::fromStdString(p[prog::MRB]));
-    txtMRE->setText(QString::fromStdString(p[prog::MRE]));
-    txtE0->setText(QString::fromStdString(p[prog::E0]));
-    txtSlope->setText(QString::fromStdString(p[prog::SLOPE]));
-    ShowInCombo(cboResolution, p[prog::RES]);
-    txtFormula->setText(QString::fromStdString(p[prog::FORM]));
-    txtMeasUnit->setText(QString::fromStdString(p[prog::UNIT]));
-    txtUserName->setText(QString::fromStdString(p[prog::USER]));
-    chkBlankRequired->setChecked(p[prog::BLANKREQ] == "1");
-    chkCalLinePossible->setChecked(p[prog::CALPSB] == "1");
-    chkCalLineRequired->setChecked(p[prog::CALREQ] == "1");
+    ProgramFields::Show(p);
     return true;
 }
 
@@ -343,10 +325,7 @@ void frmProgConsole::ClearDetails()
 {
     for (QLineEdit* e : {txtProgNum, txtModel, txtMRB, txtMRE, txtE0, txtSlope, txtFormula, txtMeasUnit, txtUserName})
         e->clear();
-    ShowInCombo(cboCuvette, "16");
-    ShowInCombo(cboLambda, "436");
-    ShowInCombo(cboResolution, "0.01");
-    for (QCheckBox* c : {chkBlankRequired, chkCalLinePossible, chkCalLineRequired}) c->setChecked(false);
+    ResetChoices();
 }
 
 void frmProgConsole::MeterSelectionChanged()

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "programs/ui/ProgramFields.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -21,7 +23,8 @@ class MainFrame;
 struct Services;
 struct UserProgram;
 
-class frmProgConsole : public QDialog {
+// The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields.
+class frmProgConsole : public QDialog, public ProgramFields {
     Q_OBJECT
 public:
     frmProgConsole(MainFrame& frame, Services& services, QWidget* parent = nullptr);
@@ -66,21 +69,6 @@ public:
     QGroupBox* fraProgsMeter;
     QGroupBox* fraProgsPC;
     QGroupBox* fraProgram;
-    QLineEdit* txtProgNum;
-    QLineEdit* txtModel;
-    QComboBox* cboCuvette;
-    QComboBox* cboLambda;
-    QLineEdit* txtMRB;
-    QLineEdit* txtMRE;
-    QLineEdit* txtE0;
-    QLineEdit* txtSlope;
-    QComboBox* cboResolution;
-    QLineEdit* txtFormula;
-    QLineEdit* txtMeasUnit;
-    QLineEdit* txtUserName;
-    QCheckBox* chkBlankRequired;
-    QCheckBox* chkCalLinePossible;
-    QCheckBox* chkCalLineRequired;
     QPushButton* cmdCopyToPC;
     QPushButton* cmdCopyToPCAll;
     QPushButton* cmdCopyToMeter;

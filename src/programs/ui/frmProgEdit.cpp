@@ -109,16 +109,15 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     };
     add(1076, txtProgNum = text("txtProgNum", "900"), 1200);
     add(1077, txtModel = text("txtModel", "test"), 1195);
-    add(1078, cboCuvette = combo("cboCuvette", {"13", "16", "28"}, "16"));
-    add(1079, cboLambda = combo("cboLambda", {"436", "517", "557", "594", "610", "690"}, "436"));
+    add(1078, cboCuvette = combo("cboCuvette", CuvetteChoices(), "16"));
+    add(1079, cboLambda = combo("cboLambda", LambdaChoices(), "436"));
     add(1085, txtFormula = text("txtFormula", "test"), 1196);
     add(1086, txtMeasUnit = text("txtMeasUnit", "mg/l"), 1197);
     add(1238, chkBlankRequired = check("chkBlankRequired"));
     add(1239, chkCalLinePossible = check("chkCalLinePossible"));
     add(1080, txtMRB = text("txtMRB", "0.0"), 1198);
     add(1081, txtMRE = text("txtMRE", "2.0"), 1199);
-    add(1084, cboResolution = combo("cboResolution",
-                                    {"0.0001", "0.001", "0.01", "0.1", "1", "2", "5", "10", "100"}, "0.01"));
+    add(1084, cboResolution = combo("cboResolution", ResolutionChoices(), "0.01"));
     add(1082, txtE0 = text("txtE0", "0.0"), 1132);
     add(1083, txtSlope = text("txtSlope", "1.0"));
     add(1240, chkCalLineRequired = check("chkCalLineRequired"));
@@ -349,41 +348,24 @@ bool frmProgEdit::LoadProgram(const std::string& no, const std::string& file, bo
     UserProgram p;
     if (fromMeter ? !m_services.usrDefProg.GetProgramMeter(p, no) : !m_services.usrDefProg.ReadFromFile(p, file))
         return false;
-    QLineEdit* texts[] = {txtProgNum, txtModel, nullptr, nullptr, txtMRB, txtMRE, txtE0, txtSlope, nullptr, txtFormula,
-                          txtMeasUnit, txtUserName};
-    for (size_t i = 0; i < 12; ++i)
-        if (texts[i]) texts[i]->setText(QString::fromStdString(p[i]));
-    ShowInCombo(cboCuvette, p[prog::CUV]);
-    ShowInCombo(cboLambda, p[prog::LAMBDA]);
-    ShowInCombo(cboResolution, p[prog::RES]);
-    if (withPairs)
+    ProgramFields::Show(p);
+    if (withPairs) {
         for (size_t i = 0; i < prog::kPairs; ++i) {
             txtValX[i]->setText(QString::fromStdString(p[prog::PairX(i)]));
             txtValY[i]->setText(QString::fromStdString(p[prog::PairY(i)]));
         }
-    chkBlankRequired->setChecked(p[prog::BLANKREQ] == "1");
-    chkCalLinePossible->setChecked(p[prog::CALPSB] == "1");
-    chkCalLineRequired->setChecked(p[prog::CALREQ] == "1");
-    if (withPairs) Recalculate(false);
+        Recalculate(false);
+    }
     return true;
 }
 
 bool frmProgEdit::CollectProgram(UserProgram& p) const
 {
-    const QLineEdit* texts[] = {txtProgNum, txtModel, nullptr, nullptr, txtMRB, txtMRE, txtE0, txtSlope, nullptr,
-                                txtFormula, txtMeasUnit, txtUserName};
-    for (size_t i = 0; i < 12; ++i)
-        if (texts[i]) p[i] = texts[i]->text().toStdString();
-    p[prog::CUV] = cboCuvette->currentText().toStdString();
-    p[prog::LAMBDA] = cboLambda->currentText().toStdString();
-    p[prog::RES] = cboResolution->currentText().toStdString();
+    ProgramFields::Collect(p);
     for (size_t i = 0; i < prog::kPairs; ++i) {
         p[prog::PairX(i)] = txtValX[i]->text().toStdString();
         p[prog::PairY(i)] = txtValY[i]->text().toStdString();
     }
-    p[prog::BLANKREQ] = chkBlankRequired->isChecked() ? "1" : "0";
-    p[prog::CALPSB] = chkCalLinePossible->isChecked() ? "1" : "0";
-    p[prog::CALREQ] = chkCalLineRequired->isChecked() ? "1" : "0";
     for (size_t i = prog::NO; i <= prog::UNIT; ++i)
         if (p[i].empty()) return false;
     return true;
@@ -490,10 +472,7 @@ void frmProgEdit::Clear()
 {
     for (QLineEdit* e : {txtModel, txtMRB, txtMRE, txtE0, txtSlope, txtFormula, txtMeasUnit}) e->clear();
     txtUserName->setText(QString::fromStdString(m_services.login.UserName()));
-    ShowInCombo(cboCuvette, "16");
-    ShowInCombo(cboLambda, "436");
-    ShowInCombo(cboResolution, "0.01");
-    for (QCheckBox* c : {chkBlankRequired, chkCalLinePossible, chkCalLineRequired}) c->setChecked(false);
+    ResetChoices();
 }
 
 bool frmProgEdit::Recalculate(bool loud)

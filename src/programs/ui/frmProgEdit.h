@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "programs/ui/ProgramFields.h"
+
 #include "programs/UserProgram.h"
 
 class QCheckBox;
@@ -19,7 +21,8 @@ class MainFrame;
 struct Services;
 class frmProgConsole;
 
-class frmProgEdit : public QDialog {
+// The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields.
+class frmProgEdit : public QDialog, public ProgramFields {
     Q_OBJECT
 public:
     frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& console);
@@ -40,21 +43,6 @@ public:
     // Asks for the program file's name ("" is a cancel); replaceable in tests.
     std::function<QString(const QString& proposed)> askSaveName;
 
-    QLineEdit* txtProgNum;
-    QLineEdit* txtModel;
-    QComboBox* cboCuvette;
-    QComboBox* cboLambda;
-    QLineEdit* txtMRB;
-    QLineEdit* txtMRE;
-    QLineEdit* txtE0;
-    QLineEdit* txtSlope;
-    QComboBox* cboResolution;
-    QLineEdit* txtFormula;
-    QLineEdit* txtMeasUnit;
-    QLineEdit* txtUserName;
-    QCheckBox* chkBlankRequired;
-    QCheckBox* chkCalLinePossible;
-    QCheckBox* chkCalLineRequired;
     QPushButton* cmdSaveDevice;
     QPushButton* cmdSaveFile;
     QPushButton* cmdClear;
