@@ -24,6 +24,7 @@
 #include "core/FileIO.h"
 #include "core/StringTable.h"
 #include "programs/ui/ProgramChecks.h"
+#include "programs/ui/ProgramMeterWork.h"
 #include "programs/ui/frmProgEdit.h"
 
 namespace kelvra {
@@ -48,7 +49,7 @@ std::string Question(const std::string& no, bool exists)
 }  // namespace
 
 frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* parent)
-    : QDialog(parent ? parent : frame.FrameWindow()), m_frame(frame), m_services(services)
+    : QDialog(parent ? parent : frame.FrameWindow()), m_frame(frame), m_services(services), m_work(frame, *this, services.reporter)
 {
     setObjectName("frmProgConsole");
     SetTag(this, 1102);
@@ -235,22 +236,10 @@ void frmProgConsole::Open()
     timUpdate->start();
 }
 
-bool frmProgConsole::RunOnMeter(const std::function<void()>& work, int waitText)
-{
-    m_frame.SetMousePointer(pointer::kHourglass);
-    m_stopped = false;
-    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait& wait) {
-        work();
-        m_stopped = wait.Cancelled();
-    }, this);
-    m_frame.SetMousePointer(pointer::kDefault);
-    return ran;
-}
-
 bool frmProgConsole::ReadMeterPrograms()
 {
     bool ok = false;
-    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Update(); })) return false;
+    if (!m_work.Run([&] { ok = m_services.usrDefProg.Update(); })) return false;
     return ok;
 }
 
@@ -536,15 +525,15 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return Copy::Stop;
         }
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
+        if (!m_work.Run([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
-            ReportStoreFailure(1106);
+            m_work.ReportStoreFailure(1106);
             return Copy::Stop;
         }
     } else {
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
+        if (!m_work.Run([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
-            ReportStoreFailure(1088);
+            m_work.ReportStoreFailure(1088);
             return Copy::Stop;
         }
     }
@@ -561,15 +550,8 @@ bool frmProgConsole::EnsureMeterList(bool fromMeter, const std::string& key)
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Key, fromMeter, key);
     if (read) return true;
-    if (!m_stopped) m_services.reporter.Error(ResText(1150));  // the user's own stop needs no box
+    m_work.ReportReadFailure();
     return false;
-}
-
-void frmProgConsole::ReportStoreFailure(int failureText)
-{
-    // After the user's stop the meter may have stored the program all the same.
-    if (m_stopped) m_services.reporter.Warning(ResText(txt::kStoreStopped));
-    else m_services.reporter.Error(ResText(failureText));
 }
 
 void frmProgConsole::CopyToMeter()
@@ -614,7 +596,7 @@ void frmProgConsole::DeleteMeter()
     const std::string no = lstProgsMeter->item(row)->text().toStdString();
     if (!confirm(ResText(1096) + "\r\n(" + ResText(1076) + " " + no + ")")) return;
     bool ok = false;
-    if (!RunOnMeter([&] { ok = m_services.usrDefProg.Delete(no); }, txt::kTransferring)) return;
+    if (!m_work.Run([&] { ok = m_services.usrDefProg.Delete(no); }, txt::kTransferring)) return;
     if (!ok) m_services.reporter.Error(ResText(1097));
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, true);
@@ -625,7 +607,7 @@ void frmProgConsole::DeleteAllMeter()
     if (!lstProgsMeter->count()) return;
     if (!confirm(ResText(1099))) return;
     bool ok = false;
-    if (!RunOnMeter([&] { ok = m_services.usrDefProg.DeleteAll(); }, txt::kTransferring)) return;
+    if (!m_work.Run([&] { ok = m_services.usrDefProg.DeleteAll(); }, txt::kTransferring)) return;
     if (!ok) m_services.reporter.Error(ResText(1100));
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, false);

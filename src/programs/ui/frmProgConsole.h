@@ -6,6 +6,7 @@
 #include <string>
 
 #include "programs/ui/ProgramFields.h"
+#include "programs/ui/ProgramMeterWork.h"
 
 class QCheckBox;
 class QComboBox;
@@ -103,10 +104,6 @@ private:
     void FileSelectionChanged();
     // The file a file entry stands for ("" when it has none).
     std::string FileNameOf(int row) const;
-    // Runs one meter conversation behind the wait window; false when it could not start.
-    bool RunOnMeter(const std::function<void()>& work, int waitText = 1149);
-    // A store that failed: `failureText`, or after the user's stop that it may have been stored.
-    void ReportStoreFailure(int failureText);
     // Refuses a program file that would not reach the meter intact; true when it may be sent.
     bool CheckForMeter(const UserProgram& program);
     // Reads file `row` and stores it in the meter; false stops a copy of all.
@@ -122,8 +119,8 @@ private:
 
     MainFrame& m_frame;
     Services& m_services;
+    ProgramMeterWork m_work;
     bool m_meterRead = false;
-    bool m_stopped = false;  // the user stopped the last meter operation
     bool m_newProgram = false;
     std::string m_reqProgNum, m_reqFileName;
     bool m_reqFromMeter = false;

@@ -28,6 +28,7 @@
 #include "programs/CCalibration.h"
 #include "programs/ui/CalChart.h"
 #include "programs/ui/ProgramChecks.h"
+#include "programs/ui/ProgramMeterWork.h"
 #include "programs/ui/frmProgConsole.h"
 
 namespace kelvra {
@@ -68,7 +69,7 @@ QString Plain(double v) { return QString::number(v, 'f', QLocale::FloatingPointS
 }  // namespace
 
 frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& console)
-    : QDialog(&console), m_frame(frame), m_services(services), m_console(console)
+    : QDialog(&console), m_services(services), m_console(console), m_work(frame, *this, services.reporter)
 {
     setObjectName("frmProgEdit");
     m_new = console.NewProgramPressed();
@@ -392,27 +393,6 @@ bool frmProgEdit::CollectChecked(UserProgram& p)
     return true;
 }
 
-bool frmProgEdit::RunOnMeter(const std::function<void()>& work, int waitText)
-{
-    m_frame.SetMousePointer(pointer::kHourglass);
-    setCursor(Qt::WaitCursor);
-    m_stopped = false;
-    const bool ran = m_frame.RunMeterOperation(ResText(waitText), [&](frmWait& wait) {
-        work();
-        m_stopped = wait.Cancelled();
-    }, this);
-    unsetCursor();
-    m_frame.SetMousePointer(pointer::kDefault);
-    return ran;
-}
-
-void frmProgEdit::ReportStoreFailure(int failureText)
-{
-    // After the user's stop the meter may have stored the program all the same.
-    if (m_stopped) m_services.reporter.Warning(ResText(txt::kStoreStopped));
-    else m_services.reporter.Error(ResText(failureText));
-}
-
 void frmProgEdit::SaveDevice()
 {
     UserProgram p;
@@ -423,9 +403,9 @@ void frmProgEdit::SaveDevice()
         // After a stopped or failed transfer: whether the number is taken is asked of a list
         // read again, so that an existing program is never stored as a new one unasked.
         bool read = false;
-        if (!RunOnMeter([&] { read = m_services.usrDefProg.Update(); })) return;
+        if (!m_work.Run([&] { read = m_services.usrDefProg.Update(); })) return;
         if (!read) {
-            if (!m_stopped) m_services.reporter.Error(ResText(1150));  // the user's own stop needs no box
+            m_work.ReportReadFailure();
             return;
         }
     }
@@ -434,17 +414,17 @@ void frmProgEdit::SaveDevice()
                               ResText(1076) + " " + no + ")";
         // No keeps what the user typed.
         if (m_services.reporter.Question(q, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes) return;
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
+        if (!m_work.Run([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
-            ReportStoreFailure(1106);
+            m_work.ReportStoreFailure(1106);
             return;
         }
     } else {
-        if (!RunOnMeter([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
+        if (!m_work.Run([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
-            ReportStoreFailure(1088);
+            m_work.ReportStoreFailure(1088);
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "programs/ui/ProgramFields.h"
+#include "programs/ui/ProgramMeterWork.h"
 
 #include "programs/UserProgram.h"
 
@@ -67,17 +68,14 @@ private:
     bool LoadProgram(const std::string& no, const std::string& file, bool fromMeter, bool withPairs);
     // CollectProgram and the range check, with their messages; false stops a save.
     bool CollectChecked(UserProgram& program);
-    bool RunOnMeter(const std::function<void()>& work, int waitText = 1149);
     void ApplyViewSize();
-    void ReportStoreFailure(int failureText);
 
-    MainFrame& m_frame;
     Services& m_services;
     frmProgConsole& m_console;
+    ProgramMeterWork m_work;
     bool m_new = false;
     bool m_extended = false;
     bool m_calValid = false;
-    bool m_stopped = false;  // the user stopped the last meter operation
     double m_a0 = 0, m_a1 = 0;
 };
 
