@@ -4,6 +4,8 @@
 #include "core/Convert.h"
 #include "core/FileIO.h"
 
+#include <cmath>
+
 namespace kelvra {
 
 const char* const kDefaultDisclaimer =
@@ -43,7 +45,9 @@ float ReadTwips(UserSettingsStore& store, const char* key, float defaultValue)
 {
     double value = 0;
     const std::string text = store.GetSetting(kSection, key, ShortestNumberText(defaultValue));
-    return TryParseNumber(text, value) ? static_cast<float>(value) : defaultValue;
+    // A value beyond single precision is no placement; the cast of it would be undefined.
+    if (!TryParseNumber(text, value) || !std::isfinite(ToSingle(value))) return defaultValue;
+    return ToSingle(value);
 }
 }  // namespace
 

@@ -59,12 +59,14 @@ std::string SensorQualityText(int16_t code)
 
 bool CalibrationDateTime(const CalProtocolRecord& r, DateTime& when)
 {
+    constexpr long long kPartLimit = 1'000'000'000;  // far beyond any date, well within an int
     long long parts[6] = {};
     const std::string* texts[6] = {&r.strYear, &r.strMonth, &r.strDay, &r.strHour, &r.strMin, &r.strSec};
     for (int i = 0; i < 6; ++i) {
         double value = 0;
-        if (!TryParsePlainNumber(*texts[i], false, value)) return false;
-        parts[i] = static_cast<long long>(value);
+        // Twenty digits of a year are a number, but no date: they fail before any cast.
+        if (!TryParsePlainNumber(*texts[i], false, value) || !TryWholePart(value, -kPartLimit, kPartLimit, parts[i]))
+            return false;
     }
     DateTime dt;
     if (!ComposeDateTime(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], dt)) return false;

@@ -221,6 +221,25 @@ double RoundHalfEven(double value)
     return std::round(value);
 }
 
+bool TryWholePart(double value, long long low, long long high, long long& whole)
+{
+    const double cut = std::trunc(value);
+    // 2^63 itself is a double that no long long holds: limits near it are kept below it.
+    constexpr double kBeyond = 9223372036854775808.0;
+    if (!(cut >= static_cast<double>(low) && cut <= static_cast<double>(high) && cut > -kBeyond && cut < kBeyond))
+        return false;
+    whole = static_cast<long long>(cut);
+    return true;
+}
+
+float ToSingle(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax) return std::numeric_limits<float>::infinity();
+    if (value < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
 bool TryParseInt16(std::string_view text, int16_t& value) { return TryParseWhole(text, value); }
 bool TryParseInt32(std::string_view text, int32_t& value) { return TryParseWhole(text, value); }
 

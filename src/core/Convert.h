@@ -30,6 +30,15 @@ double RoundHalfEven(double value);
 bool TryParseInt16(std::string_view text, int16_t& value);
 bool TryParseInt32(std::string_view text, int32_t& value);
 
+// The whole part of `value` (the fraction cut off, as a cast would) when it lies from `low` to
+// `high`; false for anything else, not-a-number and infinities included, where a cast would be
+// undefined.
+bool TryWholePart(double value, long long low, long long high, long long& whole);
+
+// A number in single precision: beyond its range the infinity of that sign, where a cast would
+// be undefined; not-a-number stays that.
+float ToSingle(double value);
+
 // "True" or "False" in any letter case, or a number (non-zero meaning true).
 bool TryParseBool(std::string_view text, bool& value);
 

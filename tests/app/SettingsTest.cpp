@@ -80,6 +80,11 @@ TEST(MainPlacement, DefaultsStoresAsDecimalTextAndReadsBack)
 
     store.values["Settings/MainWidth"] = "breit";  // edited by hand: the default, not 0
     EXPECT_EQ(LoadMainPlacement(store).width, 6500);
+    // Beyond single precision: no placement, and no undefined cast on the way.
+    store.values["Settings/MainLeft"] = "1e300";
+    store.values["Settings/MainTop"] = "-1e39";
+    EXPECT_EQ(LoadMainPlacement(store).left, 1000);
+    EXPECT_EQ(LoadMainPlacement(store).top, 1000);
 }
 
 }  // namespace

@@ -173,11 +173,17 @@ TEST_F(CalProtocolTest, DatesAndTimesTheMeterDidNotSendAreRefused)
         "T,März,3,15,14,5,9,90",   // not a number
         "T,2024,3.5,15,14,5,9,90", // not whole
         "T,2024,3,15,14,5,,90",
+        "T,2666666666666666666024,3,15,14,5,9,90",  // beyond any whole-number type
+        "T,2024,-66666666666666666666,15,14,5,9,90",
+        "\xff,2666666666666666666024,,,,,,",
     };
     for (const char* payload : cases) {
         Answer("U.585", payload);
         EXPECT_FALSE(protocol.UpdateFromMeter(false, false)) << payload;
     }
+    // The answer as it was found, lead-in and all.
+    AnswerRaw("U.585", "\xff,2666666666666666666024,,,,,,\r\n!\r\n>");
+    EXPECT_FALSE(protocol.UpdateFromMeter(false, false));
     Answer("U.585", "T,2024,2,29,23,59,59,90");
     EXPECT_TRUE(protocol.UpdateFromMeter(false, false)) << "a leap day is a real date";
     Answer("U.586", "P,2024,13,1,14,5,9,0,-58.9,3,4,7,0,1,0,x");

@@ -146,6 +146,8 @@ TEST_F(ProtocolFileTest, ReadsFilesOfSixToTenLinesAndRefusesMalformedOnes)
          [](const CalProtocolRecord& r) { EXPECT_EQ(r.strTemp[2], ";x"); }},
         {"month 13", replace(six, "2024;3;15", "2024;13;1"), false, false, {}},
         {"no year", replace(six, "2024;3;15", ";3;15"), false, false, {}},
+        {"year of 22 digits", replace(six, "2024;3;15", "2666666666666666666024;3;15"), false, false, {}},
+        {"month of 20 digits", replace(six, "2024;3;15", "2024;66666666666666666666;15"), false, false, {}},
         {"a measurement file", "METER;S/N;USER;DATE;TIME\r\nx;y;z;1/1/2024;0:0:0\r\n\r\nNO\r\n1\r\n2", false, false, {}},
     };
 

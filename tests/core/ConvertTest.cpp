@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace kelvra {
 namespace {
@@ -72,6 +73,28 @@ TEST(Convert, WholeNumbersRoundHalvesToTheEvenNeighbour)
     EXPECT_FALSE(TryParseInt16("40000", s));
     EXPECT_DOUBLE_EQ(RoundHalfEven(0.5), 0);
     EXPECT_DOUBLE_EQ(RoundHalfEven(2.4999), 2);
+}
+
+TEST(Convert, NarrowingChecksTheRangeBeforeItCasts)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct { double value; bool ok; long long whole; } cases[] = {
+        {2024.9, true, 2024}, {-3.7, true, -3}, {1e9, true, 1'000'000'000}, {1e9 + 1, false, 0},
+        {-1e9 - 1, false, 0}, {2.666e21, false, 0}, {-2.666e21, false, 0}, {inf, false, 0}, {-inf, false, 0},
+        {std::nan(""), false, 0},
+    };
+    for (const auto& c : cases) {
+        long long whole = 77;
+        EXPECT_EQ(TryWholePart(c.value, -1'000'000'000, 1'000'000'000, whole), c.ok) << c.value;
+        EXPECT_EQ(whole, c.ok ? c.whole : 77) << c.value;
+    }
+    long long whole = 0;
+    EXPECT_FALSE(TryWholePart(9.3e18, -1, std::numeric_limits<long long>::max(), whole)) << "2^63 and beyond";
+
+    EXPECT_EQ(ToSingle(0.5), 0.5f);
+    EXPECT_EQ(ToSingle(1e39), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ToSingle(-1e300), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(ToSingle(std::nan(""))));
 }
 
 TEST(Convert, BooleansInAnyCaseOrAsNumbers)
