@@ -27,7 +27,8 @@
 
 namespace kelvra {
 
-// What the system provides. Every pointer must be set; the objects outlive the Services.
+// What the system provides. Every pointer and maker must be set (Services refuses an
+// Environment that lacks one with std::invalid_argument); the objects outlive the Services.
 struct Environment {
     Reporter* reporter = nullptr;
     std::string programFolder;  // where "Settings.ini", "Grafics" and "Help" are

@@ -91,9 +91,14 @@ int16_t CDevice::GetTableConfig(std::vector<std::string>& strColHeaders, std::ve
 TableConfig CDevice::GetTableConfig(const std::string& strDeviceName) const
 {
     // "" means the recognised meter; offline that is no meter, which has the photometers' columns.
+    return catalogue::TableConfigFor(ColumnSetMeter(strDeviceName));
+}
+
+std::string CDevice::ColumnSetMeter(const std::string& strDeviceName) const
+{
     bool usable = false;
     const std::string& name = NameToTest(strDeviceName, usable);
-    return catalogue::TableConfigFor(usable ? name : std::string());
+    return usable ? name : std::string();
 }
 
 bool CDevice::GetFirmwareVersion(const std::string& text, int16_t& version) const

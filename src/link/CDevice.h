@@ -45,6 +45,9 @@ public:
     int16_t GetTableConfig(std::vector<std::string>& strColHeaders, std::vector<int16_t>& intColWidths,
                            std::vector<int32_t>& curValTypes, const std::string& strDeviceName) const;
     TableConfig GetTableConfig(const std::string& strDeviceName) const;
+    // The meter whose column set a data set of meter `strDeviceName` has: that name, or for ""
+    // the recognised meter while online (as the document window shows it), else "".
+    std::string ColumnSetMeter(const std::string& strDeviceName) const;
 
     // With a name, that name; with "", the recognised meter while online.
     bool IsNebo210(const std::string& strDeviceName) const;

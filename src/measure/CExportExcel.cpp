@@ -11,6 +11,7 @@
 #include "core/Platform.h"
 #include "core/StringTable.h"
 #include "core/Reporter.h"
+#include "link/CDevice.h"
 #include "link/DeviceCatalogue.h"
 #include "measure/CExcelFile.h"
 #include "measure/CImportMVal.h"
@@ -61,7 +62,7 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
     m_failureReported = false;
     CExcelFile file;
     try {
-        const TableConfig config = catalogue::TableConfigFor(strMeter);
+        const TableConfig config = catalogue::TableConfigFor(m_device ? m_device->ColumnSetMeter(strMeter) : strMeter);
         const int32_t n = config.columns;
         if (n == 0 || n > 14 || strMVals.size() < 2) return false;
         // Checked before anything is written: a data set the format cannot hold replaces nothing.

@@ -9,14 +9,17 @@
 
 namespace kelvra {
 
+class CDevice;
 class DateTimeTexts;
 class Reporter;
 
 class CExportExcel {
 public:
-    // `letEventsRun` runs now and then during a long export (the windows repaint).
-    CExportExcel(Reporter& reporter, DateTimeTexts& dateTimes, std::function<void()> letEventsRun = {})
-        : m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun))
+    // `letEventsRun` runs now and then during a long export (the windows repaint). With
+    // `device`, a data set without a meter name has the recognised meter's column set.
+    CExportExcel(Reporter& reporter, DateTimeTexts& dateTimes, std::function<void()> letEventsRun = {},
+                 const CDevice* device = nullptr)
+        : m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun)), m_device(device)
     {
     }
 
@@ -39,6 +42,7 @@ private:
     Reporter& m_reporter;
     DateTimeTexts& m_dateTimes;
     std::function<void()> m_letEventsRun;
+    const CDevice* m_device;
     bool m_failureReported = false;
 };
 

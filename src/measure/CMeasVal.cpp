@@ -8,6 +8,7 @@
 #include "core/Reporter.h"
 #include "core/CCSVFile.h"
 #include "core/StringTable.h"
+#include "link/CDevice.h"
 #include "link/DeviceCatalogue.h"
 
 namespace kelvra {
@@ -54,7 +55,8 @@ std::string HeaderFieldText(const std::string& value)
 
 std::string CMeasVal::FileText(const MeasurementDataSet& data) const
 {
-    const bool tenFields = catalogue::IsNebo650(data.strMeter) || catalogue::IsNebo210(data.strMeter);
+    const std::string meter = m_device ? m_device->ColumnSetMeter(data.strMeter) : data.strMeter;
+    const bool tenFields = catalogue::IsNebo650(meter) || catalogue::IsNebo210(meter);
     const std::string& mvals = data.strMVals;
     std::string text;
     text.reserve(mvals.size() + 256);

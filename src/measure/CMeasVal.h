@@ -13,6 +13,7 @@
 
 namespace kelvra {
 
+class CDevice;
 class Reporter;
 
 namespace meas {
@@ -24,7 +25,9 @@ inline constexpr const char* kColumns7 = "NO;DATE;TIME;ID;VALUE;UNIT;VALID";
 
 class CMeasVal {
 public:
-    explicit CMeasVal(Reporter& reporter) : m_reporter(reporter) {}
+    // With `device`, a data set without a meter name is written with the column set of the
+    // recognised meter, as the window shows it; without, with that of no meter.
+    explicit CMeasVal(Reporter& reporter, const CDevice* device = nullptr) : m_reporter(reporter), m_device(device) {}
 
     bool SaveFile(const MeasurementDataSet& data, const std::string& strFileName);
     // 0 read; -1 unexpected error; -2 no such file; -3 reading failed; -4 not a data file.
@@ -45,6 +48,7 @@ public:
 
 private:
     Reporter& m_reporter;
+    const CDevice* m_device;
 };
 
 // A header value as the file can hold it: ";" becomes ".", CR and LF become a blank.

@@ -9,6 +9,7 @@
 #include "core/Platform.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
+#include "link/CDevice.h"
 #include "link/DeviceCatalogue.h"
 #include "measure/CImportMVal.h"
 
@@ -121,7 +122,8 @@ bool CPrint::PrintMVals(const std::string& strDeviceName, const std::string& str
         };
         for (const std::string& line : header)
             if (!PrintLine(line)) return false;
-        const TableConfig config = catalogue::TableConfigFor(strDeviceName);
+        const TableConfig config =
+            catalogue::TableConfigFor(m_device ? m_device->ColumnSetMeter(strDeviceName) : strDeviceName);
         if (config.columns == 0) return false;
         std::string captions = indent;
         for (const std::string& caption : config.headers) captions += caption + "; ";

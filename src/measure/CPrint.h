@@ -13,15 +13,19 @@
 
 namespace kelvra {
 
+class CDevice;
 class DateTimeTexts;
 class Printer;
 class Reporter;
 
 class CPrint {
 public:
-    // `letEventsRun` runs after each record (the windows repaint during a long printout).
-    CPrint(Printer& printer, Reporter& reporter, DateTimeTexts& dateTimes, std::function<void()> letEventsRun = {})
-        : m_printer(printer), m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun))
+    // `letEventsRun` runs after each record (the windows repaint during a long printout). With
+    // `device`, a data set without a meter name has the recognised meter's column set.
+    CPrint(Printer& printer, Reporter& reporter, DateTimeTexts& dateTimes, std::function<void()> letEventsRun = {},
+           const CDevice* device = nullptr)
+        : m_printer(printer), m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun)),
+          m_device(device)
     {
     }
 
@@ -67,6 +71,7 @@ private:
     bool Failed(const std::string& error);
 
     std::function<void()> m_letEventsRun;
+    const CDevice* m_device;
     int16_t m_lineCounter = 0;
     int16_t m_linesPerPage = 0;
     bool m_failureReported = false;
