@@ -1,6 +1,6 @@
 // kelvra-cli programs, program show and calc: the photometer's user programs and the
 // calibration line, for labs that script their method management.
-#include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <chrono>
 #include <iostream>
@@ -77,10 +77,8 @@ bool CheckLikeTheEditor(const UserProgram& p, Services& s)
         RoundHalfEven(no) > 999)
         return Refuse(1114);
     const CCalibration calibration(s.math, s.reporter);
-    if (!calibration.CheckMeasRange(static_cast<float>(LeadingNumber(p[prog::MRB])),
-                                    static_cast<float>(LeadingNumber(p[prog::MRE])),
-                                    static_cast<float>(LeadingNumber(p[prog::E0])),
-                                    static_cast<float>(LeadingNumber(p[prog::SLOPE])))) {
+    if (!calibration.CheckMeasRange(ToSingle(LeadingNumber(p[prog::MRB])), ToSingle(LeadingNumber(p[prog::MRE])),
+                                    ToSingle(LeadingNumber(p[prog::E0])), ToSingle(LeadingNumber(p[prog::SLOPE])))) {
         std::cerr << ResText(1212) << "\n" << ResText(1213) << std::endl;
         return false;
     }
@@ -146,21 +144,35 @@ int List(Services& s, bool json)
     return 0;
 }
 
+// A file a backup writes: "PROG 901.csv".
+bool IsBackupFile(const std::string& name)
+{
+    if (name.size() != 12 || name.rfind("PROG ", 0) != 0 || name.substr(8) != ".csv") return false;
+    return std::all_of(name.begin() + 5, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The meter's programs as a new set that takes the old backup's place only when complete.
 int Backup(Services& s, const std::string& folder)
 {
-    if (!QDir().mkpath(QString::fromStdString(folder))) return Fail(1088);
-    int saved = 0, failed = 0;
+    FolderReplacement set;
+    std::string error;
+    if (!set.Open(folder, IsBackupFile, error)) {
+        std::cerr << error << std::endl;
+        return 1;
+    }
+    int saved = 0;
     for (const std::string& no : MeterNumbers(s.usrDefProg)) {
         UserProgram p;
-        if (s.usrDefProg.GetProgramMeter(p, no) && s.usrDefProg.SaveToFile(p, JoinPath(folder, "PROG " + no + ".csv"))) {
-            ++saved;
-        } else {
-            ++failed;
-            Fail(1088);
-        }
+        if (!s.usrDefProg.GetProgramMeter(p, no) || !s.usrDefProg.SaveToFile(p, JoinPath(set.Staging(), "PROG " + no + ".csv")))
+            return Fail(1088);
+        ++saved;
+    }
+    if (!set.Commit(error)) {
+        std::cerr << error << std::endl;
+        return 1;
     }
     std::cerr << ResFormat(txt::kProgramsSaved, {std::to_string(saved), folder}) << std::endl;
-    return failed ? 1 : 0;
+    return 0;
 }
 
 int Restore(Session& session, int16_t port, const std::string& baud, const std::string& folder)

@@ -6,14 +6,18 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -72,9 +76,9 @@ unsigned long ProcessId()
 #endif
 }
 
-// A name beside the target that no other writer uses: the process id and a counter keep writers
-// on this machine apart, a random number those of other machines on a shared folder.
-fs::path TempPathBeside(const fs::path& target)
+// A name part that no other writer uses: the process id and a counter keep writers on this
+// machine apart, a random number those of other machines on a shared folder.
+std::string UniqueSuffix()
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned salt = [] {
@@ -85,9 +89,14 @@ fs::path TempPathBeside(const fs::path& target)
         }
     }();
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".kelvra-%lu-%u-%08x.tmp", ProcessId(), ++counter, salt);
+    std::snprintf(suffix, sizeof suffix, "kelvra-%lu-%u-%08x", ProcessId(), ++counter, salt);
+    return suffix;
+}
+
+fs::path TempPathBeside(const fs::path& target)
+{
     fs::path tmp = target;
-    tmp += suffix;
+    tmp += "." + UniqueSuffix() + ".tmp";
     return tmp;
 }
 
@@ -105,6 +114,141 @@ bool FollowLinks(fs::path p, fs::path& target)
         p = next.is_absolute() ? next : p.parent_path() / next;
     }
     return false;
+}
+
+// The message of a failed write: a full disk is named as such.
+std::string WriteFailure(const std::string& path, int err)
+{
+#ifdef EDQUOT
+    if (err == EDQUOT) return ResFormat(txt::kFileDiskFull, {path});
+#endif
+    return err == ENOSPC ? ResFormat(txt::kFileDiskFull, {path}) : ResFormat(txt::kFileWriteError, {path});
+}
+
+#ifndef _WIN32
+// Makes a rename or a new entry in `folder` durable. A folder the user may not read, or a file
+// system that cannot flush one (EINVAL), cannot be asked: only a failed flush is a failure.
+bool SyncFolder(const fs::path& folder, int& err)
+{
+    const fs::path p = folder.empty() ? fs::path(".") : folder;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    if (!synced) err = errno;
+    ::close(fd);
+    return synced;
+}
+
+bool WriteAllAt(int fd, std::string_view bytes, int& err)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, size_t size, std::string& bytes, int& err)
+{
+    bytes.assign(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+#endif
+
+// Writes `bytes` over the content of the existing file `target` without a file beside it. The
+// old content is read first and the new size reserved before a byte changes; whatever fails
+// afterwards, the old content is written back, so the file is the old one or the new one.
+bool OverwriteKeepingTheOld(const fs::path& target, std::string_view bytes, int& err)
+{
+    err = 0;
+#ifdef _WIN32
+    std::string old;
+    {
+        std::ifstream in(target, std::ios::binary);
+        if (!in) {
+            err = EACCES;
+            return false;
+        }
+        old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            err = EIO;
+            return false;
+        }
+    }
+    auto writeWhole = [&](std::string_view content) {
+        std::FILE* f = OpenFile(target, "wb");
+        bool ok = f && std::fwrite(content.data(), 1, content.size(), f) == content.size();
+        if (!ok && !err) err = errno ? errno : EIO;
+        if (f) ok = std::fclose(f) == 0 && ok;
+        return ok;
+    };
+    if (writeWhole(bytes)) return true;
+    writeWhole(old);
+    return false;
+#else
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    struct stat st {};
+    std::string old;
+    if (::fstat(fd, &st) != 0 || !ReadAll(fd, static_cast<size_t>(st.st_size), old, err)) {
+        if (!err) err = errno;
+        ::close(fd);
+        return false;
+    }
+    const off_t oldSize = static_cast<off_t>(old.size());
+    const off_t newSize = static_cast<off_t>(bytes.size());
+#ifdef __linux__
+    if (newSize > 0) {
+        const int reserved = ::posix_fallocate(fd, 0, newSize);
+        // A file system that cannot reserve is written without; one that has no room refuses here.
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL && reserved != ENOSYS) {
+            struct stat now {};
+            if (::fstat(fd, &now) == 0 && now.st_size != oldSize) {
+                const int shrunk = ::ftruncate(fd, oldSize);  // a size the call grew goes back
+                static_cast<void>(shrunk);
+            }
+            ::close(fd);
+            err = reserved;
+            return false;
+        }
+    }
+#endif
+    bool written = WriteAllAt(fd, bytes, err);
+    if (written && ::ftruncate(fd, newSize) != 0) written = false;
+    if (written && ::fsync(fd) != 0) written = false;
+    if (!written) {
+        if (!err) err = errno;
+        // The old content back; what fails here has no better answer than the failure already told.
+        int ignore = 0;
+        if (WriteAllAt(fd, old, ignore) && ::ftruncate(fd, oldSize) == 0) ::fsync(fd);
+    }
+    if (::close(fd) != 0 && written) {
+        err = errno;
+        written = false;
+    }
+    return written;
+#endif
 }
 
 bool MayWriteInPlace(const fs::path& target)
@@ -172,12 +316,18 @@ bool FileReplacement::Open(const std::string& path, std::string& error)
     }
     m_path = path;
     m_failed = false;
+    m_direct = false;
+    m_error = 0;
     m_pending.clear();
     m_temp.clear();
     if (!FollowLinks(ToPath(path), m_target)) {
         error = ResFormat(txt::kFileLinkLoop, {path});
         return false;
     }
+    // Every link followed, the system's own too ("/dev/stdout" ends at a terminal or a pipe).
+    std::error_code ec;
+    const fs::file_status status = fs::status(ToPath(path), ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return OpenDirect(status, error);
     int err = 0;
     for (int attempt = 0; attempt < 100 && !m_file; ++attempt) {
         const fs::path temp = TempPathBeside(m_target);
@@ -196,11 +346,52 @@ bool FileReplacement::Open(const std::string& path, std::string& error)
     return true;
 }
 
+bool FileReplacement::OpenDirect(const fs::file_status& status, std::string& error)
+{
+    if (fs::is_directory(status)) {
+        error = ResFormat(txt::kFileIsFolder, {m_path});
+        return false;
+    }
+    if (!fs::is_character_file(status) && !fs::is_fifo(status)) {
+        error = ResFormat(txt::kFileNoDevice, {m_path});
+        return false;
+    }
+#ifdef _WIN32
+    m_file = OpenFile(ToPath(m_path), "wb");
+    if (!m_file) {
+        error = ResFormat(txt::kFileCannotWrite, {m_path});
+        return false;
+    }
+#else
+    // Not blocking while opening: a pipe nobody reads is refused instead of waited for forever.
+    const int fd = ::open(ToPath(m_path).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = ResFormat(errno == ENXIO ? txt::kFileNoReader : txt::kFileCannotWrite, {m_path});
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+        ::close(fd);
+        error = ResFormat(txt::kFileCannotWrite, {m_path});
+        return false;
+    }
+#endif
+    m_direct = true;
+    m_open = true;
+    return true;
+}
+
 bool FileReplacement::Write(std::string_view bytes)
 {
     if (!m_open || m_failed) return false;
     if (m_file) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) m_failed = true;
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+            m_failed = true;
+            m_error = errno;
+        }
     } else {
         try {
             m_pending.append(bytes);
@@ -218,12 +409,15 @@ bool FileReplacement::Commit(std::string& error)
         return false;
     }
     if (!m_file) return CommitInPlace(error);
+    if (m_direct) return CommitDirect(error);
     bool written = !m_failed && std::fflush(m_file) == 0;
 #ifndef _WIN32
     // The bytes reach the disk before the new name does: after a crash one file or the other is whole.
     written = written && ::fsync(fileno(m_file)) == 0;
 #endif
+    if (!written && !m_error) m_error = errno;
     written = std::fclose(m_file) == 0 && written;
+    if (!written && !m_error) m_error = errno;
     m_file = nullptr;
     std::error_code ec;
     if (written) {
@@ -241,12 +435,32 @@ bool FileReplacement::Commit(std::string& error)
     if (written && !ec) {
         m_temp.clear();
         m_open = false;
+#ifndef _WIN32
+        // The new name reaches the disk before "saved" is said: a power cut leaves the new file.
+        int err = 0;
+        if (!SyncFolder(m_target.parent_path(), err)) {
+            error = WriteFailure(m_path, err);
+            return false;
+        }
+#endif
         return true;
     }
-    error = !written ? ResFormat(txt::kFileWriteError, {m_path})
-                     : ResFormat(txt::kFileCannotReplace, {m_path, ec.message()});
+    error = !written ? WriteFailure(m_path, m_error) : ResFormat(txt::kFileCannotReplace, {m_path, ec.message()});
     Abandon();
     return false;
+}
+
+bool FileReplacement::CommitDirect(std::string& error)
+{
+    bool written = !m_failed && std::fflush(m_file) == 0;
+    if (!written && !m_error) m_error = errno;
+    written = std::fclose(m_file) == 0 && written;
+    if (!written && !m_error) m_error = errno;
+    m_file = nullptr;
+    m_open = false;
+    m_direct = false;
+    if (!written) error = WriteFailure(m_path, m_error);
+    return written;
 }
 
 bool FileReplacement::CommitInPlace(std::string& error)
@@ -257,12 +471,11 @@ bool FileReplacement::CommitInPlace(std::string& error)
         error = ResFormat(txt::kFileWriteError, {m_path});
         return false;
     }
-    std::FILE* f = OpenFile(m_target, "wb");
-    bool written = f && std::fwrite(m_pending.data(), 1, m_pending.size(), f) == m_pending.size();
-    if (f) written = std::fclose(f) == 0 && written;
+    int err = 0;
+    const bool written = OverwriteKeepingTheOld(m_target, m_pending, err);
     m_pending.clear();
     m_pending.shrink_to_fit();
-    if (!written) error = ResFormat(txt::kFileWriteError, {m_path});
+    if (!written) error = WriteFailure(m_path, err);
     return written;
 }
 
@@ -270,6 +483,7 @@ void FileReplacement::Abandon()
 {
     if (m_file) std::fclose(m_file);
     m_file = nullptr;
+    m_direct = false;
     if (!m_temp.empty()) {
         std::error_code ignore;
         fs::remove(m_temp, ignore);
@@ -285,6 +499,191 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
     if (!file.Open(path, error)) return false;
     file.Write(bytes);  // a failed write is reported by Commit
     return file.Commit(error);
+}
+
+namespace {
+
+// The hidden folders of a set writer beside `target`: ".<name>.kelvra-<pid>-<n>-<salt>.new" for
+// a new set being written, ".old" for an old set on its way out.
+std::string SetFolderPrefix(const fs::path& target) { return "." + FromPath(target.filename()) + ".kelvra-"; }
+
+fs::path SetFolderBeside(const fs::path& target, const char* kind)
+{
+    return target.parent_path() / ToPath("." + FromPath(target.filename()) + "." + UniqueSuffix() + "." + kind);
+}
+
+// Whether the process that made a set folder is gone (its folder is then a leftover).
+bool WriterIsGone(const std::string& name, const std::string& prefix)
+{
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos) return false;
+    unsigned long pid = 0;
+    for (size_t i = 0; i < dash; ++i) {
+        if (rest[i] < '0' || rest[i] > '9' || pid > 100'000'000) return false;
+        pid = pid * 10 + static_cast<unsigned long>(rest[i] - '0');
+    }
+    if (pid == ProcessId()) return false;
+#ifdef _WIN32
+    return false;  // no cheap way to ask; the hidden folder stays
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+// Clears away what a killed writer left beside `target`: a new set it had not finished, and an
+// old set it had moved aside; an old set whose folder is gone is put back first.
+void ClearLeftovers(const fs::path& target)
+{
+    const std::string prefix = SetFolderPrefix(target);
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec)) {
+        const std::string name = FromPath(entry.path().filename());
+        const bool ours = name.rfind(prefix, 0) == 0 && name.size() > 4 &&
+                          (name.ends_with(".new") || name.ends_with(".old"));
+        if (ours && WriterIsGone(name, prefix)) left.push_back(entry.path());
+    }
+    for (const fs::path& p : left) {
+        std::error_code ignore;
+        if (FromPath(p).ends_with(".old") && !fs::exists(target, ignore)) fs::rename(p, target, ignore);
+        if (fs::exists(p, ignore)) fs::remove_all(p, ignore);
+    }
+}
+
+// Puts `fresh` in the place of the existing folder `target` in one step where the system can;
+// `fresh` then holds the old set.
+bool ExchangeFolders(const fs::path& fresh, const fs::path& target, fs::path& old, std::error_code& ec)
+{
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        old = fresh;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+#endif
+    // Two steps: between them the old set waits under its hidden name, and is put back by the
+    // next writer should this one be killed there.
+    old = SetFolderBeside(target, "old");
+    fs::rename(target, old, ec);
+    if (ec) return false;
+    fs::rename(fresh, target, ec);
+    if (!ec) return true;
+    std::error_code ignore;
+    fs::rename(old, target, ignore);
+    return false;
+}
+
+}  // namespace
+
+FolderReplacement::~FolderReplacement() { Abandon(); }
+
+bool FolderReplacement::Open(const std::string& folder, const std::function<bool(const std::string& name)>& isSetFile,
+                             std::string& error)
+{
+    Abandon();
+    m_path = folder;
+    if (folder.empty()) {
+        error = ResFormat(txt::kFolderCannotWrite, {folder});
+        return false;
+    }
+    std::error_code ec;
+    fs::path given = fs::absolute(ToPath(folder), ec).lexically_normal();
+    if (!given.has_filename()) given = given.parent_path();
+    if (ec || !FollowLinks(given, m_target) || !m_target.has_filename()) {
+        error = ResFormat(txt::kFolderCannotWrite, {folder});
+        return false;
+    }
+    if (!CreateDirectories(FromPath(m_target.parent_path()))) {
+        error = ResFormat(txt::kFolderCannotWrite, {folder});
+        return false;
+    }
+    ClearLeftovers(m_target);
+    const fs::file_status status = fs::status(m_target, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_directory(status)) {
+            error = ResFormat(txt::kFolderCannotWrite, {folder});
+            return false;
+        }
+        for (const auto& entry : fs::directory_iterator(m_target, ec)) {
+            std::error_code typeError;
+            if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError) ||
+                !isSetFile(FromPath(entry.path().filename()))) {
+                error = ResFormat(txt::kFolderHoldsOtherFiles, {folder});
+                return false;
+            }
+        }
+        if (ec) {
+            error = ResFormat(txt::kFolderCannotWrite, {folder});
+            return false;
+        }
+    }
+    for (int attempt = 0; attempt < 100 && m_staging.empty(); ++attempt) {
+        const fs::path staging = SetFolderBeside(m_target, "new");
+        ec.clear();
+        if (fs::create_directory(staging, ec)) m_staging = staging;
+        else if (ec) break;
+    }
+    if (m_staging.empty()) {
+        error = ResFormat(txt::kFolderCannotWrite, {folder});
+        return false;
+    }
+    if (fs::is_directory(status)) fs::permissions(m_staging, status.permissions(), fs::perm_options::replace, ec);
+    return true;
+}
+
+std::string FolderReplacement::Staging() const { return FromPath(m_staging); }
+
+bool FolderReplacement::Commit(std::string& error)
+{
+    if (m_staging.empty()) {
+        error = ResFormat(txt::kFileNotOpen, {m_path});
+        return false;
+    }
+    std::error_code ec;
+#ifndef _WIN32
+    int err = 0;
+    if (!SyncFolder(m_staging, err)) {
+        error = WriteFailure(m_path, err);
+        Abandon();
+        return false;
+    }
+#endif
+    fs::path old;
+    if (fs::exists(m_target, ec)) {
+        if (!ExchangeFolders(m_staging, m_target, old, ec)) {
+            error = ResFormat(txt::kFolderCannotReplace, {m_path, ec.message()});
+            Abandon();
+            return false;
+        }
+    } else {
+        fs::rename(m_staging, m_target, ec);
+        if (ec) {
+            error = ResFormat(txt::kFolderCannotReplace, {m_path, ec.message()});
+            Abandon();
+            return false;
+        }
+    }
+    m_staging.clear();
+    if (!old.empty()) fs::remove_all(old, ec);
+#ifndef _WIN32
+    if (!SyncFolder(m_target.parent_path(), err)) {
+        error = WriteFailure(m_path, err);
+        return false;
+    }
+#endif
+    return true;
+}
+
+void FolderReplacement::Abandon()
+{
+    if (m_staging.empty()) return;
+    std::error_code ignore;
+    fs::remove_all(m_staging, ignore);
+    m_staging.clear();
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name)

@@ -299,6 +299,14 @@ const Entry kEntries[] = {
     {2201, "Die Protokolldatei endet vor Zeile %1."},
     {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
     {2203, "Kalibrierprotokoll gespeichert: %1"},
+    // Files and folders that are written.
+    {2380, "Auf dem Datenträger ist nicht genug Platz frei: %1"},
+    {2381, "%1 ist ein Ordner, keine Datei."},
+    {2382, "In %1 kann nicht geschrieben werden: es ist weder eine Datei noch ein Gerät."},
+    {2383, "Aus %1 liest niemand; es wurde nichts geschrieben."},
+    {2384, "In den Ordner kann nicht geschrieben werden: %1"},
+    {2385, "Der Ordner %1 enthält andere Dateien als die einer Sicherung. Bitte einen leeren Ordner oder den Ordner einer früheren Sicherung angeben."},
+    {2386, "Die Sicherung konnte die vorige in %1 nicht ersetzen (%2). Die vorige Sicherung ist unverändert."},
 };
 }  // namespace
 

@@ -84,6 +84,13 @@ constexpr int kProtocolKindNotOffered = 2200;    // %1 the meter, %2 "pH" or "Tr
 constexpr int kProtocolFileLineMissing = 2201;  // %1 the line's number
 constexpr int kProtocolFileLineShort = 2202;    // %1 the line's number
 constexpr int kProtocolSaved = 2203;            // %1 the file
+constexpr int kFileDiskFull = 2380;             // %1 the file
+constexpr int kFileIsFolder = 2381;             // %1 the path
+constexpr int kFileNoDevice = 2382;             // %1 the path: neither a file nor a device or pipe
+constexpr int kFileNoReader = 2383;             // %1 the pipe
+constexpr int kFolderCannotWrite = 2384;        // %1 the folder
+constexpr int kFolderHoldsOtherFiles = 2385;    // %1 the folder
+constexpr int kFolderCannotReplace = 2386;      // %1 the folder, %2 the system's reason
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

@@ -74,9 +74,9 @@ bool CExcelFile::IsOpen() const { return m_file.IsOpen(); }
 int16_t CExcelFile::CreateFile(const std::string& FileName)
 {
     if (IsOpen()) return -1;
+    m_lastError.clear();
     try {
-        std::string error;
-        if (!m_file.Open(FileName, error)) return kWriteError;
+        if (!m_file.Open(FileName, m_lastError)) return kWriteError;
         m_buffer.clear();
         m_buffer.reserve(kFlushAt + 512);
         return Put(std::string("\x09\x00\x04\x00\x02\x00\x0A\x00", 8));
@@ -93,7 +93,11 @@ int16_t CExcelFile::Put(const std::string& record)
     if (m_buffer.size() >= kFlushAt) {
         const bool written = m_file.Write(m_buffer);
         m_buffer.clear();
-        if (!written) return kWriteError;
+        if (!written) {
+            // The commit of a failed write says why (a full disk) and gives the replacement up.
+            m_file.Commit(m_lastError);
+            return kWriteError;
+        }
     }
     return 0;
 }
@@ -101,8 +105,11 @@ int16_t CExcelFile::Put(const std::string& record)
 int16_t CExcelFile::CloseFile()
 {
     if (!IsOpen()) return kNoFile;
-    std::string error;
-    const bool closed = Put(std::string("\x0A\x00\x00\x00", 4)) == 0 && m_file.Write(m_buffer) && m_file.Commit(error);
+    bool closed = Put(std::string("\x0A\x00\x00\x00", 4)) == 0;
+    if (closed) {
+        m_file.Write(m_buffer);  // a failed write is told by the commit
+        closed = m_file.Commit(m_lastError);
+    }
     m_file.Abandon();  // after a failure: the previous file stays, the temporary one goes
     m_buffer.clear();
     return closed ? 0 : kWriteError;

@@ -36,6 +36,8 @@ public:
     // Gives up an open file: nothing replaces the target.
     void Discard();
     bool IsOpen() const;
+    // Why the file could not be made or written ("" when it was not the file), after a failure.
+    const std::string& LastError() const { return m_lastError; }
 
     // ValueType 0: a 16-bit whole number, 1: a number, 2: a text (at most 255 characters; the
     // bytes Windows-1252 leaves undefined are written as "?").
@@ -56,6 +58,7 @@ private:
     int16_t Put(const std::string& record);
     FileReplacement m_file;
     std::string m_buffer;  // records wait here and go out in large blocks
+    std::string m_lastError;
 };
 
 }  // namespace kelvra

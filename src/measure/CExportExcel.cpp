@@ -82,13 +82,21 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
             file.Discard();
             return true;
         };
-        if (failed(file.CreateFile(strFileName))) return false;
+        // A file that cannot be made or written says why in the one box (a full disk).
+        auto fileFailed = [&] {
+            if (!file.LastError().empty()) {
+                m_reporter.Error(JoinLines({ResText(1058), file.LastError()}));
+                m_failureReported = true;
+            }
+            return false;
+        };
+        if (failed(file.CreateFile(strFileName))) return fileFailed();
         file.PrintGridLines(false);
         for (int32_t margin : {CExcelFile::TopMargin, CExcelFile::LeftMargin, CExcelFile::RightMargin,
                                CExcelFile::BottomMargin})
-            if (failed(file.SetMargin(margin, 1.5))) return false;
-        if (failed(file.SetFont("Arial", 10, 0))) return false;
-        if (failed(file.SetColumnWidth(1, static_cast<uint8_t>(n), 10))) return false;
+            if (failed(file.SetMargin(margin, 1.5))) return fileFailed();
+        if (failed(file.SetFont("Arial", 10, 0))) return fileFailed();
+        if (failed(file.SetColumnWidth(1, static_cast<uint8_t>(n), 10))) return fileFailed();
 
         const std::string header[] = {
             ResText(1063) + " " + strMeter,
@@ -98,9 +106,9 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
             ResText(1050) + " " + m_dateTimes.LongTime(curDate),
         };
         for (int32_t i = 0; i < 5; ++i)
-            if (failed(file.WriteValue(2, 0, kLeft, 0, 2 + i, 1, header[i]))) return false;
+            if (failed(file.WriteValue(2, 0, kLeft, 0, 2 + i, 1, header[i]))) return fileFailed();
         for (int32_t c = 0; c < n; ++c)
-            if (failed(file.WriteValue(2, 0, kLeft, 0, 8, c + 1, config.headers[static_cast<size_t>(c)]))) return false;
+            if (failed(file.WriteValue(2, 0, kLeft, 0, 8, c + 1, config.headers[static_cast<size_t>(c)]))) return fileFailed();
 
         RecordReader reader(strMVals);
         std::vector<std::string_view> fields;
@@ -117,7 +125,7 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
                                                                            config.headers[static_cast<size_t>(c)]}));
                     continue;
                 }
-                if (failed(code)) return false;
+                if (failed(code)) return fileFailed();
             }
             // Let the windows repaint now and then, without paying for it on every record.
             if (m_letEventsRun && std::chrono::steady_clock::now() - lastEvents > std::chrono::milliseconds(50)) {
@@ -125,7 +133,7 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
                 lastEvents = std::chrono::steady_clock::now();
             }
         }
-        return file.CloseFile() == 0;
+        return file.CloseFile() == 0 || fileFailed();
     } catch (const std::exception& e) {
         file.Discard();
         m_reporter.Error(e.what());

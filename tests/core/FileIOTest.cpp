@@ -4,15 +4,27 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <random>
 
+#include "core/StringTable.h"
 #include "support/TempDir.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #endif
 
 namespace kelvra {
@@ -52,7 +64,7 @@ TEST(FileIO, AFailedWriteKeepsTheOldFile)
     fs::create_directories(dir.File("target/inner"));
     std::string error;
     EXPECT_FALSE(WriteFileReplacing(dir.File("target"), "new", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, ResFormat(txt::kFileIsFolder, {dir.File("target")}));
     EXPECT_TRUE(fs::is_directory(dir.File("target/inner")));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1) << "temporary removed";
 
@@ -162,6 +174,226 @@ TEST(FileIO, AFileInAReadOnlyFolderIsWrittenInPlace)
     EXPECT_EQ(InChild(ro.user, [&] { std::string e; return WriteFileReplacing(ro.locked, "new", e) || e.empty() ? 1 : 0; }), 0);
     EXPECT_EQ(ro.dir.Read("ro/r.csv"), "old");
     EXPECT_EQ(EntriesIn(ro.dir.File("ro")), 2u);
+}
+
+std::string SomeBytes(size_t n)
+{
+    std::mt19937 random(7);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// Writes `bytes` in pieces into `path` as the worksheet writer does; 0 when it failed with a reason.
+int FailsInPieces(const std::string& path, const std::string& bytes)
+{
+    FileReplacement file;
+    std::string e;
+    if (!file.Open(path, e)) return e.empty() ? 1 : 0;
+    for (size_t at = 0; at < bytes.size(); at += 4096) file.Write(std::string_view(bytes).substr(at, 4096));
+    return file.Commit(e) || e.empty() ? 1 : 0;
+}
+
+TEST(FileIO, AFailedWriteInPlaceLeavesTheOldFileByteIdentical)
+{
+    ReadOnlyFolder ro;
+    const std::string old = SomeBytes(4096);
+    ro.dir.Write("ro/w.csv", old);
+    const std::string big = SomeBytes(1 << 20);
+    for (const auto& write : std::vector<std::function<int()>>{
+             [&] { std::string e; return WriteFileReplacing(ro.writable, big, e) || e.empty() ? 1 : 0; },
+             [&] { return FailsInPieces(ro.writable, big); },
+         }) {
+        // A file size limit stands in for a full disk: the system refuses the bytes beyond 8 KiB.
+        EXPECT_EQ(InChild(ro.user, [&] {
+                      rlimit limit{8192, 8192};
+                      std::signal(SIGXFSZ, SIG_IGN);
+                      return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? write() : 2;
+                  }),
+                  0);
+        EXPECT_TRUE(ro.dir.Read("ro/w.csv") == old) << "the old content, byte for byte";
+    }
+    EXPECT_EQ(EntriesIn(ro.dir.File("ro")), 2u);
+}
+
+// A small file system of its own (tmpfs), where this test may mount one.
+struct SmallDisk {
+    explicit SmallDisk(const std::string& at) : path(at)
+    {
+        fs::create_directories(path);
+        mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+    std::string path;
+    bool mounted = false;
+};
+
+TEST(FileIO, AFullDiskLeavesAFileWrittenInPlaceAsItWas)
+{
+    ReadOnlyFolder ro;
+    SmallDisk disk(ro.dir.File("disk"));
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (it needs root)";
+    const std::string folder = disk.path + "/ro", path = folder + "/sheet.xls";
+    fs::create_directories(folder);
+    const std::string old = SomeBytes(4096);
+    { std::ofstream(path, std::ios::binary) << old; }
+    { std::ofstream(disk.path + "/filler", std::ios::binary) << SomeBytes(40 * 1024); }
+    if (geteuid() == 0)
+        for (const std::string& p : {folder, path}) ASSERT_EQ(chown(p.c_str(), ro.user, ro.user), 0);
+    fs::permissions(folder, fs::perms(0555), fs::perm_options::replace);
+
+    const std::string big = SomeBytes(61440);
+    EXPECT_EQ(InChild(ro.user, [&] {
+                  std::string e;
+                  return !WriteFileReplacing(path, big, e) && e == ResFormat(txt::kFileDiskFull, {path}) ? 0 : 1;
+              }),
+              0);
+    std::string back, error;
+    ASSERT_TRUE(ReadFileBytes(path, back, error));
+    EXPECT_TRUE(back == old) << "the old content, byte for byte: " << back.size() << " bytes";
+    EXPECT_EQ(InChild(ro.user, [&] { return FailsInPieces(path, big); }), 0);
+    ASSERT_TRUE(ReadFileBytes(path, back, error));
+    EXPECT_TRUE(back == old);
+    // What fits is written.
+    EXPECT_EQ(InChild(ro.user, [&] { std::string e; return WriteFileReplacing(path, "klein", e) ? 0 : 1; }), 0);
+    ASSERT_TRUE(ReadFileBytes(path, back, error));
+    EXPECT_EQ(back, "klein");
+    fs::permissions(folder, fs::perms(0755), fs::perm_options::replace);
+}
+
+TEST(FileIO, ADeviceOrAPipeIsWrittenIntoAndNeverReplaced)
+{
+    test::TempDir dir;
+    const std::string full = dir.File("full"), null = dir.File("null"), fifo = dir.File("fifo");
+    // Device nodes of its own: the real ones in /dev are never a test's target.
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0 || mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here (it needs root)";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    fs::create_symlink("full", dir.File("link"));
+
+    std::string error;
+    EXPECT_FALSE(WriteFileReplacing(full, std::string(100000, 'x'), error));
+    EXPECT_EQ(error, ResFormat(txt::kFileDiskFull, {full}));
+    EXPECT_FALSE(WriteFileReplacing(dir.File("link"), "x", error));
+    EXPECT_EQ(error, ResFormat(txt::kFileDiskFull, {dir.File("link")}));
+    EXPECT_EQ(FailsInPieces(full, std::string(100000, 'x')), 0);
+    EXPECT_TRUE(WriteFileReplacing(null, "bytes", error)) << error;
+
+    // A pipe nobody reads is refused at once instead of waited on; one with a reader gets the bytes.
+    EXPECT_FALSE(WriteFileReplacing(fifo, "bytes", error));
+    EXPECT_EQ(error, ResFormat(txt::kFileNoReader, {fifo}));
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(WriteFileReplacing(fifo, "durch die Leitung", error)) << error;
+    char got[64] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 17);
+    EXPECT_EQ(std::string(got), "durch die Leitung");
+    close(reader);
+
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(full)));
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(null)));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+    EXPECT_EQ(EntriesIn(dir.Path()), 4u) << "no temporary file";
+
+    // A socket is neither: refused.
+    const std::string socketPath = dir.File("sock");
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        EXPECT_FALSE(WriteFileReplacing(socketPath, "x", error));
+        EXPECT_EQ(error, ResFormat(txt::kFileNoDevice, {socketPath}));
+        EXPECT_TRUE(fs::is_socket(fs::symlink_status(socketPath)));
+    }
+    if (s >= 0) close(s);
+}
+
+// The hidden folders beside a set's folder (a writer's new or old set).
+size_t HiddenBeside(const std::string& parent)
+{
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(parent)) n += e.path().filename().string().front() == '.';
+    return n;
+}
+
+std::map<std::string, std::string> FilesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string bytes, error;
+        ReadFileBytes(e.path().string(), bytes, error);
+        files[e.path().filename().string()] = bytes;
+    }
+    return files;
+}
+
+TEST(FileIO, AFolderSetIsReplacedWholeOrNotAtAll)
+{
+    test::TempDir dir;
+    const std::string folder = dir.File("sicherung");
+    const auto isSet = [](const std::string& name) { return name.ends_with(".set"); };
+    const auto writeSet = [&](FolderReplacement& set, const std::vector<std::string>& names, const std::string& tag) {
+        for (const std::string& name : names) {
+            std::string error;
+            ASSERT_TRUE(WriteFileReplacing(JoinPath(set.Staging(), name), tag + " " + name, error)) << error;
+        }
+    };
+    std::string error;
+    {
+        FolderReplacement set;
+        ASSERT_TRUE(set.Open(folder + "/", isSet, error)) << error;
+        writeSet(set, {"a.set", "b.set", "c.set"}, "alt");
+        EXPECT_FALSE(fs::exists(folder)) << "nothing in place before the commit";
+        ASSERT_TRUE(set.Commit(error)) << error;
+    }
+    const auto old = FilesIn(folder);
+    ASSERT_EQ(old.size(), 3u);
+    EXPECT_EQ(old.at("b.set"), "alt b.set");
+    EXPECT_EQ(HiddenBeside(dir.Path()), 0u);
+
+    {
+        FolderReplacement set;  // given up half-way
+        ASSERT_TRUE(set.Open(folder, isSet, error)) << error;
+        writeSet(set, {"a.set", "d.set"}, "neu");
+    }
+    EXPECT_EQ(FilesIn(folder), old);
+    EXPECT_EQ(HiddenBeside(dir.Path()), 0u);
+
+    const pid_t pid = fork();  // killed half-way
+    if (pid == 0) {
+        FolderReplacement set;
+        std::string e;
+        if (set.Open(folder, isSet, e)) WriteFileReplacing(JoinPath(set.Staging(), "a.set"), "neu", e);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(FilesIn(folder), old);
+    EXPECT_EQ(HiddenBeside(dir.Path()), 1u) << "what the killed writer left";
+
+    {
+        FolderReplacement set;
+        ASSERT_TRUE(set.Open(folder, isSet, error)) << error;
+        EXPECT_EQ(HiddenBeside(dir.Path()), 1u) << "the leftover cleared, the new set's folder made";
+        writeSet(set, {"a.set", "d.set"}, "neu");
+        ASSERT_TRUE(set.Commit(error)) << error;
+    }
+    EXPECT_EQ(FilesIn(folder), (std::map<std::string, std::string>{{"a.set", "neu a.set"}, {"d.set", "neu d.set"}}));
+    EXPECT_EQ(HiddenBeside(dir.Path()), 0u);
+
+    // A folder that holds anything but a set is refused and left alone.
+    dir.Write("sicherung/notizen.txt", "meine");
+    FolderReplacement set;
+    EXPECT_FALSE(set.Open(folder, isSet, error));
+    EXPECT_EQ(error, ResFormat(txt::kFolderHoldsOtherFiles, {folder}));
+    EXPECT_EQ(dir.Read("sicherung/notizen.txt"), "meine");
+    EXPECT_EQ(FilesIn(folder).size(), 3u);
+    EXPECT_EQ(HiddenBeside(dir.Path()), 0u);
 }
 
 TEST(FileIO, AWriteThatFailsHalfWayRemovesItsTemporaryFile)

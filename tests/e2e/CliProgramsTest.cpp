@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -200,6 +201,53 @@ private slots:
         r = Cli({"programs", "restore", m_cli.Path("fehlt")});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("Fehler beim Lesen des Verzeichnisses!"));
+    }
+
+    // A backup into the folder of an older one: a new set that takes the old set's place only
+    // when complete, never a mixture of both, and no other file swept away.
+    void aBackupReplacesTheOldSetWholeOrNotAtAll()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QVERIFY(Start({"--programs", "30"}));
+        const QString saved = m_cli.Path("sicherung");
+        Run r = Cli({"programs", "backup", saved});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QMap<QString, QByteArray> old;
+        for (const QString& name : QDir(saved).entryList(QDir::Files)) old[name] = ReadAll(saved + "/" + name);
+        QCOMPARE(old.size(), 30);
+        auto current = [&] {
+            QMap<QString, QByteArray> files;
+            for (const QString& name : QDir(saved).entryList(QDir::Files | QDir::Hidden)) files[name] = ReadAll(saved + "/" + name);
+            return files;
+        };
+        auto hiddenBeside = [&] { return QDir(m_cli.Path("")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\.sicherung")); };
+
+        // Five programs now, 900 changed, and 903 holds a comma no program file can keep: the
+        // backup fails after 900 to 902 were written, and the old set stays as it was.
+        const QString tail = ";16;436;0;1;0;1;0.01;0.5;0.01;Fe;mg/l;0;0\\r\\n!\\r\\n>";
+        QVERIFY(Start({"--programs", "5", "--fault", "U.513#1,900=reply:\\r\\n900;NEU" + tail,
+                       "--fault", "U.513#1,903=reply:\\r\\n903;A,B" + tail}));
+        r = Cli({"programs", "backup", saved});
+        QCOMPARE(r.code, 1);
+        QVERIFY(current() == old);
+        QCOMPARE(hiddenBeside(), QStringList());
+
+        // Complete: exactly the meter's five programs.
+        QVERIFY(Start({"--programs", "5", "--fault", "U.513#1,900=reply:\\r\\n900;NEU" + tail}));
+        r = Cli({"programs", "backup", saved});
+        QVERIFY2(r.code == 0, r.err.constData());
+        const QMap<QString, QByteArray> fresh = current();
+        QCOMPARE(fresh.keys(), QStringList({"PROG 900.csv", "PROG 901.csv", "PROG 902.csv", "PROG 903.csv", "PROG 904.csv"}));
+        QVERIFY(fresh["PROG 900.csv"].contains(";NEU;"));
+        QCOMPARE(hiddenBeside(), QStringList());
+
+        // A folder with other files is no backup's: refused, and nothing in it changes.
+        Write(saved + "/Notizen.txt", "meine");
+        r = Cli({"programs", "backup", saved});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("enthält andere Dateien"), r.err.constData());
+        QCOMPARE(ReadAll(saved + "/Notizen.txt"), QByteArray("meine"));
+        QCOMPARE(current().size(), 6);
     }
 
     void aMeterWithoutProgramsRefusesTheList()
