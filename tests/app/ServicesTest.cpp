@@ -45,7 +45,7 @@ std::string TextCell(int row, int col, const std::string& text)
 {
     const std::string latin1 = Utf8ToCp1252(text);
     std::string cell = {0x04, 0x00, static_cast<char>(8 + latin1.size()), 0x00, static_cast<char>(row - 1), 0x00,
-                        static_cast<char>(col - 1), 0x00, 0x00, 0x00, 0x00, 0x01, static_cast<char>(latin1.size())};
+                        static_cast<char>(col - 1), 0x00, 0x00, 0x00, 0x01, static_cast<char>(latin1.size())};
     return cell + latin1;
 }
 
