@@ -299,6 +299,13 @@ const Entry kEntries[] = {
     {2201, "Die Protokolldatei endet vor Zeile %1."},
     {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
     {2203, "Kalibrierprotokoll gespeichert: %1"},
+    // The meter line under disturbance.
+    {2360, "Das Messgerät hat die Übertragung nicht zu Ende geführt; die empfangenen Daten werden nicht übernommen."},
+    {2361, "Die Antwort des Messgeräts beginnt nicht wie vorgesehen (Störung auf der Leitung?); die empfangenen Daten werden nicht übernommen."},
+    {2362, "Die Softwareversion des Messgeräts ist nicht lesbar (Störung auf der Leitung?)."},
+    {2363, "Sie ist belegt: Ein anderes Programm benutzt sie."},
+    {2364, "%1 Datensätze empfangen, %2, %3 Byte/s (Leitung: %4 Byte/s)"},
+    {2365, "Die Übertragung wurde abgebrochen; es wurde keine Datei geschrieben."},
 };
 }  // namespace
 

@@ -84,6 +84,13 @@ constexpr int kProtocolKindNotOffered = 2200;    // %1 the meter, %2 "pH" or "Tr
 constexpr int kProtocolFileLineMissing = 2201;  // %1 the line's number
 constexpr int kProtocolFileLineShort = 2202;    // %1 the line's number
 constexpr int kProtocolSaved = 2203;            // %1 the file
+// The meter line under disturbance.
+constexpr int kTransferBroken = 2360;     // a transfer that stopped in the middle
+constexpr int kAnswerWithoutLeadIn = 2361;  // an answer with something in front of its CR LF
+constexpr int kVersionUnreadable = 2362;
+constexpr int kReasonBusy = 2363;         // the port is held by another program
+constexpr int kImportProgress = 2364;     // %1 records, %2 elapsed m:ss, %3 bytes/s, %4 the line's bytes/s
+constexpr int kImportInterrupted = 2365;
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
