@@ -97,7 +97,7 @@ TEST_F(DeviceTest, NoiseOnTheVersionAnswerIsUnreadableNotTooOld)
 {
     const struct { std::string answer; int16_t result; } cases[] = {
         {"\x13\xfe\r\n1.80\r\n!\r\n>", -3},                       // noise in front of the lead-in
-        {std::string("\r\n\x00\x7f\x91.\xff\r\n!\r\n>", 12), -3},   // noise instead of a version
+        {std::string("\r\n\x00\x7f\x91.\xff\r\n!\r\n>", 13), -3},   // noise instead of a version
         {"\r\n1.80\r\n1.80\r\n!\r\n>", -3},                       // two lines: answers run together
         {"\r\n!\r\n>", -3},                                         // no version at all
         {"\r\n~1.80\r\n!\r\n>", -3},
