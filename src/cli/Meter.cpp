@@ -53,11 +53,11 @@ public:
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
         m_notifier = std::make_unique<QSocketNotifier>(g_interruptPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [&link] {
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [stopped = &link] {
             char bytes[16];
             while (::read(g_interruptPipe[0], bytes, sizeof bytes) > 0) {
             }
-            link.COMStop();
+            stopped->COMStop();
         });
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
