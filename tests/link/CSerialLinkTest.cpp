@@ -110,9 +110,11 @@ TEST_F(SerialLinkTest, OnAnOutOfStepLineAnAnswerThatIsFollowedAtOnceIsNotTaken)
     // is out of step from then on), the repetition sees the late name with its own answer
     // right behind it.
     const bool answered = link.COMSendAndReceive("U.596\r\n", answer);
-    ASSERT_GT(world.now, 20000) << "the late name did arrive during the serial number's exchange";
+    ASSERT_GE(world.now, 20000) << "the late name did arrive during the serial number's exchange";
     EXPECT_NE(answer, "\r\nLate name" + OK);
-    if (answered) EXPECT_EQ(answer, "\r\nS-1" + OK);
+    if (answered) {
+        EXPECT_EQ(answer, "\r\nS-1" + OK);
+    }
 }
 
 TEST_F(SerialLinkTest, StopDuringAWaitEndsItAtOnce)

@@ -196,7 +196,7 @@ TEST_F(ImportTest, ATransferThatStopsInTheMiddleFailsCleanly)
 // its reason, and no record of it is taken.
 TEST_F(ImportTest, AnAnswerWithoutItsLeadInIsRefused)
 {
-    for (const std::string noise : {std::string("\x13\xfe"), std::string("\x00\xff\x7f?!>;;12\xa7\xb0\x01\x02\x03\x04", 16),
+    for (const std::string& noise : {std::string("\x13\xfe"), std::string("\x00\xff\x7f?!>;;12\xa7\xb0\x01\x02\x03\x04", 16),
                                     std::string("56;3/7/2024")}) {
         world.ports[1].written.clear();
         reporter.boxes.clear();
