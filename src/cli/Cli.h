@@ -41,7 +41,7 @@ struct Session {
 int PrintOn(CPrint& print, const std::function<bool(CPrint&)>& job, bool toPdf);
 // Finds the meter as the program's start does, or identifies it on the given port (`port` > 0);
 // false, with the reason on stderr, when there is none.
-bool Recognise(Services& s, int16_t port, const std::string& baud);
+bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet = false);
 
 int Detect(const Args& args);
 int Export(const Args& args);

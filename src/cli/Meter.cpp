@@ -1,7 +1,14 @@
 // kelvra-cli detect and import: the conversations with the meter, on the command line.
 #include <QDateTime>
+#include <QSocketNotifier>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <iostream>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/CLogin.h"
 #include "core/StringTable.h"
@@ -21,11 +28,125 @@
 
 namespace kelvra::cli {
 
-// The search of the program's start, or only the identification on a known port.
-bool Recognise(Services& s, int16_t port, const std::string& baud)
+namespace {
+
+int g_interruptPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
 {
-    s.link.SetStatusCallback([](const std::string& com, const std::string& rate) {
-        std::cerr << com << "\t" << rate << std::endl;
+    g_interrupted = 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_interruptPipe[1], &byte, 1);
+}
+
+// While it lives, SIGINT and SIGTERM stop the meter's exchange as the wait window's Cancel
+// does: the link's wait ends at once, and the import tells the meter to stop sending.
+class InterruptStopsLink {
+public:
+    explicit InterruptStopsLink(CSerialLink& link)
+    {
+        g_interrupted = 0;
+        if (::pipe(g_interruptPipe) != 0) return;
+        for (int fd : g_interruptPipe) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(g_interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [stopped = &link] {
+            char bytes[16];
+            while (::read(g_interruptPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            stopped->COMStop();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &m_oldInt);
+        ::sigaction(SIGTERM, &action, &m_oldTerm);
+        m_installed = true;
+    }
+    ~InterruptStopsLink()
+    {
+        if (!m_installed) return;
+        ::sigaction(SIGINT, &m_oldInt, nullptr);
+        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+        m_notifier.reset();
+        for (int& fd : g_interruptPipe) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    InterruptStopsLink(const InterruptStopsLink&) = delete;
+    InterruptStopsLink& operator=(const InterruptStopsLink&) = delete;
+    static bool Interrupted() { return g_interrupted != 0; }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+    bool m_installed = false;
+};
+
+// The transfer's progress on stderr: on a terminal one line rewritten in place, elsewhere a
+// line now and then, so that a log stays short.
+class ImportProgressLine {
+public:
+    ImportProgressLine(bool quiet, int32_t baud)
+        : m_quiet(quiet), m_terminal(::isatty(STDERR_FILENO) == 1), m_lineBytesPerSecond(baud / 10)
+    {
+    }
+    void Show(const TransferProgress& p)
+    {
+        if (m_quiet) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_started) {
+            m_started = true;
+            m_start = now;
+            m_lastShown = now;
+        }
+        m_last = p;
+        if (now - m_lastShown < (m_terminal ? std::chrono::milliseconds(200) : std::chrono::milliseconds(10'000))) return;
+        m_lastShown = now;
+        Print(now);
+    }
+    // Ends the line in place with the last figures.
+    void Finish()
+    {
+        if (m_quiet || !m_started || !m_terminal) return;
+        Print(std::chrono::steady_clock::now());
+        std::cerr << std::endl;
+    }
+
+private:
+    void Print(std::chrono::steady_clock::time_point now)
+    {
+        const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now - m_start).count();
+        const int64_t rate = seconds > 0 ? static_cast<int64_t>(m_last.bytes) / seconds : static_cast<int64_t>(m_last.bytes);
+        const std::string elapsed = std::to_string(seconds / 60) + ":" + FormatNumber(static_cast<double>(seconds % 60), "00");
+        const std::string text = ResFormat(txt::kImportProgress, {std::to_string(m_last.records), elapsed,
+                                                                  std::to_string(rate), std::to_string(m_lineBytesPerSecond)});
+        if (m_terminal)
+            std::cerr << "\r\x1b[K" << text << std::flush;
+        else
+            std::cerr << text << std::endl;
+    }
+
+    bool m_quiet;
+    bool m_terminal;
+    int32_t m_lineBytesPerSecond;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_start, m_lastShown;
+    TransferProgress m_last;
+};
+
+}  // namespace
+
+// The search of the program's start, or only the identification on a known port.
+bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
+{
+    s.link.SetStatusCallback([quiet](const std::string& com, const std::string& rate) {
+        if (!quiet) std::cerr << com << "\t" << rate << std::endl;
     });
     const bool onlyNebo650 = s.settings.OnlyNebo650();
     std::string name, serial;
@@ -100,35 +221,45 @@ int Import(const Args& given)
     int16_t port = 0;
     std::string baud, user = "---", out;
     const PortArgs portArgs = TakePort(args, port, baud);
+    const bool quiet = TakeFlag(args, "--quiet");
     if (portArgs == PortArgs::Unpaired || !TakeValue(args, "--user", user) || !TakeValue(args, "--out", out) ||
         !args.empty() || out.empty()) {
-        std::cerr << "Aufruf: kelvra-cli import [--port N --baud RATE] [--user NAME] --out DATEI\n";
+        std::cerr << "Aufruf: kelvra-cli import [--port N --baud RATE] [--user NAME] [--quiet] --out DATEI\n";
         return 2;
     }
     if (portArgs == PortArgs::BadNumber) {
         std::cerr << "import: --port erwartet eine Nummer von 1 bis 256\n";
         return 2;
     }
+    constexpr int kInterruptedExit = 130;
     Session session;
     Services& s = session.services;
-    if (!Recognise(s, port, baud)) return 1;
+    InterruptStopsLink interrupt(s.link);
+    const bool recognised = Recognise(s, port, baud, quiet);
+    if (InterruptStopsLink::Interrupted()) {
+        std::cerr << ResText(txt::kImportInterrupted) << std::endl;
+        return kInterruptedExit;
+    }
+    if (!recognised) return 1;
 
     CLogin& login = s.login;
     login.SetUserName(user);
     const QDateTime now = QDateTime::currentDateTime();
     const DateTime when{now.date().year(), now.date().month(), now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};
-    std::cerr << s.device.DeviceName() << " " << s.device.SerialNumber() << ": " << ResText(1149) << std::endl;
-    auto lastShown = std::chrono::steady_clock::now();
-    auto progress = [&](size_t records) {
-        const auto t = std::chrono::steady_clock::now();
-        if (t - lastShown > std::chrono::milliseconds(500)) {
-            std::cerr << ResFormat(txt::kRecordsReceived, {std::to_string(records)}) << std::endl;
-            lastShown = t;
-        }
-    };
+    if (!quiet) std::cerr << s.device.DeviceName() << " " << s.device.SerialNumber() << ": " << ResText(1149) << std::endl;
+    int32_t rate = 0;
+    if (!TryParseInt32(s.communication.Baudrate(), rate)) rate = 0;
+    ImportProgressLine progress(quiet, rate);
     MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), login.UserName(), when, ""};
-    if (!s.importMVal.GetMVals(data.strMVals, progress)) {
+    const bool imported =
+        s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
+    progress.Finish();
+    if (InterruptStopsLink::Interrupted()) {
+        std::cerr << ResText(txt::kImportInterrupted) << std::endl;
+        return kInterruptedExit;
+    }
+    if (!imported) {
         std::cerr << ResText(1036) << std::endl;
         return 1;
     }

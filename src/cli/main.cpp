@@ -120,8 +120,9 @@ const std::vector<Command>& Commands()
         {"ports", "ports [--json]",
          "every serial device under its port number, its stable name and USB identity, and whether this user "
          "can open it", cli::Ports},
-        {"import", "import [--port N --baud RATE] [--user NAME] --out FILE",
-         "fetch the meter's stored records (after a search, or on the given port) into a data file", cli::Import},
+        {"import", "import [--port N --baud RATE] [--user NAME] [--quiet] --out FILE",
+         "fetch the meter's stored records (after a search, or on the given port) into a data file; Ctrl+C "
+         "stops the meter's transfer and writes no file (exit 130); --quiet shows no progress", cli::Import},
         {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},
         {"export", "export FILE.csv OUT.xls", "a data file as a worksheet, as the program exports it", cli::Export},
         {"print", "print FILE [--pdf OUT.pdf]",

@@ -307,6 +307,13 @@ const Entry kEntries[] = {
     {2384, "In den Ordner kann nicht geschrieben werden: %1"},
     {2385, "Der Ordner %1 enthält andere Dateien als die einer Sicherung. Bitte einen leeren Ordner oder den Ordner einer früheren Sicherung angeben."},
     {2386, "Die Sicherung konnte die vorige in %1 nicht ersetzen (%2). Die vorige Sicherung ist unverändert."},
+    // The meter line under disturbance.
+    {2360, "Das Messgerät hat die Übertragung nicht zu Ende geführt; die empfangenen Daten werden nicht übernommen."},
+    {2361, "Die Antwort des Messgeräts beginnt nicht wie vorgesehen (Störung auf der Leitung?); die empfangenen Daten werden nicht übernommen."},
+    {2362, "Die Softwareversion des Messgeräts ist nicht lesbar (Störung auf der Leitung?)."},
+    {2363, "Sie ist belegt: Ein anderes Programm benutzt sie."},
+    {2364, "%1 Datensätze empfangen, %2, %3 Byte/s (Leitung: %4 Byte/s)"},
+    {2365, "Die Übertragung wurde abgebrochen; es wurde keine Datei geschrieben."},
 };
 }  // namespace
 

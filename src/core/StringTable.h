@@ -91,6 +91,13 @@ constexpr int kFileNoReader = 2383;             // %1 the pipe
 constexpr int kFolderCannotWrite = 2384;        // %1 the folder
 constexpr int kFolderHoldsOtherFiles = 2385;    // %1 the folder
 constexpr int kFolderCannotReplace = 2386;      // %1 the folder, %2 the system's reason
+// The meter line under disturbance.
+constexpr int kTransferBroken = 2360;     // a transfer that stopped in the middle
+constexpr int kAnswerWithoutLeadIn = 2361;  // an answer with something in front of its CR LF
+constexpr int kVersionUnreadable = 2362;
+constexpr int kReasonBusy = 2363;         // the port is held by another program
+constexpr int kImportProgress = 2364;     // %1 records, %2 elapsed m:ss, %3 bytes/s, %4 the line's bytes/s
+constexpr int kImportInterrupted = 2365;
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

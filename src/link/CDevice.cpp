@@ -14,6 +14,19 @@
 
 namespace kelvra {
 
+namespace {
+
+// A version as a meter writes it: printable characters, a digit first ("1.80", "2.42").
+bool LooksLikeVersion(const std::string& text)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    for (char c : text)
+        if (c < 0x20 || c > 0x7e) return false;
+    return true;
+}
+
+}  // namespace
+
 const std::vector<std::string>& CDevice::KnownDeviceNames() { return catalogue::KnownDeviceNames(); }
 
 const std::string& CDevice::NameToTest(const std::string& strDeviceName, bool& usable) const
@@ -130,8 +143,13 @@ int16_t CDevice::QueryDevice(bool fOnlyNebo650)
     if (!talk.Open().Complete()) return -1;
     const MeterAnswer answer597 = talk.Ask("U.597");
     if (!answer597.Complete()) return -1;
+    // Firmware that predates the command refuses it: too old. An accepted answer that holds no
+    // version (noise on the line) says nothing about the firmware's age.
+    if (!answer597.Ok()) return -2;
     std::string versionText;
-    if (!IdentificationValue(answer597, versionText)) return -2;
+    if (answer597.text.compare(0, 2, "\r\n") != 0 || !IdentificationValue(answer597, versionText) ||
+        !LooksLikeVersion(versionText))
+        return -3;
     int16_t version = 0;
     if (!GetFirmwareVersion(versionText, version)) return -2;
     m_intFirmwareVersion = version;

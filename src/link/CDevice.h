@@ -33,8 +33,9 @@ public:
     int16_t FirmwareVersion() const { return m_intFirmwareVersion; }
     bool SpecialFirmware() const { return m_fSpecialFirmware; }
 
-    // 0 recognised; -1 not found, not accepted or the dialogue failed; -2 firmware too old or
-    // its version unreadable.
+    // 0 recognised; -1 not found, not accepted or the dialogue failed; -2 firmware too old (also
+    // a refused version query, or a version text without its dot); -3 the version answer is
+    // no version at all (noise on the line).
     int16_t Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
     // The identification alone, on the port and rate CCommunication holds (a meter whose port
     // is known, as on the command line); the results as Recognise gives them.

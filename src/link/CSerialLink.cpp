@@ -80,11 +80,13 @@ int CSerialLink::RemainingMs(int64_t startMs) const
     return static_cast<int>(std::clamp<int64_t>(left, 0, 1'000'000'000));
 }
 
-bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress& progress)
+bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress& progress, AnswerSpan span)
 {
     try {
         const int64_t start = m_clock.NowMs();
+        int64_t lastByte = start;
         std::string bytes;
+        if (slot == 0) m_partialAnswer = false;
         SerialPort* port = m_slots.at(slot).get();
         for (;;) {
             if (!m_fCOMActive) {
@@ -98,11 +100,13 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
                     m_uncertain = true;
                     m_cleanConversation = false;
                     m_lastFailure = LinkFailure::NoAnswer;
+                    if (slot == 0) m_partialAnswer = true;
                     answer.clear();
                     return false;
                 }
                 if (slot == 0) {
                     --m_owed;
+                    if (m_owed == 0) m_owedLimitMs = 0;
                     // An answer that came after the time-out shows how late this meter answers:
                     // its twin (the answer to the repetition) is waited for as long.
                     if (m_owed > 0) m_owedWaitMs = std::max(m_owedWaitMs, m_clock.NowMs() - m_commandStart);
@@ -112,6 +116,7 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
             }
             const std::string received = port->ReadAll();
             bytes += received;
+            if (!received.empty()) lastByte = m_clock.NowMs();
             // A device that went away answers no more: no use waiting out the time-out.
             if (!port->IsOpen()) {
                 if (!m_lossReported) {
@@ -123,9 +128,11 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
                 return false;
             }
             if (!received.empty() && progress) progress(received);
-            if (TimedOut(start)) {
+            const int64_t from = span == AnswerSpan::Transfer ? lastByte : start;
+            if (TimedOut(from)) {
                 m_cleanConversation = false;
                 m_lastFailure = LinkFailure::NoAnswer;
+                if (slot == 0) m_partialAnswer = !bytes.empty();
                 answer.clear();
                 return false;
             }
@@ -133,7 +140,7 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
             if (EndsWithTerminator(bytes))
                 m_pump.ProcessEvents();
             else
-                m_pump.WaitForData({port}, RemainingMs(start));
+                m_pump.WaitForData({port}, RemainingMs(from));
         }
     } catch (const std::exception& e) {
         ReportError(e.what());
@@ -174,7 +181,8 @@ bool CSerialLink::QuietAfterAnswer(SerialPort& port)
 void CSerialLink::DrainOwedAnswers()
 {
     SerialPort& port = *m_slots.front();
-    const int64_t giveUpMs = std::max<int64_t>(m_owedWaitMs, static_cast<int64_t>(m_intMaxAnswTime_s) * 1000);
+    // Bounded by the time-out of the commands that were late, not by the one about to be sent.
+    const int64_t giveUpMs = std::max(m_owedWaitMs, m_owedLimitMs);
     int64_t lastByte = m_clock.NowMs();
     std::string pending;
     while (m_fCOMActive && port.IsOpen()) {
@@ -199,22 +207,46 @@ void CSerialLink::DrainOwedAnswers()
     }
     m_owed = 0;
     m_owedWaitMs = 0;
+    m_owedLimitMs = 0;
+}
+
+void CSerialLink::DrainAfterStop()
+{
+    SerialPort& port = *m_slots.front();
+    const int64_t start = m_clock.NowMs();
+    const int64_t limit = static_cast<int64_t>(m_intMaxAnswTime_s) * 1000;
+    int64_t lastByte = start;
+    while (m_fCOMActive && port.IsOpen()) {
+        if (!port.ReadAll().empty()) lastByte = m_clock.NowMs();
+        const int64_t now = m_clock.NowMs();
+        if (now - lastByte >= kDrainQuietMs) return;
+        if (now - start >= limit) {
+            // Still sending after it was told to stop: the line cannot be trusted to be in step.
+            m_uncertain = true;
+            return;
+        }
+        m_pump.WaitForData({&port}, static_cast<int>(std::min(kDrainQuietMs - (now - lastByte), limit - (now - start))));
+    }
 }
 
 bool CSerialLink::COMExchange(const std::string& command, std::string& answer, const Progress& progress,
-                              bool repetition)
+                              bool repetition, AnswerSpan span)
 {
     try {
         SerialPort& port = *m_slots.front();
+        const bool stop = command == kStopCommand;
         // A repetition may take the late answer to its first attempt: both answer the same command.
-        if (command == kStopCommand) {
+        if (stop) {
             m_owed = 0;  // the meter drops whatever it still had to send
+            m_owedLimitMs = 0;
         } else if (m_owed > 0 && !repetition) {
             DrainOwedAnswers();
         }
         if (!repetition) m_commandStart = m_clock.NowMs();
         port.DiscardOutput();
-        port.DiscardInput();
+        // What has come since the first attempt gave up belongs to the answer it still owes; it
+        // is read and split off with the repetition's answer, never thrown away uncounted.
+        if (!(repetition && m_owed > 0)) port.DiscardInput();
         if (progress) progress({});
         std::string error;
         if (!port.Write(Utf8ToCp1252(command), error)) {
@@ -227,7 +259,11 @@ bool CSerialLink::COMExchange(const std::string& command, std::string& answer, c
             return false;
         }
         ++m_owed;
-        if (!COMReadAnswer(0, answer, progress)) {
+        m_owedLimitMs = std::max(m_owedLimitMs, static_cast<int64_t>(m_intMaxAnswTime_s) * 1000);
+        const bool read = COMReadAnswer(0, answer, progress, span);
+        // What was still on its way when the meter stopped must not reach the next command.
+        if (stop && (read || m_lastFailure == LinkFailure::NoAnswer)) DrainAfterStop();
+        if (!read) {
             answer.clear();
             return false;
         }
@@ -246,14 +282,20 @@ bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& str
     return COMSendAndReceive(strSend, strAnswer, {});
 }
 
-bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress)
+bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress,
+                                    AnswerSpan span)
 {
-    if (COMExchange(strSend, strAnswer, progress, false) && !EndsWithError(strAnswer)) return true;
+    if (COMExchange(strSend, strAnswer, progress, false, span) && !EndsWithError(strAnswer)) return true;
     m_cleanConversation = false;
     // A command the user stopped is not sent again (it may be a change to the meter's store),
     // and a line that went away takes none.
     if (m_lastFailure == LinkFailure::Stopped || m_lastFailure == LinkFailure::Lost) return false;
-    return COMExchange(strSend, strAnswer, progress, true);
+    const bool broken = span == AnswerSpan::Transfer && m_partialAnswer;
+    if (broken || !COMExchange(strSend, strAnswer, progress, true, span)) {
+        if (span == AnswerSpan::Transfer && m_partialAnswer) ReportError(ResText(txt::kTransferBroken));
+        return false;
+    }
+    return true;
 }
 
 bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baudrate)

@@ -21,6 +21,12 @@ class Reporter;
 // Why the last exchange on the working port failed.
 enum class LinkFailure { None, NoAnswer, Stopped, Lost };
 
+// How an answer's time-out is counted. A transfer of all stored records can outlast any fixed
+// limit at a slow rate, so its limit counts from the last byte received; an attempt that got
+// part of such an answer is not repeated, since the rest of it would be read as the answer to
+// the repetition.
+enum class AnswerSpan { Command, Transfer };
+
 class CSerialLink {
 public:
     // Hears what has just arrived on the working port (Windows-1252 bytes) while an answer
@@ -56,7 +62,8 @@ public:
     // Sends `strSend` (UTF-8; sent as Windows-1252) and collects the answer, repeating once
     // after silence or a refusal. True when a complete answer (either terminator) arrived.
     bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer);
-    bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress);
+    bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress,
+                           AnswerSpan span = AnswerSpan::Command);
     bool COMPortExists(int16_t portNumber);
     // Closes every slot (the main window's unload).
     bool COMCloseAll();
@@ -70,6 +77,9 @@ public:
     // window can say in one box what failed and why; TakeErrors hands them over.
     void CollectErrors(bool collect);
     std::vector<std::string> TakeErrors();
+    // Says `text` the way the exchange says its own failures (collected or in a box), for a
+    // caller that finds an answer unusable.
+    void ReportAnswerError(const std::string& text) { ReportError(text); }
 
     bool IsActive() const { return m_fCOMActive; }
     // Why the last COMSendAndReceive failed (None after a complete answer).
@@ -84,9 +94,14 @@ public:
     const SerialPort& WorkingPort() const { return *m_slots.front(); }
 
 private:
-    bool COMReadAnswer(size_t slot, std::string& answer, const Progress& progress = {});
-    bool COMExchange(const std::string& command, std::string& answer, const Progress& progress, bool repetition);
+    bool COMReadAnswer(size_t slot, std::string& answer, const Progress& progress = {},
+                       AnswerSpan span = AnswerSpan::Command);
+    bool COMExchange(const std::string& command, std::string& answer, const Progress& progress, bool repetition,
+                     AnswerSpan span);
     void DrainOwedAnswers();
+    // After the stop command: reads until the line has been quiet for a moment, at most the
+    // answer time-out.
+    void DrainAfterStop();
     // Takes complete answers of earlier attempts off the front of `bytes`; false when it holds
     // more answers than the meter owes (noise, or two answers run together).
     bool SplitOwedAnswers(std::string& bytes);
@@ -117,6 +132,11 @@ private:
     // How long to wait for an owed answer: the answer time-out, or longer when the meter has
     // shown that it answers later than that.
     int64_t m_owedWaitMs = 0;
+    // The answer time-out of the commands whose answers are owed: the wait for them is bounded
+    // by it, not by the (possibly much longer) time-out of the command that comes next.
+    int64_t m_owedLimitMs = 0;
+    // The last attempt received part of an answer before it failed.
+    bool m_partialAnswer = false;
     int64_t m_commandStart = 0;  // when the current command was first written
     // Owed answers were given up on, or answers came that no command asked for: the line may be
     // out of step with the commands until a conversation runs clean.

@@ -62,10 +62,10 @@ MeterAnswer MeterConversation::Open()
     return Ask("U.400");
 }
 
-MeterAnswer MeterConversation::Ask(const std::string& command, const CSerialLink::Progress& progress)
+MeterAnswer MeterConversation::Ask(const std::string& command, const CSerialLink::Progress& progress, AnswerSpan span)
 {
     MeterAnswer a;
-    if (m_link.COMSendAndReceive(command + "\r\n", a.text, progress)) {
+    if (m_link.COMSendAndReceive(command + "\r\n", a.text, progress, span)) {
         a.outcome = EndsWith(a.text, CSerialLink::AnswerOK) ? AskOutcome::Answered : AskOutcome::Refused;
         return a;
     }

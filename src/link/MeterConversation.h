@@ -51,7 +51,8 @@ public:
     MeterAnswer Open();
     // Sends `command` (without its line end) with one repetition after silence or a refusal.
     // `progress` hears what arrives while the answer grows.
-    MeterAnswer Ask(const std::string& command, const CSerialLink::Progress& progress = {});
+    MeterAnswer Ask(const std::string& command, const CSerialLink::Progress& progress = {},
+                    AnswerSpan span = AnswerSpan::Command);
 
     // Replaces the answer time-out for the following commands.
     void ChangeAnswerTime(int16_t seconds);

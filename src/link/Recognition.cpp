@@ -9,6 +9,7 @@ namespace kelvra {
 std::string RecognitionFailureText(int16_t result, bool fOnlyNebo650)
 {
     if (result == -2) return JoinLines({ResText(1201), ResText(1202)});
+    if (result == -3) return ResText(txt::kVersionUnreadable);
     return ResText(fOnlyNebo650 ? 1245 : 1060);
 }
 

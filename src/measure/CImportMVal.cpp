@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/Reporter.h"
+#include "core/StringTable.h"
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
 #include "link/MeterConversation.h"
@@ -24,26 +25,48 @@ size_t RecordLineCounter::Feed(std::string_view received)
 
 bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress)
 {
+    if (!progress) return GetMVals(strMVals, std::function<void(const TransferProgress&)>());
+    size_t shown = 0;
+    return GetMVals(strMVals, [&](const TransferProgress& p) {
+        // A repetition starts again from nothing; the count is shown again once records come.
+        if (p.records != shown && p.records != 0) progress(p.records);
+        shown = p.records;
+    });
+}
+
+bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(const TransferProgress&)>& progress)
+{
     try {
         strMVals.clear();
         MeterConversation talk(m_link, m_communication, 4);
         if (!talk.Open().Complete()) return false;
         talk.ChangeAnswerTime(600);
         RecordLineCounter counter;
+        TransferProgress so_far;
         CSerialLink::Progress heard;
         if (progress) {
             heard = [&](std::string_view received) {
-                if (received.empty()) counter.Reset();
-                const size_t before = counter.Records();
-                if (counter.Feed(received) != before) progress(counter.Records());
+                if (received.empty()) {
+                    counter.Reset();
+                    so_far = {};
+                }
+                so_far.records = counter.Feed(received);
+                so_far.bytes += received.size();
+                progress(so_far);
             };
         }
-        MeterAnswer transfer = talk.Ask("U.581", heard);
+        MeterAnswer transfer = talk.Ask("U.581", heard, AnswerSpan::Transfer);
         if (transfer.Complete()) {
+            // Every answer starts with CR LF. Bytes in front of it are noise that cannot be told
+            // apart from the records, and the first record would be a torn one.
+            if (transfer.text.compare(0, 2, "\r\n") != 0) {
+                m_link.ReportAnswerError(ResText(txt::kAnswerWithoutLeadIn));
+                return false;
+            }
             strMVals = std::move(transfer.text);
             return true;
         }
-        // Failed or cancelled: tell the meter to stop sending.
+        // Failed, stopped in the middle or cancelled: tell the meter to stop sending.
         talk.Continue();
         talk.ChangeAnswerTime(4);
         talk.Ask("U.999");

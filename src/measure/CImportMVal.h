@@ -14,6 +14,12 @@ class CCommunication;
 class CSerialLink;
 class Reporter;
 
+// What has arrived of a transfer so far.
+struct TransferProgress {
+    size_t records = 0;
+    size_t bytes = 0;
+};
+
 class CImportMVal {
 public:
     CImportMVal(CCommunication& communication, CSerialLink& link, Reporter& reporter)
@@ -21,10 +27,13 @@ public:
     {
     }
 
-    // "U.400", then "U.581" with 600 s for the whole transfer. False (and "") when it failed or
-    // was cancelled; then the meter is told to stop with "U.999". `progress` hears the number of
-    // records that have arrived while the transfer runs.
+    // "U.400", then "U.581", whose 600 s limit counts from the last byte received, so a long
+    // transfer at a slow rate is never cut off. False (and "") when it failed, stopped in the
+    // middle, was cancelled or did not start with its lead-in CR LF; a transfer left unfinished
+    // is stopped with "U.999". `progress` hears the number of records that have arrived.
     bool GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress = {});
+    // The same, hearing the bytes as well as the records.
+    bool GetMVals(std::string& strMVals, const std::function<void(const TransferProgress&)>& progress);
 
     // Takes the first record line off the front of `strMVals` (which then starts with the CR LF
     // that ended it) and splits it into `intNum` fields. False when no record is left.

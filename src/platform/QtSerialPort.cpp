@@ -42,13 +42,26 @@ std::vector<std::string> MacDevices()
     return devices;
 }
 
+// Whether this user may read and write the device: then a refused open means that another
+// program holds it (the system reports both as a permission error).
+bool UserMayUse(const std::string& device)
+{
+#if defined(Q_OS_WIN)
+    (void)device;
+    return true;  // Windows says "access denied" for a port another program holds
+#else
+    return !device.empty() && ::access(QFile::encodeName(QString::fromStdString(device)).constData(), R_OK | W_OK) == 0;
+#endif
+}
+
 // The system's reason in German where it is one a user can act on; its own words otherwise.
-std::string Reason(const QSerialPort& port)
+std::string Reason(const QSerialPort& port, const std::string& device)
 {
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError: return ResText(txt::kReasonNoDevice);
-    case QSerialPort::PermissionError: return ResText(txt::kReasonNoPermission);
-    case QSerialPort::OpenError: return ResText(txt::kReasonAlreadyOpen);
+    case QSerialPort::PermissionError:
+        return ResText(UserMayUse(device) ? txt::kReasonBusy : txt::kReasonNoPermission);
+    case QSerialPort::OpenError: return ResText(txt::kReasonBusy);
     case QSerialPort::ResourceError: return ResText(txt::kReasonDeviceGone);
     case QSerialPort::UnsupportedOperationError: return ResText(txt::kReasonUnsupported);
     default: return port.errorString().toStdString();
@@ -58,7 +71,7 @@ std::string Reason(const QSerialPort& port)
 // "COM 1 (/dev/ttyUSB0)": the port as the status bar names it, and the device behind it.
 std::string Describe(const QSerialPort& port, int16_t number, const std::string& device)
 {
-    return ResFormat(txt::kPortCannotOpen, {PortText(number) + " (" + device + ")", Reason(port)});
+    return ResFormat(txt::kPortCannotOpen, {PortText(number) + " (" + device + ")", Reason(port, device)});
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // kelvra-cli import and show against the virtual meter: the records come out as the meter sent them.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSerialPort>
 #include <QTest>
+
+#include <csignal>
 
 #include "core/CodePage.h"
 #include "core/EventPump.h"
 #include "core/Reporter.h"
+#include "core/StringTable.h"
 #include "e2e/MeterSim.h"
 #include "support/CliCopy.h"
 #include "link/CCommunication.h"
@@ -149,6 +154,123 @@ private slots:
             QCOMPARE(o["serialNumber"].toString(), QString("N65-01138"));
             QCOMPARE(o["records"].toArray().size(), 12);
         }
+    }
+
+    static QByteArray WriteOldFile(const QString& file)
+    {
+        const QByteArray old = "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;alt;---;1/1/2024;0:0:0\r\n\r\n"
+                               "NO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n1;a;b;c;1;NTU;OK";
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly)) f.write(old);
+        return old;
+    }
+    static QByteArray Contents(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QStringList Commands(const QString& log)
+    {
+        return QString::fromUtf8(Contents(log)).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // The import's own greeting goes unanswered once (the identification's went through): the
+    // records are requested seconds later, not after the transfer's 600 s.
+    void aSilentFirstGreetingOfTheImportCostsSeconds()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString log = m_cli.Path("greeting.log");
+        MeterSim sim({"--profile", "nebo210", "--log", log, "--fault", "U.400=after:1", "--fault", "U.400=silent:1"});
+        QVERIFY(sim.Ok());
+        const QString exe = Install(sim.Device());
+        QElapsedTimer took;
+        took.start();
+        const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--out", m_cli.Path("gruss.csv")});
+        QVERIFY2(import.code == 0, import.err.constData());
+        QVERIFY2(import.err.contains("6 Datensätze gespeichert"), import.err.constData());
+        QVERIFY2(took.elapsed() < 45000, qPrintable(QString::number(took.elapsed())));
+        const QStringList commands = Commands(log);
+        QCOMPARE(commands.count("U.400"), 3);
+        QCOMPARE(commands.count("U.581"), 1);
+        QCOMPARE(commands.count("U.999"), 0);
+    }
+
+    // Noise in front of the records: a failure with its reason, and the old file stays.
+    void noiseBeforeTheRecordsFailsAndKeepsTheOldFile()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        for (const QString noise : {"\\x13\\xfe", "\\x00\\xff\\x7f?!>;;12\\xa7\\xb0\\x01\\x02\\x03\\x04"}) {
+            MeterSim sim({"--profile", "nebo210", "--fault",
+                          "U.581=reply:" + noise + "\\r\\n1;1/1/2024;1:00;A;1;NTU;OK\\r\\n2;1/1/2024;1:01;A;2;NTU;OK\\r\\n!\\r\\n>"});
+            QVERIFY(sim.Ok());
+            const QString exe = Install(sim.Device());
+            const QString file = m_cli.Path("rauschen.csv");
+            const QByteArray old = WriteOldFile(file);
+            const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--out", file});
+            QCOMPARE(import.code, 1);
+            QVERIFY2(import.err.contains(ResText(txt::kAnswerWithoutLeadIn).c_str()), import.err.constData());
+            QVERIFY2(import.err.contains("Fehler beim Importieren!"), import.err.constData());
+            QCOMPARE(Contents(file), old);
+        }
+    }
+
+    // A port another program holds is "belegt", not a missing permission.
+    void aPortHeldByAnotherProgramIsBusy()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "nebo210"});
+        QVERIFY(sim.Ok());
+        QSerialPort holder(sim.Device());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        const QString exe = Install(sim.Device());
+        const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--out", m_cli.Path("belegt.csv")});
+        QCOMPARE(import.code, 1);
+        QVERIFY2(import.err.contains("belegt"), import.err.constData());
+        QVERIFY2(!import.err.contains("Berechtigung"), import.err.constData());
+    }
+
+    // Ctrl+C (or SIGTERM) during the transfer tells the meter to stop, writes no file and ends
+    // with 130. Off a terminal the progress is a line now and then, not one per half second.
+    void anInterruptStopsTheTransferAndWritesNoFile()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        for (const int signal : {SIGINT, SIGTERM}) {
+            const QString log = m_cli.Path("stopp.log");
+            QFile::remove(log);
+            MeterSim sim({"--profile", "nebo210", "--records", "20000", "--baud", "9600", "--pace", "--log", log});
+            QVERIFY(sim.Ok());
+            const QString exe = Install(sim.Device());
+            const QString file = m_cli.Path("stopp.csv");
+            const QByteArray old = WriteOldFile(file);
+            QProcess p;
+            p.start(exe, {"import", "--port", "7", "--baud", "9600", "--out", file});
+            QVERIFY(p.waitForStarted());
+            // Interrupted once the transfer runs (the record request is in the meter's log).
+            QElapsedTimer waited;
+            waited.start();
+            while (!Commands(log).contains("U.581") && waited.elapsed() < 30000) QTest::qWait(50);
+            QVERIFY(Commands(log).contains("U.581"));
+            QTest::qWait(300);
+            ::kill(static_cast<pid_t>(p.processId()), signal);
+            QVERIFY(p.waitForFinished(30000));
+            const QByteArray err = p.readAllStandardError();
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(p.exitCode() == 130, err.constData());
+            QVERIFY2(err.contains(ResText(txt::kImportInterrupted).c_str()), err.constData());
+            QCOMPARE(Contents(file), old);
+            QVERIFY2(Commands(log).contains("U.999"), qPrintable(Commands(log).join(' ')));
+        }
+    }
+
+    void quietShowsNoProgress()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "nebo210", "--records", "50"});
+        QVERIFY(sim.Ok());
+        const QString exe = Install(sim.Device());
+        const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--quiet", "--out", m_cli.Path("still.csv")});
+        QVERIFY2(import.code == 0, import.err.constData());
+        QCOMPARE(import.err, QByteArray("50 Datensätze gespeichert: ") + m_cli.Path("still.csv").toUtf8() + "\n");
     }
 
     // Header values that would break the file's header line are written so that it reads back.

@@ -7,6 +7,8 @@
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
 #include "link/FakeSerial.h"
+#include "link/Recognition.h"
+#include "core/StringTable.h"
 
 namespace kelvra {
 namespace {
@@ -87,6 +89,34 @@ TEST_F(DeviceTest, IdentificationResults)
             EXPECT_EQ(serial, "");
         }
     }
+}
+
+// Noise on the version answer says nothing about the firmware: unreadable, not too old. A
+// refusal (firmware that predates the command) and a version below the minimum stay "too old".
+TEST_F(DeviceTest, NoiseOnTheVersionAnswerIsUnreadableNotTooOld)
+{
+    const struct { std::string answer; int16_t result; } cases[] = {
+        {"\x13\xfe\r\n1.80\r\n!\r\n>", -3},                       // noise in front of the lead-in
+        {std::string("\r\n\x00\x7f\x91.\xff\r\n!\r\n>", 13), -3},   // noise instead of a version
+        {"\r\n1.80\r\n1.80\r\n!\r\n>", -3},                       // two lines: answers run together
+        {"\r\n!\r\n>", -3},                                         // no version at all
+        {"\r\n~1.80\r\n!\r\n>", -3},
+        {"\r\n1.79\r\n!\r\n>", -2},
+        {"\r\n?\r\n>", -2},
+        {"\r\n1.80\r\n!\r\n>", 0},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> answers = {{"U.400", ""}, {"U.595", "Quantilux"}, {"U.596", "S1"}};
+        auto meter = test::MeterAnswering(answers);
+        world.ports[2].meter = [&](const std::string& cmd) -> std::vector<test::Reply> {
+            if (cmd == "U.597\r\n") return {{20, c.answer}};
+            return meter(cmd);
+        };
+        EXPECT_EQ(Recognise(), c.result) << c.answer;
+        EXPECT_EQ(device.Online(), c.result == 0);
+    }
+    EXPECT_EQ(RecognitionFailureText(-3, false), ResText(txt::kVersionUnreadable));
+    EXPECT_EQ(RecognitionFailureText(-2, false), "Die Softwareversion des Messgeräts ist zu niedrig!\r\nBitte die Firmware aktualisieren!");
 }
 
 TEST_F(DeviceTest, NoMeterMeansMinusOneAndNoPort)

@@ -92,6 +92,31 @@ TEST_F(SerialLinkTest, ALateAnswerCountsForTheNextExchange)
     EXPECT_EQ(answer, "\r\nlate" + OK);
 }
 
+// Once owed answers were given up on, the line is out of step: a late answer of an earlier
+// command can arrive right in front of the one asked for. Only an answer that nothing follows
+// within the quiet time is taken; here the late name is followed at once by the serial number.
+TEST_F(SerialLinkTest, OnAnOutOfStepLineAnAnswerThatIsFollowedAtOnceIsNotTaken)
+{
+    int names = 0, serials = 0;
+    world.ports[1].meter = [&](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd == "U.595\r\n" && names++ == 0) return {{20000 - world.now, "\r\nLate name" + OK}};
+        if (cmd == "U.596\r\n") return {{20100 + 100 * serials++ - world.now, "\r\nS-1" + OK}};
+        return {};
+    };
+    ASSERT_TRUE(link.COMInit(1, "4800", 4));
+    std::string answer;
+    EXPECT_FALSE(link.COMSendAndReceive("U.595\r\n", answer)) << "no answer within two time-outs";
+    // The serial number's two attempts: the first gives up waiting for the late name (the line
+    // is out of step from then on), the repetition sees the late name with its own answer
+    // right behind it.
+    const bool answered = link.COMSendAndReceive("U.596\r\n", answer);
+    ASSERT_GE(world.now, 20000) << "the late name did arrive during the serial number's exchange";
+    EXPECT_NE(answer, "\r\nLate name" + OK);
+    if (answered) {
+        EXPECT_EQ(answer, "\r\nS-1" + OK);
+    }
+}
+
 TEST_F(SerialLinkTest, StopDuringAWaitEndsItAtOnce)
 {
     MeterReplies({});

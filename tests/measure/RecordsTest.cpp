@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Reporter.h"
+#include "core/StringTable.h"
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
 #include "link/FakeSerial.h"
@@ -130,10 +131,10 @@ TEST_F(ImportTest, TheAnswerIsKeptCharacterForCharacter)
     EXPECT_FALSE(link.IsActive());
 }
 
-TEST_F(ImportTest, AFailedTransferEndsWithU999)
+TEST_F(ImportTest, ASilentTransferIsRepeatedOnceAndEndsWithU999)
 {
     Meter([](const std::string& cmd) -> std::vector<Reply> {
-        if (cmd == "U.581\r\n") return {{10, "\r\n1;2;3"}};  // never completes
+        if (cmd == "U.581\r\n") return {};
         return {{10, "\r\n!\r\n>"}};
     });
     std::string text = "old";
@@ -143,6 +144,100 @@ TEST_F(ImportTest, AFailedTransferEndsWithU999)
     EXPECT_EQ(link.AnswerTime(), 4);
     EXPECT_FALSE(link.IsActive());
     EXPECT_GE(world.now, 2 * 600000) << "600 s for each attempt";
+}
+
+// 3,000 records at 1,200 baud (120 bytes a second) take about 19 minutes, far beyond the
+// transfer's 600 s: a meter that keeps sending is never cut off, and the record request is
+// never repeated while its answer arrives.
+TEST_F(ImportTest, ATransferLongerThanItsLimitArrivesWhole)
+{
+    std::string answer;
+    for (int i = 1; i <= 3000; ++i) answer += "\r\n" + std::to_string(i) + ";12/3/2026;10:15:00;Probe;0.25;mg/l;OK";
+    answer += "\r\n!\r\n>";
+    Meter([&](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd != "U.581\r\n") return {{10, "\r\n!\r\n>"}};
+        std::vector<Reply> line;  // 12 bytes every 100 ms
+        for (size_t at = 0; at < answer.size(); at += 12)
+            line.push_back({static_cast<int64_t>(at / 12 + 1) * 100, answer.substr(at, 12)});
+        return line;
+    });
+    size_t records = 0;
+    std::string text;
+    ASSERT_TRUE(import.GetMVals(text, [&](size_t n) { records = n; }));
+    EXPECT_EQ(text, answer);
+    EXPECT_EQ(records, 3000u);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n"}));
+    EXPECT_GT(world.now, 1000 * 1000) << "the transfer really outlasted 600 s";
+    EXPECT_TRUE(reporter.boxes.empty());
+}
+
+// A meter that stops in the middle: no repetition (its answer would be read as the rest of the
+// first), the meter is told to stop, what it still sends is read off, and nothing is taken.
+TEST_F(ImportTest, ATransferThatStopsInTheMiddleFailsCleanly)
+{
+    Meter([](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd == "U.581\r\n") return {{100, "\r\n1;a;b\r\n2;c;d\r\n3;e"}};  // then nothing more
+        if (cmd == "U.999\r\n") return {{10, "\r\n!\r\n>"}, {60, ";f\r\n4;"}, {110, "g;h"}};  // the stop lands late
+        return {{10, "\r\n!\r\n>"}};
+    });
+    std::string text = "old";
+    EXPECT_FALSE(import.GetMVals(text));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n", "U.999\r\n"}));
+    ASSERT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(reporter.boxes[0].text, ResText(txt::kTransferBroken));
+    EXPECT_EQ(static_cast<const test::FakePort&>(link.WorkingPort()).NextArrival(), -1)
+        << "what came after the stop was drained from the line";
+    EXPECT_LT(world.now, 110 + 600000 + 4000 + 1000) << "the 600 s count from the last byte";
+    EXPECT_FALSE(link.IsActive());
+}
+
+// Noise in front of the lead-in cannot be told apart from the records: the import fails with
+// its reason, and no record of it is taken.
+TEST_F(ImportTest, AnAnswerWithoutItsLeadInIsRefused)
+{
+    for (const std::string& noise : {std::string("\x13\xfe"), std::string("\x00\xff\x7f?!>;;12\xa7\xb0\x01\x02\x03\x04", 16),
+                                    std::string("56;3/7/2024")}) {
+        world.ports[1].written.clear();
+        reporter.boxes.clear();
+        Meter([&](const std::string& cmd) -> std::vector<Reply> {
+            if (cmd == "U.581\r\n") return {{10, noise + "\r\n1;a\r\n2;b\r\n3;c\r\n4;d\r\n!\r\n>"}};
+            return {{10, "\r\n!\r\n>"}};
+        });
+        std::string text = "old";
+        EXPECT_FALSE(import.GetMVals(text)) << noise.size();
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n"})) << "a complete answer: nothing to stop";
+        ASSERT_EQ(reporter.boxes.size(), 1u);
+        EXPECT_EQ(reporter.boxes[0].text, ResText(txt::kAnswerWithoutLeadIn));
+    }
+}
+
+// A greeting lost once leaves an answer owed; waiting for it is bounded by the greeting's own
+// 4 s, not by the 600 s the transfer that follows may take.
+TEST_F(ImportTest, ASilentFirstGreetingCostsSecondsNotTheTransfersLimit)
+{
+    int greetings = 0;
+    int64_t requestAt = -1;
+    Meter([&](const std::string& cmd) -> std::vector<Reply> {
+        if (cmd == "U.400\r\n" && greetings++ == 0) return {};
+        if (cmd == "U.581\r\n") {
+            requestAt = world.now;
+            return {{10, "\r\n1;a\r\n2;b\r\n!\r\n>"}};
+        }
+        return {{10, "\r\n!\r\n>"}};
+    });
+    std::string text;
+    ASSERT_TRUE(import.GetMVals(text));
+    EXPECT_EQ(text, "\r\n1;a\r\n2;b\r\n!\r\n>");
+    EXPECT_GE(requestAt, 4000);
+    EXPECT_LT(requestAt, 10000) << "U.581 goes out seconds after the greeting, not minutes";
+    // Nothing is owed any more: the next import runs straight through.
+    world.ports[1].written.clear();
+    const int64_t start = world.now;
+    ASSERT_TRUE(import.GetMVals(text));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n"}));
+    EXPECT_LT(world.now - start, 1000);
 }
 
 TEST_F(ImportTest, CancelDuringTheTransferStillSendsU999)

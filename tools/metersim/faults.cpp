@@ -20,6 +20,14 @@ FaultAction FaultPlan::next(const std::string& command)
     if (it == faults_.end()) it = faults_.find("*");
     if (it == faults_.end()) return a;
 
+    // The first N occurrences pass untouched.
+    for (auto& f : it->second) {
+        if (f.kind == Fault::Kind::After && f.times > 0) {
+            --f.times;
+            return a;
+        }
+    }
+
     // A limited fault is used up one occurrence at a time; silence goes before refusal.
     auto take = [&](Fault::Kind kind) {
         for (auto& f : it->second) {
@@ -52,6 +60,7 @@ FaultAction FaultPlan::next(const std::string& command)
             break;
         case Fault::Kind::Silent:
         case Fault::Kind::Refuse:
+        case Fault::Kind::After:
             break;
         }
     }

@@ -50,6 +50,7 @@ const char* usageText()
            "     partial[:N]       stop before the terminator (or after N bytes); no more follows\n"
            "     hangup[:N]        send half the answer (or N bytes), then hang up the meter's port\n"
            "     reply:TEXT        answer exactly TEXT instead (the command still takes effect)\n"
+           "     after:N           answer the first N times as usual; the other kinds start after them\n"
            "                       TEXT may use \\r \\n \\t \\\\ and \\xHH.\n"
            "  --help               print this text\n";
 }
@@ -99,6 +100,9 @@ bool parseFault(const std::string& setting, Options& out, std::string& error)
     } else if (head == "delay") {
         f.kind = Fault::Kind::Delay;
         ok = hasArg && parseLong(arg, 0, 3'600'000, f.delayMs);
+    } else if (head == "after") {
+        f.kind = Fault::Kind::After;
+        ok = hasArg && parseLong(arg, 1, big, f.times);
     } else if (head == "trailing" || head == "reply") {
         f.kind = head == "trailing" ? Fault::Kind::Trailing : Fault::Kind::Reply;
         ok = hasArg;

@@ -9,9 +9,9 @@
 namespace metersim {
 
 struct Fault {
-    enum class Kind { Silent, Refuse, Trailing, Delay, Partial, Hangup, Reply };
+    enum class Kind { Silent, Refuse, Trailing, Delay, Partial, Hangup, Reply, After };
     Kind kind = Kind::Silent;
-    long times = 0;      // silent:N, refuse:N; 0 means every time
+    long times = 0;      // silent:N, refuse:N; 0 means every time. after:N: occurrences left to pass
     long delayMs = 0;    // delay:MS
     long bytes = -1;     // partial:N, hangup:N; -1 means the kind's default cut
     std::string text;    // trailing:TEXT, reply:TEXT, as line bytes with escapes resolved
