@@ -299,6 +299,10 @@ const Entry kEntries[] = {
     {2201, "Die Protokolldatei endet vor Zeile %1."},
     {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
     {2203, "Kalibrierprotokoll gespeichert: %1"},
+    // The windows.
+    {2340, "Der Import wurde abgebrochen."},
+    {2341, "Bis zum Abbruch empfangene Datensätze: %1 (sie werden nicht übernommen)."},
+    {2342, "Die Änderungen am Programm wurden nicht gespeichert. Möchten Sie sie verwerfen?"},
 };
 }  // namespace
 

@@ -84,6 +84,9 @@ constexpr int kProtocolKindNotOffered = 2200;    // %1 the meter, %2 "pH" or "Tr
 constexpr int kProtocolFileLineMissing = 2201;  // %1 the line's number
 constexpr int kProtocolFileLineShort = 2202;    // %1 the line's number
 constexpr int kProtocolSaved = 2203;            // %1 the file
+constexpr int kImportStopped = 2340;
+constexpr int kImportStoppedRecords = 2341;     // %1 the records that had arrived
+constexpr int kDiscardProgramChanges = 2342;
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
