@@ -345,7 +345,11 @@ void frmProgEdit::ApplyViewSize()
     // The window manager's frame around the window (nothing before the window is shown).
     const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
     const QSize room = available.size() - frame;
+    // The section's own layout first, so the window's layout sees its new needs at once.
     auto activate = [this] {
+        m_calGrid->invalidate();
+        m_calGrid->activate();
+        calSection->updateGeometry();
         layout()->invalidate();
         layout()->activate();
     };
