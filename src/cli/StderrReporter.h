@@ -22,7 +22,8 @@ public:
         case MsgButtons::OkCancel: return MsgAnswer::Cancel;
         case MsgButtons::YesNo:
         case MsgButtons::YesNoDefaultNo: return MsgAnswer::No;
-        case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
+        case MsgButtons::YesNoCancel:
+        case MsgButtons::YesNoCancelDefaultYes: return MsgAnswer::Cancel;
         }
         return MsgAnswer::Cancel;
     }

@@ -16,7 +16,9 @@ constexpr int Warning = 1115;      // "Warnung"
 
 enum class MsgKind { Error, Warning, Question, Information };
 // YesNo has "Ja" as the default button; YesNoDefaultNo "Nein", for questions whose Yes cannot be undone.
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+// YesNoCancelDefaultYes asks before typed data could be lost: "Ja" (the default) keeps them,
+// "Abbrechen" (and Escape) goes back to the window with everything as it was.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, YesNoCancelDefaultYes };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 class Reporter {

@@ -314,6 +314,10 @@ const Entry kEntries[] = {
     {2363, "Sie ist belegt: Ein anderes Programm benutzt sie."},
     {2364, "%1 Datensätze empfangen, %2, %3 Byte/s (Leitung: %4 Byte/s)"},
     {2365, "Die Übertragung wurde abgebrochen; es wurde keine Datei geschrieben."},
+    // The windows.
+    {2340, "Der Import wurde abgebrochen."},
+    {2341, "Bis zum Abbruch empfangene Datensätze: %1 (sie werden nicht übernommen)."},
+    {2342, "Die Änderungen am Programm wurden nicht gespeichert. Möchten Sie sie verwerfen?"},
 };
 }  // namespace
 

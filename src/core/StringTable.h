@@ -98,6 +98,9 @@ constexpr int kVersionUnreadable = 2362;
 constexpr int kReasonBusy = 2363;         // the port is held by another program
 constexpr int kImportProgress = 2364;     // %1 records, %2 elapsed m:ss, %3 bytes/s, %4 the line's bytes/s
 constexpr int kImportInterrupted = 2365;
+constexpr int kImportStopped = 2340;
+constexpr int kImportStoppedRecords = 2341;     // %1 the records that had arrived
+constexpr int kDiscardProgramChanges = 2342;
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -130,8 +131,17 @@ private slots:
         const int arrived = progress.section(' ', 0, 0).toInt();
         QVERIFY2(arrived >= 1 && arrived < 5000, qPrintable(progress));
         QVERIFY2(modalDuringTransfer, "the main window takes no input while the transfer runs");
+        // A stop is no fault: a warning says so and how many records had come (the count goes
+        // on until the meter has stopped).
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(p.t.reporter.boxes[0].text), QString("Fehler beim Importieren!"));
+        QCOMPARE(p.t.reporter.boxes[0].kind, MsgKind::Warning);
+        const QStringList said = QString::fromStdString(p.t.reporter.boxes[0].text).split("\r\n");
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said[0], QString("Der Import wurde abgebrochen."));
+        const QRegularExpression count("^Bis zum Abbruch empfangene Datensätze: (\\d+) \\(sie werden nicht übernommen\\)\\.$");
+        const QRegularExpressionMatch m = count.match(said[1]);
+        QVERIFY2(m.hasMatch(), qPrintable(said[1]));
+        QVERIFY2(m.captured(1).toInt() >= arrived && m.captured(1).toInt() < 5000, qPrintable(said[1]));
         QVERIFY(doc->MVals().empty());
         QVERIFY(doc->Changed());
         QTRY_VERIFY(ReadLog(log).contains("U.999"));
@@ -186,7 +196,7 @@ private slots:
                 QTRY_VERIFY(!doc);  // replaced by a new document once the transfer had ended
                 QCOMPARE(main.NumDocs(), int16_t(1));
             } else {
-                QCOMPARE(QString::fromStdString(p->t.reporter.boxes.back().text).left(24), QString("Fehler beim Importieren!"));
+                QVERIFY(QString::fromStdString(p->t.reporter.boxes.back().text).startsWith("Der Import wurde abgebrochen.\r\n"));
             }
             p.reset();  // the program ends cleanly
         }

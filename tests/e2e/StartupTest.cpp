@@ -164,6 +164,35 @@ private slots:
         QCOMPARE(main->sbPanels[0]->text(), QString("offline"));
     }
 
+    // A user presses Return twice after the login: the wait window of the search has the focus
+    // by then, and its Abbrechen must not take the Return.
+    void returnPressedTwiceAfterTheLoginDoesNotStopTheSearch()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        // At 1200 baud the meter is found in the fifth pass only: time for the keys.
+        MeterSim sim({"--profile", "nebo210", "--baud", "1200"});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(Settings(sim.Device()));
+        t.reporter.answers = {MsgAnswer::Ok};
+        int pressed = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* wait = qobject_cast<frmWait*>(QApplication::activeModalWidget());
+            if (!wait || !wait->isVisible() || pressed) return;
+            auto* cancel = wait->findChild<QPushButton*>("cmdCancel");
+            cancel->setFocus();  // where a window manager puts it
+            for (int i = 0; i < 2; ++i, ++pressed) QTest::keyClick(cancel, Qt::Key_Return);
+            poll.stop();
+        });
+        poll.start(50);
+        Login("Meier", true);
+        auto main = Main(t.env);
+        QVERIFY(main);
+        QCOMPARE(pressed, 2);
+        QVERIFY(main->GetServices().device.Online());
+        QCOMPARE(main->GetServices().device.DeviceName(), std::string("Nebo 210 IR"));
+    }
+
     void theNextStartFindsTheMeterWhereItWasWithOneProbe()
     {
         KELVRA_REQUIRE_METERSIM();

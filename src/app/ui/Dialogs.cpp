@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,6 +91,22 @@ public:
 
 void KeepEnterInFields(QWidget* window) { window->installEventFilter(new EnterSwallower(window)); }
 
+void ShowReadOnly(QWidget* field)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        edit->setEnabled(true);
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);  // the Tab key goes past it to what can be changed
+        return;
+    }
+    field->setEnabled(false);
+    QPalette palette = field->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::Base,
+                                     QPalette::Button, QPalette::Window})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    field->setPalette(palette);
+}
+
 void SetHelpContext(QWidget* window, int context) { window->setProperty("helpContext", context); }
 
 int HelpContextOf(const QWidget* window)
@@ -119,6 +136,10 @@ frmWait::frmWait(QWidget* owner, const InstallationSettings& settings, std::func
     lblProgress->hide();
     cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName("cmdCancel");
+    // No default button: a Return meant for the window before (pressed twice after the login)
+    // must not stop the search. Only Escape or a click stops the exchange.
+    cmdCancel->setAutoDefault(false);
+    cmdCancel->setDefault(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblPleaseWait);
     layout->addWidget(lblText);

@@ -27,6 +27,11 @@ void KeepEnterInFields(QWidget* window);
 // program and protocol windows carry on top.
 QWidget* NewHeaderBand(QWidget* window, const InstallationSettings& settings, QLabel*& imgHead, QLabel*& imgLogo);
 int HelpContextOf(const QWidget* window);  // 0 when the window has none
+// A field that shows a value the user cannot change, in the normal text colour (not the pale
+// grey of a disabled one): a text field becomes read-only (its text can still be selected and
+// copied, the Tab key passes it), a list or check box takes no input but keeps the colours of
+// an enabled one.
+void ShowReadOnly(QWidget* field);
 
 // Shown during a long meter operation without blocking the caller's code, but window-modal: the
 // window it belongs to takes no input meanwhile, so no second exchange starts while one runs.

@@ -63,6 +63,13 @@ MsgAnswer QtReporter::Ask(MsgKind kind, int titleId, const std::string& text, Ms
         add(QMessageBox::Cancel, 1069);
         box.setDefaultButton(QMessageBox::No);  // asked before overwriting, one of many
         break;
+    case MsgButtons::YesNoCancelDefaultYes:
+        add(QMessageBox::Yes, 1153);
+        add(QMessageBox::No, 1154);
+        add(QMessageBox::Cancel, 1069);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgAnswer::Ok;

@@ -225,10 +225,13 @@ bool CalProtocolWindow::ConfirmLotLoss(bool leaving)
     CCalProtocol& protocol = m_services.calProtocol;
     // Without a valid protocol there is nothing that could be saved.
     if (!protocol.LotChanged() || !protocol.IsProtocolValid()) return true;
-    if (m_services.reporter.Question(JoinLines({ResText(1178), ResText(1179)})) == MsgAnswer::Yes)
-        return SaveProtocol();
-    if (leaving) protocol.ClearLotChanged();
-    return true;
+    switch (m_services.reporter.Question(JoinLines({ResText(1178), ResText(1179)}), MsgButtons::YesNoCancelDefaultYes)) {
+    case MsgAnswer::Yes: return SaveProtocol();
+    case MsgAnswer::No:
+        if (leaving) protocol.ClearLotChanged();
+        return true;
+    default: return false;  // back to the window, everything kept
+    }
 }
 
 bool CalProtocolWindow::SaveProtocol()

@@ -100,9 +100,10 @@ private:
     // Reads the meter's protocol of this kind behind the wait window; false (with the link's
     // reasons in `reasons`) when no protocol came.
     bool ReadProtocolFromMeter(std::vector<std::string>& reasons);
-    // Asks, when the held protocol has LOT data not yet saved, whether to save them; false when
-    // the user wanted them saved and they were not (the action then does not go on). `leaving`:
-    // the window closes, and a No lets the data go unsaved.
+    // Asks, when the held protocol has LOT data not yet saved, whether to save them (Ja, Nein,
+    // Abbrechen); false when the user went back (Abbrechen, Escape) or wanted them saved and they
+    // were not: the action then does not go on. `leaving`: the window closes, and a No lets the
+    // data go unsaved.
     bool ConfirmLotLoss(bool leaving);
     // The save dialog and the file; true when written.
     bool SaveProtocol();

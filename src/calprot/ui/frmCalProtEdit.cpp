@@ -14,6 +14,8 @@
 #include "app/ui/Dialogs.h"
 #include "app/ui/LoadCaptions.h"
 #include "calprot/ui/CalProtocolWindow.h"
+#include "core/Reporter.h"
+#include "core/StringTable.h"
 
 namespace kelvra {
 
@@ -23,7 +25,8 @@ constexpr int kHelpTopic = 30020;
 
 }  // namespace
 
-frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& settings) : QDialog(owner)
+frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& settings, Reporter& reporter)
+    : QDialog(owner), m_reporter(reporter)
 {
     setObjectName("frmCalProtEdit");
     frmLOT = new QGroupBox(this);
@@ -91,10 +94,7 @@ frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& setti
         m_dlgRetVal = true;
         accept();
     });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        m_dlgRetVal = false;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, &frmCalProtEdit::reject);
 }
 
 QLineEdit* frmCalProtEdit::NewBox(const char* name)
@@ -158,7 +158,31 @@ void frmCalProtEdit::showEvent(QShowEvent* event)
         lblStdRow[k]->setVisible(k < m_nNumCalPoints);
         txtStdRow[k]->setVisible(k < m_nNumCalPoints);
     }
+    // A window brought back from the task bar is the same showing.
+    if (!event->spontaneous()) m_shown = Texts();
     QDialog::showEvent(event);
+}
+
+std::array<QString, 8> frmCalProtEdit::Texts() const
+{
+    return {txtLOTTotal->text(), txtExpiry->text(),    txtManufacturer->text(), txtStdRow[0]->text(),
+            txtStdRow[1]->text(), txtStdRow[2]->text(), txtStdRow[3]->text(),    txtStdRow[4]->text()};
+}
+
+void frmCalProtEdit::reject()
+{
+    if (Texts() != m_shown) {
+        switch (m_reporter.Question(JoinLines({ResText(1178), ResText(1179)}), MsgButtons::YesNoCancelDefaultYes)) {
+        case MsgAnswer::Yes:
+            m_dlgRetVal = true;
+            accept();
+            return;
+        case MsgAnswer::No: break;
+        default: return;  // back to the editor, everything kept
+        }
+    }
+    m_dlgRetVal = false;
+    QDialog::reject();
 }
 
 }  // namespace kelvra

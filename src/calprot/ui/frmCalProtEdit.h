@@ -15,6 +15,7 @@ class QPushButton;
 namespace kelvra {
 
 class InstallationSettings;
+class Reporter;
 
 class frmCalProtEdit : public QDialog {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     // At most this many characters are typed or pasted into a box.
     static constexpr int kMaxLength = 15;
 
-    frmCalProtEdit(QWidget* owner, const InstallationSettings& settings);
+    frmCalProtEdit(QWidget* owner, const InstallationSettings& settings, Reporter& reporter);
 
     // True when the dialog was closed with "Übernehmen".
     bool DlgRetVal() const { return m_dlgRetVal; }
@@ -78,14 +79,21 @@ public:
 protected:
     // Each showing starts unaccepted and shows exactly the rows of the standards.
     void showEvent(QShowEvent* event) override;
+    // Abbrechen, Escape and the close box: with typed changes the user is asked first whether
+    // to take them over (Ja), let them go (Nein) or go back to the editor (Abbrechen).
+    void reject() override;
 
 private:
+    std::array<QString, 8> Texts() const;
+
     QLineEdit* NewBox(const char* name);
     static std::string Text(const QLineEdit* box);
     static void SetText(QLineEdit* box, const std::string& text);
 
+    Reporter& m_reporter;
     bool m_dlgRetVal = false;
     int16_t m_nNumCalPoints = 0;
+    std::array<QString, 8> m_shown;  // the boxes' texts when the editor was shown
 };
 
 }  // namespace kelvra

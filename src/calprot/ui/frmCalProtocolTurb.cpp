@@ -110,7 +110,7 @@ void frmCalProtocolTurb::EditLOT()
             return;
         }
         protocol.GetChargeID(total, expiry, maker, lots);
-        frmCalProtEdit editor(this, s.settings);
+        frmCalProtEdit editor(this, s.settings, s.reporter);
         editor.SetChargeIDTotal(total);
         editor.SetExpiry(expiry);
         editor.SetManufacturer(maker);

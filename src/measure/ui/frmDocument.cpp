@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "app/MenuState.h"
@@ -250,6 +251,9 @@ bool frmDocument::RefreshView(bool fill)
     if (!fill) return true;
     if (!ShowHeader()) return false;
     if (m_data.HasRecords() && !FillGrid()) return false;
+    // A new data set is shown from its first record, whatever part of the last one was in view.
+    hfgMVals->scrollToTop();
+    hfgMVals->horizontalScrollBar()->setValue(0);
     return true;
 }
 
@@ -271,19 +275,30 @@ void frmDocument::MenuImport()
                                 {now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
                                  now.time().minute(), now.time().second()},
                                 ""};
-        bool imported = false;
-        std::vector<std::string> failure = {ResText(1036)};
+        bool imported = false, stopped = false;
+        size_t arrived = 0;
+        std::vector<std::string> reasons;
         m_frame.SetMousePointer(pointer::kHourglass);
         const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait& wait) {
-            imported = s.importMVal.GetMVals(data.strMVals, [&wait](size_t records) {
+            imported = s.importMVal.GetMVals(data.strMVals, [&wait, &arrived](size_t records) {
+                arrived = records;
                 wait.SetProgress(ResFormat(txt::kRecordsReceived, {std::to_string(records)}));
             });
+            stopped = wait.Cancelled();
             // Why it failed goes into the same box.
-            for (std::string& reason : s.link.TakeErrors()) failure.push_back(std::move(reason));
+            reasons = s.link.TakeErrors();
         }, this);
         m_frame.SetMousePointer(pointer::kDefault);
         if (!ran) return;  // another conversation is running; this one never started
-        if (!imported) s.reporter.Error(JoinLines(failure));
+        if (!imported && stopped) {
+            // The user's own stop is no fault: say so, and what arrived until then.
+            reasons.insert(reasons.begin(), {ResText(txt::kImportStopped),
+                                             ResFormat(txt::kImportStoppedRecords, {std::to_string(arrived)})});
+            s.reporter.Warning(JoinLines(reasons));
+        } else if (!imported) {
+            reasons.insert(reasons.begin(), ResText(1036));
+            s.reporter.Error(JoinLines(reasons));
+        }
         SetData(std::move(data));
         // Imported records are a new data set: "Speichern" must not put them over the file this
         // window showed before.

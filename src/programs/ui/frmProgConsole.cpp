@@ -96,7 +96,7 @@ frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* pa
         SetTag(l, caption);
         grid->addWidget(l, row, 0);
         grid->addWidget(field, row, 1);
-        field->setEnabled(false);
+        ShowReadOnly(field);
         ++row;
     };
     auto text = [&](const char* name) {

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +125,7 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     add(1083, txtSlope = text("txtSlope", "1.0"));
     add(1240, chkCalLineRequired = check("chkCalLineRequired"));
     add(1176, txtUserName = text("txtUserName", ""));
-    txtUserName->setEnabled(false);
+    ShowReadOnly(txtUserName);
     // A user name of the login's 15 characters shows in full.
     txtUserName->setMinimumWidth(txtUserName->fontMetrics().averageCharWidth() * 15 + 12);
     txtModel->setMaxLength(5);
@@ -220,13 +222,12 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     picCalLine = new CalChart(fraCalLine);
     auto* lineBox = new QVBoxLayout(fraCalLine);
     lineBox->addWidget(picCalLine);
-    auto* right = new QVBoxLayout;
-    right->addWidget(fraResults);
-    right->addWidget(fraCalLine, 1);
-    auto* cal = new QHBoxLayout(calSection);
-    cal->setContentsMargins(0, 0, 0, 0);
-    cal->addWidget(fraPairs);
-    cal->addLayout(right, 1);
+    m_fraPairs = fraPairs;
+    m_fraResults = fraResults;
+    m_fraCalLine = fraCalLine;
+    m_calGrid = new QGridLayout(calSection);
+    m_calGrid->setContentsMargins(0, 0, 0, 0);
+    ArrangeCalSection(false);
     calSection->hide();
 
     linDiv = new QFrame(this);
@@ -302,22 +303,72 @@ frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& c
     }
     txtUserName->setText(QString::fromStdString(services.login.UserName()));
     cmdSaveDevice->setEnabled(services.device.Online());
+    m_stored = FieldStates();
     ApplyViewSize();
     // The typing starts in the first field; on the first button in the keyboard order a Return
     // would reset the program.
     txtProgNum->setFocus();
 }
 
+void frmProgEdit::ArrangeCalSection(bool compact)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_fraPairs), static_cast<QWidget*>(m_fraResults),
+                       static_cast<QWidget*>(m_fraCalLine)})
+        m_calGrid->removeWidget(w);
+    for (int i = 0; i < 2; ++i) {
+        m_calGrid->setRowStretch(i, 0);
+        m_calGrid->setColumnStretch(i, 0);
+    }
+    m_calGrid->setColumnStretch(1, 1);
+    if (!compact) {
+        // The pairs on the left, the results above the chart on the right.
+        m_calGrid->addWidget(m_fraPairs, 0, 0, 2, 1);
+        m_calGrid->addWidget(m_fraResults, 0, 1);
+        m_calGrid->addWidget(m_fraCalLine, 1, 1);
+        m_calGrid->setRowStretch(1, 1);
+    } else {
+        // Narrower: the chart beside the pairs takes the slack, the results go below both.
+        m_calGrid->addWidget(m_fraPairs, 0, 0);
+        m_calGrid->addWidget(m_fraCalLine, 0, 1);
+        m_calGrid->addWidget(m_fraResults, 1, 0, 1, 2);
+        m_calGrid->setRowStretch(0, 1);
+    }
+}
+
 void frmProgEdit::ApplyViewSize()
 {
     // The designed sizes of the two views (in twentieths of a point), never smaller than what
-    // the fields need with the user's fonts.
+    // the fields need with the user's fonts; but never beyond the screen's available area.
     const int width = m_extended ? 13770 : 6075;
     const int height = m_extended ? 8895 : 6550;
-    layout()->invalidate();
-    layout()->activate();
+    const QRect available = screen()->availableGeometry();
+    // The window manager's frame around the window (nothing before the window is shown).
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    const QSize room = available.size() - frame;
+    // The section's own layout first, so the window's layout sees its new needs at once.
+    auto activate = [this] {
+        m_calGrid->invalidate();
+        m_calGrid->activate();
+        calSection->updateGeometry();
+        layout()->invalidate();
+        layout()->activate();
+    };
+    ArrangeCalSection(false);
+    activate();
+    if (m_extended && (minimumSizeHint().width() > room.width() || minimumSizeHint().height() > room.height())) {
+        ArrangeCalSection(true);
+        activate();
+    }
     const QSize designed(width * logicalDpiX() / 1440, height * logicalDpiY() / 1440);
-    resize(designed.expandedTo(minimumSizeHint()));
+    resize(designed.expandedTo(minimumSizeHint()).boundedTo(room));
+    if (!isVisible()) return;  // a window about to be shown is placed by the system
+    // Grown, the window is moved so that it stays inside the available area.
+    QRect placed(pos(), size() + frame);
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    move(placed.topLeft());
 }
 
 bool frmProgEdit::eventFilter(QObject* watched, QEvent* event)
@@ -432,6 +483,7 @@ void frmProgEdit::SaveDevice()
     // The fields show what the meter keeps under the number.
     if (!LoadProgram(no, "", true, false)) m_services.reporter.Error(ResText(1103));
     txtUserName->setText(QString::fromStdString(m_services.login.UserName()));
+    m_stored = FieldStates();
 }
 
 void frmProgEdit::SaveFile()
@@ -444,8 +496,28 @@ void frmProgEdit::SaveFile()
     if (path.isEmpty()) return;
     // Only ".csv" files are listed by the console.
     if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
-    if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) m_services.reporter.Error(ResText(1088));
+    if (!m_services.usrDefProg.SaveToFile(p, path.toStdString()))
+        m_services.reporter.Error(ResText(1088));
+    else
+        m_stored = FieldStates();
     m_console.RequestSelProgram("", QFileInfo(path).fileName().toStdString(), false);
+}
+
+QStringList frmProgEdit::FieldStates() const
+{
+    QStringList states;
+    for (const QLineEdit* e : findChildren<QLineEdit*>()) states << e->text();
+    for (const QComboBox* c : findChildren<QComboBox*>()) states << c->currentText();
+    for (const QCheckBox* c : findChildren<QCheckBox*>()) states << (c->isChecked() ? "1" : "0");
+    return states;
+}
+
+void frmProgEdit::reject()
+{
+    if (FieldStates() != m_stored &&
+        m_services.reporter.Question(ResText(txt::kDiscardProgramChanges), MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void frmProgEdit::Clear()
@@ -513,8 +585,9 @@ void frmProgEdit::ToggleExtended()
     m_extended = !m_extended;
     calSection->setVisible(m_extended);
     linDiv->setVisible(m_extended);
-    txtE0->setEnabled(!m_extended);
-    txtSlope->setEnabled(!m_extended);
+    // In the extended view E0 and the slope come from the calibration line.
+    txtE0->setReadOnly(m_extended);
+    txtSlope->setReadOnly(m_extended);
     cmdExtended->setText(ResQString(m_extended ? 1214 : 1117));
     SetHelpContext(this, m_extended ? 20030 : (m_new ? 20010 : 20020));
     ApplyViewSize();

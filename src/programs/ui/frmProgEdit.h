@@ -11,6 +11,8 @@
 
 class QCheckBox;
 class QFrame;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QComboBox;
 class QLineEdit;
@@ -63,16 +65,30 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Abbrechen, Escape and the close box: typed changes not stored are only let go when the
+    // user says so (Nein, preselected, returns to the editor).
+    void reject() override;
 
 private:
     bool LoadProgram(const std::string& no, const std::string& file, bool fromMeter, bool withPairs);
     // CollectProgram and the range check, with their messages; false stops a save.
     bool CollectChecked(UserProgram& program);
+    // Sizes the view and, grown, keeps the window inside the screen's available area; where
+    // the pairs, results and chart side by side do not fit, the results go below.
     void ApplyViewSize();
+    void ArrangeCalSection(bool compact);
+    // Every field's text and every switch, to tell whether something changed since the last
+    // showing or storing.
+    QStringList FieldStates() const;
 
     Services& m_services;
     frmProgConsole& m_console;
     ProgramMeterWork m_work;
+    QGroupBox* m_fraPairs;
+    QGroupBox* m_fraResults;
+    QGroupBox* m_fraCalLine;
+    QGridLayout* m_calGrid;
+    QStringList m_stored;  // FieldStates() when loaded or last stored
     bool m_new = false;
     bool m_extended = false;
     bool m_calValid = false;

@@ -111,6 +111,31 @@ private slots:
         QCOMPARE(stops, 2);
     }
 
+    // Return, even twice and on the focused button, never stops the exchange: no button is the
+    // default. Escape does.
+    void onlyEscapeOrAClickStopsTheWait()
+    {
+        test::TestEnvironment t;
+        CIni ini(t.reporter);
+        InstallationSettings settings(ini, t.ProgramFolder().toStdString());
+        int stops = 0;
+        frmWait wait(nullptr, settings, [&] { ++stops; });
+        wait.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wait));
+        auto* cancel = wait.findChild<QPushButton*>("cmdCancel");
+        cancel->setFocus();
+        for (QPushButton* b : wait.findChildren<QPushButton*>()) QVERIFY(!b->isDefault() && !b->autoDefault());
+        for (int key : {Qt::Key_Return, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(cancel, Qt::Key(key));
+            QTest::keyClick(&wait, Qt::Key(key));
+        }
+        QCOMPARE(stops, 0);
+        QVERIFY(wait.isVisible());
+        QTest::keyClick(&wait, Qt::Key_Escape);
+        QCOMPARE(stops, 1);
+        QVERIFY(!wait.isVisible());
+    }
+
     void confirmationNeedsYesAndOk()
     {
         test::TestEnvironment t;

@@ -67,6 +67,7 @@ private slots:
             {MsgButtons::YesNo, MsgAnswer::Yes},
             {MsgButtons::YesNoDefaultNo, MsgAnswer::No},
             {MsgButtons::YesNoCancel, MsgAnswer::No},
+            {MsgButtons::YesNoCancelDefaultYes, MsgAnswer::Yes},
         };
         QtReporter reporter;
         for (const auto& c : cases) {
@@ -76,6 +77,22 @@ private slots:
             });
             QVERIFY(reporter.Ask(MsgKind::Question, 1095, "x", c.buttons) == c.want);
         }
+    }
+
+    // Before typed data could be lost: Ja, Nein and Abbrechen, and Escape goes back.
+    void escapeInTheQuestionBeforeALossIsAbbrechen()
+    {
+        QtReporter reporter;
+        Seen seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(reporter.Question("Daten wurden geändert!", MsgButtons::YesNoCancelDefaultYes), MsgAnswer::Cancel);
+        seen.buttons.sort();
+        QCOMPARE(seen.buttons, QStringList({"Abbrechen", "Ja", "Nein"}));
     }
 };
 

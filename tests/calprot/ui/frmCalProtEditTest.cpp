@@ -19,7 +19,7 @@ using namespace kelvra;
 namespace {
 
 struct Editor {
-    Editor() : ini(reporter), settings(ini, QDir::tempPath().toStdString()), dialog(nullptr, settings) {}
+    Editor() : ini(reporter), settings(ini, QDir::tempPath().toStdString()), dialog(nullptr, settings, reporter) {}
     QList<QLineEdit*> Boxes()
     {
         return {dialog.txtLOTTotal, dialog.txtExpiry, dialog.txtManufacturer, dialog.txtStdRow[0], dialog.txtStdRow[1],
@@ -125,36 +125,66 @@ private slots:
         QCOMPARE(e.dialog.ChargeIDTotal(), longText.substr(0, 15));
     }
 
-    void acceptGivesTheTextsBackCancelAndTheCloseBoxDoNot_data()
+    // Übernehmen gives the texts back. Abbrechen, the close box and Escape with typed changes
+    // ask as the protocol window does: Ja takes them over, Nein lets them go, Abbrechen goes
+    // back to the editor; without changes they close at once.
+    void acceptGivesTheTextsBackLeavingWithChangesAsks_data()
     {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("answers");  // J(a), N(ein), A(bbrechen) in turn
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("Übernehmen") << "accept" << true;
-        QTest::newRow("Abbrechen") << "cancel" << false;
-        QTest::newRow("close box") << "close" << false;
-        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("Übernehmen") << "accept" << true << "" << true;
+        for (const QString how : {"cancel", "close", "escape"}) {
+            const QByteArray name = how.toUtf8();
+            QTest::newRow(name + ", unchanged") << how << false << "" << false;
+            QTest::newRow(name + ", Nein") << how << true << "N" << false;
+            QTest::newRow(name + ", Ja") << how << true << "J" << true;
+            QTest::newRow(name + ", Abbrechen, then Nein") << how << true << "AN" << false;
+        }
     }
-    void acceptGivesTheTextsBackCancelAndTheCloseBoxDoNot()
+    void acceptGivesTheTextsBackLeavingWithChangesAsks()
     {
         QFETCH(QString, how);
+        QFETCH(bool, typed);
+        QFETCH(QString, answers);
         QFETCH(bool, accepted);
         Editor e;
         e.dialog.SetChargeIDTotal("SET-1");
         e.dialog.SetNumCalPoints(3);
         e.dialog.SetChargeIDStdMid("M");
         e.dialog.SetStdMid_FNUNTU("10.0 FNU/NTU");
-        test::WhenActive<frmCalProtEdit>([how](frmCalProtEdit* d) {
+        for (const QChar a : answers)
+            e.reporter.answers.push_back(a == 'J' ? MsgAnswer::Yes : a == 'N' ? MsgAnswer::No : MsgAnswer::Cancel);
+        bool stayed = false;
+        test::WhenActive<frmCalProtEdit>([&](frmCalProtEdit* d) {
             QCOMPARE(d->lblStdRow[1]->text(), QString("10.0 FNU/NTU"));
             QCOMPARE(d->txtStdRow[1]->text(), QString("M"));
-            QTest::keyClicks(d->txtExpiry, "03/2026");
-            QTest::keyClicks(d->txtStdRow[2], "H");
-            if (how == "accept") QTest::mouseClick(d->cmdAccept, Qt::LeftButton);
-            if (how == "cancel") QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
-            if (how == "close") d->close();
-            if (how == "escape") QTest::keyClick(d, Qt::Key_Escape);
+            if (typed) {
+                QTest::keyClicks(d->txtExpiry, "03/2026");
+                QTest::keyClicks(d->txtStdRow[2], "H");
+            }
+            auto leave = [&] {
+                if (how == "accept") QTest::mouseClick(d->cmdAccept, Qt::LeftButton);
+                if (how == "cancel") QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+                if (how == "close") d->close();
+                if (how == "escape") QTest::keyClick(d, Qt::Key_Escape);
+            };
+            leave();
+            if (answers.size() > 1) {
+                // Abbrechen: still open, with what was typed.
+                stayed = d->isVisible() && d->txtExpiry->text() == "03/2026";
+                leave();
+            }
         });
         e.dialog.exec();
         QCOMPARE(e.dialog.DlgRetVal(), accepted);
+        QCOMPARE(e.reporter.boxes.size(), size_t(answers.size()));
+        for (const auto& box : e.reporter.boxes) {
+            QCOMPARE(box.text, std::string("Daten wurden geändert!\r\nMöchten Sie die Daten speichern?"));
+            QVERIFY(box.buttons == MsgButtons::YesNoCancelDefaultYes);
+        }
+        if (answers.size() > 1) QVERIFY(stayed);
         if (accepted) {
             QCOMPARE(e.dialog.Expiry(), std::string("03/2026"));
             QCOMPARE(e.dialog.ChargeIDStdHigh(), std::string("H"));

@@ -217,9 +217,16 @@ private slots:
         QCOMPARE(w.lblLOTTotalValue->text(), QString("SET-77"));
         QVERIFY(!b.s->calProtocol.LotChanged());
 
-        // Closing: Yes with the save dialog cancelled keeps the window; No closes it.
+        // Closing asks Ja / Nein / Abbrechen: Abbrechen (Escape) goes back to the window with
+        // everything kept, Yes with the save dialog cancelled keeps the window, No closes it.
         EditLot(w, {"NEU-2"}, true);
         b.Reporter().boxes.clear();
+        b.Reporter().answers = {MsgAnswer::Cancel};
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        QVERIFY(b.Reporter().boxes[0].buttons == MsgButtons::YesNoCancelDefaultYes);
+        QCOMPARE(w.lblLOTTotalValue->text(), QString("NEU-2"));
+        QVERIFY(b.s->calProtocol.LotChanged());
         b.Reporter().answers = {MsgAnswer::Yes};
         test::AnswerFileDialogs({""});
         Click(w.cmdCancel);
@@ -227,7 +234,7 @@ private slots:
         b.Reporter().answers = {MsgAnswer::No};
         w.close();
         QVERIFY(!w.isVisible());
-        QCOMPARE(b.Boxes(), QStringList({kUnsaved, kUnsaved}));
+        QCOMPARE(b.Boxes(), QStringList({kUnsaved, kUnsaved, kUnsaved}));
     }
 
     // The meter is read again when the window opens: unsaved LOT data held from earlier ask

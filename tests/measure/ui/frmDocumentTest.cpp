@@ -1,9 +1,11 @@
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -266,6 +268,34 @@ private slots:
         QVERIFY(grid->columnWidth(0) >= fm.horizontalAdvance("1500"));
         QVERIFY(grid->columnWidth(3) >= fm.horizontalAdvance("Probe aus dem Zulauf Becken 3"));
         QCOMPARE(doc->Model()->WidestText(3), QString("Probe aus dem Zulauf Becken 3"));
+    }
+
+    // A data set opened in a window that was scrolled far down and right is shown from its
+    // first record and first column.
+    void aNewDataSetIsShownFromItsFirstRecord()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        main.show();
+        QByteArray file = "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N;M;3/7/2024;9:5:3\r\n\r\n"
+                          "NO;DATE;TIME;ID;VALUE;UNIT;VALID";
+        for (int i = 1; i <= 300; ++i) file += "\r\n" + QByteArray::number(i) + ";1.1.24;9:00;P;0.5;NTU;OK";
+        const std::string path = WriteFile(t, "viele.csv", file).toStdString();
+        frmDocument* doc = main.NewDocument(path);
+        qobject_cast<QMdiSubWindow*>(doc->parentWidget())->showNormal();
+        const double dpi = doc->logicalDpiX();
+        doc->resize(qRound(4000 * dpi / 1440), qRound(5000 * dpi / 1440));
+        QApplication::processEvents();
+        QScrollBar* down = doc->hfgMVals->verticalScrollBar();
+        QScrollBar* right = doc->hfgMVals->horizontalScrollBar();
+        QVERIFY(down->maximum() > 0 && right->maximum() > 0);
+        down->setValue(down->maximum());
+        right->setValue(right->maximum());
+        QVERIFY(doc->FillFromFile(path));
+        QApplication::processEvents();
+        QCOMPARE(down->value(), 0);
+        QCOMPARE(right->value(), 0);
+        QVERIFY(doc->hfgMVals->rowAt(0) == 0 && doc->hfgMVals->columnAt(0) == 0);
     }
 
     void resizingHidesAndShowsGridAndLogo()

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"905   (PROG 905.csv)"}));
         QCOMPARE(c.lstProgsMeter->currentRow(), 0);
         QCOMPARE(c.txtProgNum->text(), QString("901"));
-        QVERIFY(!c.txtProgNum->isEnabled());
+        QVERIFY(c.txtProgNum->isReadOnly());
         QCOMPARE(c.windowTitle(), QString("Benutzerdefinierte Programme"));
         QCOMPARE(c.cmdCopyToMeter->text(), QString("<--- Kopieren"));
         // A meter program selected: meter buttons on, the file-side one-program buttons off.
