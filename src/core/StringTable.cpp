@@ -299,6 +299,12 @@ const Entry kEntries[] = {
     {2201, "Die Protokolldatei endet vor Zeile %1."},
     {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
     {2203, "Kalibrierprotokoll gespeichert: %1"},
+    // Why a calibration line cannot be computed.
+    {2300, "Wertepaar %1: „%2“ ist keine Zahl."},
+    {2301, "Alle Konzentrationen sind gleich; durch diese Wertepaare geht keine Gerade."},
+    {2302, "Weniger als drei Wertepaare haben beide Werte."},
+    {2303, "Die Steigung ist null: die Extinktion ändert sich nicht mit der Konzentration."},
+    {2304, "Wertepaar %1 hat nur einen Wert; berechnet werden nur die vollständigen Wertepaare davor."},
 };
 }  // namespace
 

@@ -84,6 +84,11 @@ constexpr int kProtocolKindNotOffered = 2200;    // %1 the meter, %2 "pH" or "Tr
 constexpr int kProtocolFileLineMissing = 2201;  // %1 the line's number
 constexpr int kProtocolFileLineShort = 2202;    // %1 the line's number
 constexpr int kProtocolSaved = 2203;            // %1 the file
+constexpr int kCalPairNotNumber = 2300;   // %1 the pair's number (from 1), %2 the text
+constexpr int kCalAllXEqual = 2301;
+constexpr int kCalTooFewPairs = 2302;
+constexpr int kCalZeroSlope = 2303;
+constexpr int kCalPairIncomplete = 2304;  // %1 the pair's number (from 1)
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
