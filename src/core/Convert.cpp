@@ -301,7 +301,8 @@ std::string PlainNumberText(double value)
     const int before = exponent + 1;  // digits before the point
     std::string out = value < 0 ? "-" : "";
     if (before <= 0) out += "0." + std::string(static_cast<size_t>(-before), '0') + digits;
-    else if (before >= static_cast<int>(digits.size())) out += digits + std::string(before - digits.size(), '0');
+    else if (before >= static_cast<int>(digits.size()))
+        out += digits + std::string(static_cast<size_t>(before) - digits.size(), '0');
     else out += digits.substr(0, static_cast<size_t>(before)) + "." + digits.substr(static_cast<size_t>(before));
     return out;
 }
