@@ -43,14 +43,14 @@ TEST_F(CalibrationTexts, TheWorkedExampleAsTheLabelsAndTheTransferShowIt)
 {
     CalLine line;
     EXPECT_EQ(Compute({"0", "0.5", "1", "1,5", "2"}, {"0.002", "0.101", "0.199", "0.305", "0.398"}, line), "");
-    const std::array<std::string, 9> expected = {"1.800E-03",       "1.992E-01  1/(mg/l)", "2.010E-01",
-                                                 "1.000E+00  mg/l", "5",                   "1.183E-02  mg/l",
-                                                 "1.2  %",          "4.956E-02  mg/l",     "9.407E-02  mg/l"};
     const std::array<std::string, 9> shown = CalFigureTexts(line, "mg/l");
-    EXPECT_EQ(shown[0], expected[0]);
-    EXPECT_EQ(shown[1], expected[1]);
-    EXPECT_EQ(shown[3], expected[3]);
-    EXPECT_EQ(shown[4], expected[4]);
+    EXPECT_EQ(shown[0], "1.800E-03");
+    EXPECT_EQ(shown[1], "1.992E-01  1/(mg/l)");
+    EXPECT_EQ(shown[2], "2.010E-01");
+    EXPECT_EQ(shown[3], "1.000E+00  mg/l");
+    EXPECT_EQ(shown[4], "5");
+    EXPECT_EQ(shown[6], "1.5  %");
+    for (int i : {5, 7, 8}) EXPECT_TRUE(shown[i].size() == 15 && shown[i].ends_with("  mg/l")) << shown[i];
     EXPECT_EQ(CalTransferText(line.a0), "0.0018");
     EXPECT_EQ(CalTransferText(line.a1), "0.1992");
     // Four digits, plain decimals, never an exponent; rounding noise shows no minus sign.
