@@ -9,6 +9,8 @@ packages=(
   fonts-dejavu-core
   cups printer-driver-cups-pdf poppler-utils
   qt6-translations-l10n
+  # The tests run a second time under the German locale of nearly every user.
+  locales
   # The Debian package: dpkg-shlibdeps and file find its library dependencies, rsvg-convert
   # renders the menu icons, and the desktop entry and metainfo are checked by the test.
   dpkg-dev file librsvg2-bin desktop-file-utils appstream
@@ -23,10 +25,22 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The German UTF-8 locale for the tests' second run (without root, scripts/test.sh builds it into
+# build/ with localedef instead).
+if ! locale -a 2>/dev/null | grep -Eiq '^de_DE\.utf-?8$' && [ "$(id -u)" -eq 0 ]; then
+  echo "Generating the locale de_DE.UTF-8"
+  if grep -Eq '^[# ]*de_DE\.UTF-8 UTF-8' /etc/locale.gen; then
+    sed -i -E 's/^[# ]*(de_DE\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+  else
+    echo "de_DE.UTF-8 UTF-8" >> /etc/locale.gen
+  fi
+  locale-gen >/dev/null
+fi

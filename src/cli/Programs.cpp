@@ -13,7 +13,9 @@
 #include "programs/CCalibration.h"
 #include "programs/CMath.h"
 #include "programs/CUsrDefProg.h"
+#include "programs/CalibrationTexts.h"
 #include "programs/ProgramFiles.h"
+#include "programs/ProgramRules.h"
 
 namespace kelvra::cli {
 
@@ -66,23 +68,13 @@ bool ReadProgramFile(const std::string& path, Session& session, UserProgram& pro
     return files.ReadFromFile(program, file.fileName().toStdString());
 }
 
-// The checks the editor makes before it saves a program: every field up to UNIT filled, a number
-// from 900 to 999, and a measuring range the photometer can measure with this line.
+// The checks the editor makes before it saves a program, with its messages.
 bool CheckLikeTheEditor(const UserProgram& p, Services& s)
 {
-    for (size_t i = prog::NO; i <= prog::UNIT; ++i)
-        if (p[i].empty()) return Refuse(1159);
-    double no = 0;
-    if (Utf8Length(p[prog::NO]) > 3 || !TryParseNumber(p[prog::NO], no) || RoundHalfEven(no) < 900 ||
-        RoundHalfEven(no) > 999)
-        return Refuse(1114);
-    const CCalibration calibration(s.math, s.reporter);
-    if (!calibration.CheckMeasRange(ToSingle(LeadingNumber(p[prog::MRB])), ToSingle(LeadingNumber(p[prog::MRE])),
-                                    ToSingle(LeadingNumber(p[prog::E0])), ToSingle(LeadingNumber(p[prog::SLOPE])))) {
-        std::cerr << ResText(1212) << "\n" << ResText(1213) << std::endl;
-        return false;
-    }
-    return true;
+    const std::string refusal = ProgramRefusal(p, CCalibration(s.math, s.reporter));
+    if (refusal.empty()) return true;
+    std::cerr << PlainLineEnds(refusal) << std::endl;
+    return false;
 }
 
 // Finds the meter and reads its programs, saying "n of N" now and then as the wait window does.
@@ -274,60 +266,42 @@ int Calc(const Args& given)
     Args args = given;
     const bool json = TakeFlag(args, "--json");
     constexpr const char* kUsage = "Aufruf: kelvra-cli calc X1,Y1 X2,Y2 ... (3 bis 10 Wertepaare) [--json]\n";
-    std::vector<double> x, y;
+    std::vector<std::string> xTexts, yTexts;
     for (const std::string& pair : args) {
         const size_t comma = pair.find(',');
-        double xi = 0, yi = 0;
-        if (comma == std::string::npos || !TryParseNumber(pair.substr(0, comma), xi) ||
-            !TryParseNumber(pair.substr(comma + 1), yi))
-            return Usage(kUsage);
-        x.push_back(xi);
-        y.push_back(yi);
+        if (comma == std::string::npos) return Usage(kUsage);
+        xTexts.push_back(pair.substr(0, comma));
+        yTexts.push_back(pair.substr(comma + 1));
     }
-    if (x.size() > 10) return Usage(kUsage);
-    if (x.size() < 3) return Fail(1143);
-
+    if (xTexts.size() > 10) return Usage(kUsage);
+    // The pairs, the figures and the transferred values exactly as the editor shows them.
+    std::vector<double> x, y;
+    std::string refusal;
     StderrReporter reporter;
     const CMath math;
     const CCalibration calibration(math, reporter);
-    double a0 = 0, a1 = 0, ym = 0, xm = 0, sx0 = 0, vx0 = 0, xn = 0, xb = 0;
-    const int16_t n = static_cast<int16_t>(x.size());
-    if (!calibration.Calculate(a0, a1, ym, xm, sx0, vx0, xn, xb, x, y, n)) return Fail(1144);
-
-    // As the editor shows them: name, description, value in its format, unit.
-    const std::string unit = "mg/l";
-    const struct {
-        int name, description;
-        std::string value, suffix;
-        double number;
-    } results[] = {
-        {1123, 1132, FormatNumber(a0, "0.000E+00"), "", a0},
-        {1124, 1133, FormatNumber(a1, "0.000E+00"), "  1/(" + unit + ")", a1},
-        {1125, 1134, FormatNumber(ym, "0.000E+00"), "", ym},
-        {1126, 1134, FormatNumber(xm, "0.000E+00"), "  " + unit, xm},
-        {1127, 1135, std::to_string(n), "", static_cast<double>(n)},
-        {1128, 1136, FormatNumber(sx0, "0.000E+00"), "  " + unit, sx0},
-        {1129, 1137, FormatNumber(vx0, "##0.0"), "  %", vx0},
-        {1130, 1138, FormatNumber(xn, "0.000E+00"), "  " + unit, xn},
-        {1131, 1139, FormatNumber(xb, "0.000E+00"), "  " + unit, xb},
-    };
-    // What the transfer button writes into E0 and SLOPE: four significant digits.
-    auto transferred = [](double v) {
-        double shown = 0;
-        TryParseNumber(FormatNumber(v, "0.000E+00"), shown);
-        return ShortestNumberText(shown);
-    };
+    CalLine line;
+    if (!ReadCalPairs(xTexts, yTexts, x, y, refusal) || !CalculateLine(calibration, x, y, line, refusal)) {
+        if (!refusal.empty()) std::cerr << PlainLineEnds(refusal) << std::endl;
+        return 1;
+    }
+    const std::array<std::string, 9> shown = CalFigureTexts(line, "mg/l");
+    const double numbers[9] = {line.a0, line.a1, line.ym, line.xm, static_cast<double>(line.n),
+                               line.sx0, line.vx0, line.xn, line.xb};
+    const int names[9] = {1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131};
+    const int descriptions[9] = {1132, 1133, 1134, 1134, 1135, 1136, 1137, 1138, 1139};
+    const std::string e0 = CalTransferText(line.a0), slope = CalTransferText(line.a1);
     if (json) {
         std::cout << "{";
-        for (const auto& r : results)
-            std::cout << JsonString(ResText(r.name)) << ": {\"value\": " << ShortestNumberText(r.number)
-                      << ", \"shown\": " << JsonString(r.value + r.suffix) << "},\n ";
-        std::cout << "\"E0\": " << JsonString(transferred(a0)) << ", \"SLOPE\": " << JsonString(transferred(a1)) << "}\n";
+        for (int i = 0; i < 9; ++i)
+            std::cout << JsonString(ResText(names[i])) << ": {\"value\": " << ShortestNumberText(numbers[i])
+                      << ", \"shown\": " << JsonString(shown[i]) << "},\n ";
+        std::cout << "\"E0\": " << JsonString(e0) << ", \"SLOPE\": " << JsonString(slope) << "}\n";
         return 0;
     }
-    for (const auto& r : results)
-        std::cout << Pad(ResText(r.name), 4) << Pad(ResText(r.description), 28) << "= " << r.value << r.suffix << "\n";
-    std::cout << "\n" << PadLabel("E0", 7) << transferred(a0) << "\n" << PadLabel("SLOPE", 7) << transferred(a1) << "\n";
+    for (int i = 0; i < 9; ++i)
+        std::cout << Pad(ResText(names[i]), 4) << Pad(ResText(descriptions[i]), 28) << "= " << shown[i] << "\n";
+    std::cout << "\n" << PadLabel("E0", 7) << e0 << "\n" << PadLabel("SLOPE", 7) << slope << "\n";
     return 0;
 }
 

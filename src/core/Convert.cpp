@@ -85,8 +85,8 @@ Decimal ToDecimal(double value)
     Decimal d;
     if (value == 0) return d;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    const std::string s(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const std::string s(buf, written.ptr);
     const size_t e = s.find('e');
     d.digits = s.substr(0, 1) + s.substr(2, e - 2);
     d.exp10 = std::stoi(s.substr(e + 1));
@@ -294,6 +294,7 @@ std::string FormatNumber(double value, std::string_view pattern)
 {
     if (pattern == "0.000E+00") return FormatScientific(value);
     if (pattern == "##0.0" || pattern == "0.0") return FormatFixed(value, 1, 1);
+    if (pattern == "0.000") return FormatFixed(value, 3, 1);
     if (pattern == "00") return FormatFixed(value, 0, 2);
     return "";
 }
@@ -303,6 +304,26 @@ std::string ShortestNumberText(double value)
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);
+}
+
+std::string PlainNumberText(double value)
+{
+    if (value == 0) return "0";
+    if (!std::isfinite(value)) return value != value ? "NaN" : (value < 0 ? "-Inf" : "Inf");
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    const std::string s(buf, written.ptr);  // "1.8e-05": the shortest digits and the power of ten
+    const size_t e = s.find('e');
+    int exponent = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+'), s.data() + s.size(), exponent);
+    const std::string digits = s.substr(0, 1) + (e > 2 ? s.substr(2, e - 2) : "");
+    const int before = exponent + 1;  // digits before the point
+    std::string out = value < 0 ? "-" : "";
+    if (before <= 0) out += "0." + std::string(static_cast<size_t>(-before), '0') + digits;
+    else if (before >= static_cast<int>(digits.size()))
+        out += digits + std::string(static_cast<size_t>(before) - digits.size(), '0');
+    else out += digits.substr(0, static_cast<size_t>(before)) + "." + digits.substr(static_cast<size_t>(before));
+    return out;
 }
 
 std::vector<std::string_view> SplitLimited(std::string_view text, std::string_view separator, size_t limit)

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <string_view>
 
 namespace kelvra {
 
@@ -62,6 +61,7 @@ bool ComposeDateTime(long long year, long long month, long long day, long long h
 // Formats a number by one of the program's fixed patterns, with "." as the decimal point:
 //   "0.000E+00"  one digit, point, three digits, exponent with sign and at least two digits
 //   "##0.0", "0.0"  at least one integer digit and one decimal
+//   "0.000"      at least one integer digit and three decimals
 //   "00"         a whole number with at least two digits
 // Halves round away from zero on the number's decimal digits (0.25 gives 0.3, 2.5 gives 03).
 // An unknown pattern gives "".
@@ -69,6 +69,10 @@ std::string FormatNumber(double value, std::string_view pattern);
 
 // The shortest text with "." that reads back as exactly `value` (0.1992, 1500, 1.8E-05 as "1.8e-05").
 std::string ShortestNumberText(double value);
+
+// The shortest plain decimal with "." that reads back as exactly `value`, never with an exponent
+// (1.8E-05 as "0.000018", 2E21 as "2000000000000000000000"); zero of either sign is "0".
+std::string PlainNumberText(double value);
 
 // Splits `text` at `separator` into at most `limit` parts; the last part keeps any further
 // separators.

@@ -318,6 +318,12 @@ const Entry kEntries[] = {
     {2340, "Der Import wurde abgebrochen."},
     {2341, "Bis zum Abbruch empfangene Datensätze: %1 (sie werden nicht übernommen)."},
     {2342, "Die Änderungen am Programm wurden nicht gespeichert. Möchten Sie sie verwerfen?"},
+    // Why a calibration line cannot be computed.
+    {2300, "Wertepaar %1: „%2“ ist keine Zahl."},
+    {2301, "Alle Konzentrationen sind gleich; durch diese Wertepaare geht keine Gerade."},
+    {2302, "Weniger als drei Wertepaare haben beide Werte."},
+    {2303, "Die Steigung ist null: die Extinktion ändert sich nicht mit der Konzentration."},
+    {2304, "Wertepaar %1 hat nur einen Wert; berechnet werden nur die vollständigen Wertepaare davor."},
 };
 }  // namespace
 

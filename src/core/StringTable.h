@@ -101,6 +101,11 @@ constexpr int kImportInterrupted = 2365;
 constexpr int kImportStopped = 2340;
 constexpr int kImportStoppedRecords = 2341;     // %1 the records that had arrived
 constexpr int kDiscardProgramChanges = 2342;
+constexpr int kCalPairNotNumber = 2300;   // %1 the pair's number (from 1), %2 the text
+constexpr int kCalAllXEqual = 2301;
+constexpr int kCalTooFewPairs = 2302;
+constexpr int kCalZeroSlope = 2303;
+constexpr int kCalPairIncomplete = 2304;  // %1 the pair's number (from 1)
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

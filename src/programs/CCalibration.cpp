@@ -51,10 +51,16 @@ bool CCalibration::TFactor(double f, double& t) const
 
 bool CCalibration::Calculate(double& dblA0, double& dblA1, double& dblYM, double& dblXM, double& dblSX0,
                              double& dblVX0, double& dblXN, double& dblXB, const std::vector<double>& dblArrayX,
-                             const std::vector<double>& dblArrayY, int16_t intCnt) const
+                             const std::vector<double>& dblArrayY, int16_t intCnt, CalFailure* why) const
 {
+    CalFailure ignored = CalFailure::None;
+    CalFailure& failure = why ? *why : ignored;
+    failure = CalFailure::Other;
     const int16_t n = intCnt;
-    if (n < 3) return false;
+    if (n < 3) {
+        failure = CalFailure::TooFewPairs;
+        return false;
+    }
     double sumX = 0, sumY = 0;
     if (!m_math.ArraySum(sumX, dblArrayX, n)) return false;
     dblXM = sumX / n;
@@ -66,7 +72,10 @@ bool CCalibration::Calculate(double& dblA0, double& dblA1, double& dblYM, double
         !m_math.ArraySquareSumOffs(sumX2, dblArrayX, 0.0, n))
         return false;
     // All X equal: no line.
-    if (!(qx > kZero * sumX2)) return false;
+    if (!(qx > kZero * sumX2)) {
+        failure = CalFailure::AllXEqual;
+        return false;
+    }
     dblA1 = sxy / qx;
     dblA0 = dblYM - dblA1 * dblXM;
     double ssr = 0;
@@ -77,11 +86,15 @@ bool CCalibration::Calculate(double& dblA0, double& dblA1, double& dblYM, double
     if (ssr < 0) return false;
     const double sy = std::sqrt(ssr / (n - 2));
     // All Y equal, or no trend at all: the slope is zero against the spread of the values.
-    if (!(std::fabs(dblA1) > kZero * std::sqrt(qy / qx))) return false;
+    if (!(std::fabs(dblA1) > kZero * std::sqrt(qy / qx))) {
+        failure = CalFailure::ZeroSlope;
+        return false;
+    }
     dblSX0 = sy / std::fabs(dblA1);
     for (int16_t i = 0; i < n; ++i) maxAbsX = std::fmax(maxAbsX, std::fabs(dblArrayX[i]));
     if (!(std::fabs(dblXM) > kZero * maxAbsX)) {
         m_reporter.Error(ResText(txt::kDivisionByZero));
+        failure = CalFailure::Reported;
         return false;
     }
     dblVX0 = dblSX0 * 100.0 / dblXM;
@@ -95,8 +108,10 @@ bool CCalibration::Calculate(double& dblA0, double& dblA1, double& dblYM, double
     for (double v : {dblA0, dblA1, dblYM, dblXM, dblSX0, dblVX0, dblXN, dblXB})
         if (!std::isfinite(v)) {
             m_reporter.Error(ResText(txt::kCalculationOverflow));
+            failure = CalFailure::Reported;
             return false;
         }
+    failure = CalFailure::None;
     return true;
 }
 

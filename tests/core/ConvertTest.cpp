@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/GermanLocale.h"
+
 namespace kelvra {
 namespace {
 
@@ -146,6 +148,7 @@ TEST(Convert, FixedFormats)
         {-0.00012345, "0.000E+00", "-1.235E-04"}, {9.9996, "0.000E+00", "1.000E+01"}, {1e120, "0.000E+00", "1.000E+120"},
         {1.54458, "##0.0", "1.5"}, {12.34, "##0.0", "12.3"}, {0.25, "##0.0", "0.3"}, {0.04, "##0.0", "0.0"},
         {-0.04, "##0.0", "0.0"}, {1234.56, "##0.0", "1234.6"}, {-2.25, "0.0", "-2.3"}, {0.15, "0.0", "0.2"},
+        {0.398, "0.000", "0.398"}, {2, "0.000", "2.000"}, {-0.1, "0.000", "-0.100"}, {0.0005, "0.000", "0.001"},
         {3, "00", "03"}, {15, "00", "15"}, {2024, "00", "2024"}, {2.5, "00", "03"}, {0, "00", "00"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
@@ -162,6 +165,39 @@ TEST(Convert, ShortestTextReadsBackExactly)
         ASSERT_TRUE(TryParseNumber(ShortestNumberText(v), back));
         EXPECT_EQ(back, v);
     }
+}
+
+TEST(Convert, PlainNumbersNeverHaveAnExponent)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0018, "0.0018"}, {1.5, "1.5"}, {20, "20"}, {-0.5, "-0.5"}, {0.00002, "0.00002"}, {1.8e-5, "0.000018"},
+        {2e21, "2000000000000000000000"}, {123456789.125, "123456789.125"}, {-0.0, "0"}, {0, "0"}, {1e-7, "0.0000001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlainNumberText(c.value), c.text) << c.value;
+    for (double v : {0.1, 1.0 / 3, -2.5e-17, 6.02e23}) {
+        double back = 0;
+        ASSERT_TRUE(TryParseNumber(PlainNumberText(v), back));
+        EXPECT_EQ(back, v);
+    }
+}
+
+// A German system's C locale writes and reads "1,5": none of the conversions may follow it.
+TEST(Convert, TheSystemsLocaleChangesNothing)
+{
+    test::GermanCLocale german;
+    if (!german.Ok()) GTEST_SKIP() << "SKIP: " << test::kNoGermanLocale;
+    double v = 0;
+    EXPECT_TRUE(TryParseNumber("1.50", v));
+    EXPECT_EQ(v, 1.5);
+    EXPECT_FALSE(TryParseNumber("1,50", v));
+    EXPECT_EQ(LeadingNumber("0.25 mg/l"), 0.25);
+    EXPECT_EQ(FormatNumber(0.0018, "0.000E+00"), "1.800E-03");
+    EXPECT_EQ(FormatNumber(1.54458, "##0.0"), "1.5");
+    EXPECT_EQ(ShortestNumberText(0.1992), "0.1992");
+    EXPECT_EQ(PlainNumberText(1.8e-5), "0.000018");
 }
 
 }  // namespace

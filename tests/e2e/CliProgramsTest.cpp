@@ -145,6 +145,8 @@ private slots:
         } refused[] = {
             {"906;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;;mg/l;lab;0;1;1", "Die eingegebenen Daten sind unvollständig!"},
             {"899;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;lab;0;1;1", "Bitte eine Nummer zwischen 900 und 999 eingeben!"},
+            {"9e2;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;lab;0;1;1", "Bitte eine Nummer zwischen 900 und 999 eingeben!"},
+            {"906;ABC12;16;436;0.0;2,0;0.0;1.0;0.01;Fe;mg/l;lab;0;1;1", "Die eingegebenen Daten sind unvollständig!"},
             {"906;ABC12;16;436;0;10;0;0.5;0.01;Fe;mg/l;lab;0;1;1", "Bitte MBA, MBE, A0 und Steigung überprüfen!"},
         };
         for (const auto& c : refused) {
@@ -288,7 +290,10 @@ private slots:
         QVERIFY(r.err.contains("Bitte mindestens 3 Wertepaare eingeben!"));
         r = Cli({"calc", "0.1,1", "0.1,2", "0.1,3"}, false);
         QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("Fehler bei der Berechnung!"));
+        QVERIFY(r.err.contains("Fehler bei der Berechnung!\nAlle Konzentrationen sind gleich"));
+        r = Cli({"calc", "0,0.1", "1,abc", "2,0.3"}, false);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("Wertepaar 2: „abc“ ist keine Zahl."), r.err.constData());
         r = Cli({"calc", "-1,0.1", "0,0.2", "1,0.3"}, false);
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("Division durch Null"));

@@ -12,6 +12,7 @@
 
 #include "e2e/MeterSim.h"
 #include "support/CliCopy.h"
+#include "support/GermanLocale.h"
 
 using kelvra::test::MeterSim;
 
@@ -166,6 +167,8 @@ private slots:
     void computedValuesUseTheUsersDecimalSeparator()
     {
         KELVRA_REQUIRE_METERSIM();
+        // Without the locale the C library would stay in "C" and hide a locale fault.
+        if (!kelvra::test::GermanLocaleInstalled()) QSKIP(kelvra::test::kNoGermanLocale);
         Meter m = Start("percent", {"--fault", "U.586=reply:\\r\\nP,2024,3,15,14,5,9,0,-59.16,3,4,7,1,1,1,4.01,172,25.0\\r\\n!\\r\\n>"});
         QVERIFY(m.sim->Ok());
         const QString file = m_cli.Path("prozent.csv");

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Convert.h"
+
 namespace kelvra {
 
 namespace {
-QString Fixed3(double v) { return QString::number(v, 'f', 3); }
+QString Fixed3(double v) { return QString::fromStdString(FormatNumber(v, "0.000")); }
 }  // namespace
 
 CalChart::CalChart(QWidget* parent) : QWidget(parent)

@@ -23,7 +23,7 @@
 #include "app/ui/MainFrame.h"
 #include "core/FileIO.h"
 #include "core/StringTable.h"
-#include "programs/ui/ProgramChecks.h"
+#include "programs/ProgramRules.h"
 #include "programs/ui/ProgramMeterWork.h"
 #include "programs/ui/frmProgEdit.h"
 

@@ -15,11 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <string_view>
 
 #include "app/Services.h"
 #include "app/ui/Dialogs.h"
@@ -28,8 +24,9 @@
 #include "app/ui/MainFrame.h"
 #include "core/StringTable.h"
 #include "programs/CCalibration.h"
+#include "programs/CalibrationTexts.h"
+#include "programs/ProgramRules.h"
 #include "programs/ui/CalChart.h"
-#include "programs/ui/ProgramChecks.h"
 #include "programs/ui/ProgramMeterWork.h"
 #include "programs/ui/frmProgConsole.h"
 
@@ -50,23 +47,6 @@ void Filter(QLineEdit* e, const QString& from, const QString& to)
     });
 }
 
-
-// A number from the leading numeric part of a text, with "." as decimal point (0 when none).
-double Leading(const QString& text)
-{
-    const std::string t = text.toStdString();
-    return std::strtod(t.c_str(), nullptr);
-}
-
-QString Sci(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3E", v);
-    return QString::fromLatin1(buf).replace(',', '.');
-}
-
-// Plain decimal text, shortest that gives the value back; never an exponent.
-QString Plain(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
 
 }  // namespace
 
@@ -378,10 +358,10 @@ bool frmProgEdit::eventFilter(QObject* watched, QEvent* event)
         for (size_t i = 0; i < prog::kPairs; ++i)
             for (QLineEdit* e : {txtValX[i], txtValY[i]})
                 if (watched == e) {
-                    // A number is written in its shortest form, anything else is dropped.
-                    bool number = false;
-                    e->text().toDouble(&number);
-                    e->setText(number ? Plain(Leading(e->text())) : QString());
+                    // A number is written in its shortest form; anything else stays for
+                    // "Berechnen" to refuse, so that no typing vanishes.
+                    const QString tidy = QString::fromStdString(NormalisedPairText(e->text().toStdString()));
+                    if (tidy != e->text()) e->setText(tidy);
                 }
     }
     return QDialog::eventFilter(watched, event);
@@ -430,15 +410,10 @@ bool frmProgEdit::CollectChecked(UserProgram& p)
         m_services.reporter.Warning(ResText(1114));
         return false;
     }
-    const int refusal = CollectProgram(p) ? MeterRefusal(p) : 1159;
-    if (refusal) {
-        m_services.reporter.Warning(ResText(refusal));
-        return false;
-    }
-    const CCalibration cal(m_services.math, m_services.reporter);
-    if (!cal.CheckMeasRange(std::stof(p[prog::MRB]), std::stof(p[prog::MRE]), std::stof(p[prog::E0]),
-                            std::stof(p[prog::SLOPE]))) {
-        m_services.reporter.Warning(ResText(1212) + "\r\n" + ResText(1213));
+    const std::string refusal =
+        CollectProgram(p) ? ProgramRefusal(p, CCalibration(m_services.math, m_services.reporter)) : ResText(1159);
+    if (!refusal.empty()) {
+        m_services.reporter.Warning(refusal);
         return false;
     }
     return true;
@@ -533,39 +508,35 @@ bool frmProgEdit::Recalculate(bool loud)
     m_a0 = m_a1 = 0;
     cmdTransfer->setEnabled(false);
     picCalLine->Clear();
-    std::vector<double> x, y;
+    std::vector<std::string> xTexts, yTexts;
     for (size_t i = 0; i < prog::kPairs; ++i) {
-        if (txtValX[i]->text().isEmpty() || txtValY[i]->text().isEmpty()) break;
-        x.push_back(Leading(txtValX[i]->text()));
-        y.push_back(Leading(txtValY[i]->text()));
+        xTexts.push_back(txtValX[i]->text().toStdString());
+        yTexts.push_back(txtValY[i]->text().toStdString());
     }
     // No stale figures: the results go as soon as the line cannot be computed.
     auto fail = [this] {
         for (QLabel* l : lblValues) l->clear();
         return false;
     };
-    if (x.size() < 3) {
-        if (loud) m_services.reporter.Warning(ResText(1143));
+    std::vector<double> x, y;
+    std::string refusal;
+    if (!ReadCalPairs(xTexts, yTexts, x, y, refusal)) {
+        if (loud) m_services.reporter.Warning(refusal);
         return fail();
     }
-    double a0, a1, ym, xm, sx0, vx0, xn, xb;
+    CalLine line;
     const CCalibration cal(m_services.math, m_services.reporter);
-    if (!cal.Calculate(a0, a1, ym, xm, sx0, vx0, xn, xb, x, y, static_cast<int16_t>(x.size()))) {
-        if (loud) m_services.reporter.Error(ResText(1144));
+    if (!CalculateLine(cal, x, y, line, refusal)) {
+        if (loud && !refusal.empty()) m_services.reporter.Error(refusal);
         return fail();
     }
-    char vx[32];
-    std::snprintf(vx, sizeof vx, "%.1f", vx0);
-    if (std::string_view(vx) == "-0.0") std::snprintf(vx, sizeof vx, "0.0");  // rounding noise has no sign
-    const QString texts[9] = {Sci(a0), Sci(a1) + "  1/(mg/l)", Sci(ym), Sci(xm) + "  mg/l", QString::number(x.size()),
-                              Sci(sx0) + "  mg/l", QString::fromLatin1(vx).replace(',', '.') + "  %",
-                              Sci(xn) + "  mg/l", Sci(xb) + "  mg/l"};
-    for (int i = 0; i < 9; ++i) lblValues[i]->setText(texts[i]);
+    const std::array<std::string, 9> texts = CalFigureTexts(line, "mg/l");
+    for (int i = 0; i < 9; ++i) lblValues[i]->setText(QString::fromStdString(texts[i]));
     m_calValid = true;
     cmdTransfer->setEnabled(true);
-    m_a0 = a0;
-    m_a1 = a1;
-    if (!picCalLine->SetData(x, y, a0, a1)) {
+    m_a0 = line.a0;
+    m_a1 = line.a1;
+    if (!picCalLine->SetData(x, y, line.a0, line.a1)) {
         if (loud) m_services.reporter.Error(ResText(1145));
         return false;
     }
@@ -575,9 +546,8 @@ bool frmProgEdit::Recalculate(bool loud)
 void frmProgEdit::Transfer()
 {
     if (!m_calValid) return;
-    // Four significant digits, as plain decimals with a point.
-    txtE0->setText(Plain(std::strtod(Sci(m_a0).toStdString().c_str(), nullptr)));
-    txtSlope->setText(Plain(std::strtod(Sci(m_a1).toStdString().c_str(), nullptr)));
+    txtE0->setText(QString::fromStdString(CalTransferText(m_a0)));
+    txtSlope->setText(QString::fromStdString(CalTransferText(m_a1)));
 }
 
 void frmProgEdit::ToggleExtended()

@@ -17,7 +17,6 @@
 #include "app/ui/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
-#include "programs/ui/ProgramChecks.h"
 #include "programs/ui/frmProgConsole.h"
 #include "support/TestEnvironment.h"
 
@@ -469,32 +468,6 @@ private slots:
         QFETCH(QString, dir);
         QFETCH(QString, shown);
         QCOMPARE(frmProgConsole::ShortWorkDir(dir), shown);
-    }
-
-    void programChecks_data()
-    {
-        QTest::addColumn<QString>("no");
-        QTest::addColumn<QString>("mre");
-        QTest::addColumn<int>("refusal");
-        QTest::newRow("fine") << "950" << "2.0" << 0;
-        QTest::newRow("exponent") << "9e2" << "2.0" << 1114;
-        QTest::newRow("two digits") << "95" << "2.0" << 1114;
-        QTest::newRow("four digits") << "1000" << "2.0" << 1114;
-        QTest::newRow("below") << "899" << "2.0" << 1114;
-        QTest::newRow("comma") << "950" << "1,5" << 1159;
-        QTest::newRow("letters") << "950" << "abc" << 1159;
-        QTest::newRow("leading number") << "950" << "2x" << 1159;
-        QTest::newRow("point only") << "950" << "." << 1159;
-        QTest::newRow("negative") << "950" << "-.5" << 0;
-    }
-    void programChecks()
-    {
-        QFETCH(QString, no);
-        QFETCH(QString, mre);
-        QFETCH(int, refusal);
-        UserProgram prog = SampleProgram(no.toStdString());
-        prog[prog::MRE] = mre.toStdString();
-        QCOMPARE(MeterRefusal(prog), refusal);
     }
 };
 

@@ -22,6 +22,7 @@
 #include "programs/ui/CalChart.h"
 #include "programs/ui/frmProgConsole.h"
 #include "programs/ui/frmProgEdit.h"
+#include "support/GermanLocale.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -368,7 +369,10 @@ private slots:
         QTest::newRow("trailing zero") << "1.50" << "1.5";
         QTest::newRow("exponent") << "2e1" << "20";
         QTest::newRow("leading point") << "-.5" << "-0.5";
-        QTest::newRow("text") << "abc" << "";
+        // Letters stay for "Berechnen" to refuse: no typing vanishes.
+        QTest::newRow("text") << "abc" << "abc";
+        QTest::newRow("number and letters") << "1.5x" << "1.5x";
+        QTest::newRow("blanks") << "  " << "";
     }
     void pairFieldsAreNormalisedOnLeaving()
     {
@@ -380,6 +384,73 @@ private slots:
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(e.txtValX[0], &out);
         QCOMPARE(e.txtValX[0]->text(), left);
+    }
+
+    // Every refusal of "Berechnen" says why; a pair with letters is named and keeps them.
+    void theCalculationSaysWhyItCannot()
+    {
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}});
+        QTest::keyClicks(e.txtValY[1], "x");
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(e.txtValY[1], &out);
+        QCOMPARE(e.txtValY[1]->text(), QString("0.199x"));
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.back().text, std::string("Wertepaar 2: „0.199x“ ist keine Zahl."));
+        QVERIFY(Values(e)[0].isEmpty() && !e.cmdTransfer->isEnabled());
+
+        SetPairs(e, {{"0.1", "0.1"}, {"0.1", "0.2"}, {"0.1", "0.3"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.back().text,
+                 std::string("Fehler bei der Berechnung!\r\nAlle Konzentrationen sind gleich; durch diese Wertepaare geht "
+                             "keine Gerade."));
+        SetPairs(e, {{"1", "0.5"}, {"2", "0.5"}, {"3", "0.5"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.back().text,
+                 std::string("Fehler bei der Berechnung!\r\nDie Steigung ist null: die Extinktion ändert sich nicht "
+                             "mit der Konzentration."));
+        SetPairs(e, {{"1", "0.1"}, {"2", ""}, {"3", "0.3"}, {"4", "0.4"}});
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QCOMPARE(p.t.reporter.boxes.back().text,
+                 std::string("Bitte mindestens 3 Wertepaare eingeben!\r\nWertepaar 2 hat nur einen Wert; berechnet "
+                             "werden nur die vollständigen Wertepaare davor."));
+        QVERIFY(Values(e)[0].isEmpty());
+    }
+
+    // On a German system the C library reads "1.50" as 1: the editor reads and writes every
+    // number with a point all the same.
+    void aGermanSystemChangesNoNumber()
+    {
+        test::GermanCLocale german;
+        if (!german.Ok()) QSKIP(test::kNoGermanLocale);
+        Program p("");
+        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"", "0.305"}, {"2", "0.398"}});
+        QTest::keyClicks(e.txtValX[3], "1,50");
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(e.txtValX[3], &out);
+        QCOMPARE(e.txtValX[3]->text(), QString("1.5"));
+        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QVERIFY(p.t.reporter.boxes.empty());
+        QCOMPARE(Values(e)[1], QString("1.992E-01  1/(mg/l)"));
+        QCOMPARE(Values(e)[6], QString("1.5  %"));
+        QCOMPARE(e.picCalLine->YMaxText(), QString("0.398"));
+        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
+        QCOMPARE(e.txtE0->text(), QString("0.0018"));
+        QCOMPARE(e.txtSlope->text(), QString("0.1992"));
+        // The range check reads the slope whole: 0.1992 reaches 10 mg/l, so 0 to 2.5 is stored.
+        e.txtProgNum->setText("951");
+        e.txtMRE->setText("2.5");
+        e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
+        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
+        UserProgram back;
+        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 951.csv"));
+        QCOMPARE(back[prog::SLOPE], std::string("0.1992"));
+        QCOMPARE(back[prog::PairX(3)], std::string("1.5"));
     }
 
     void aProgramFileBringsItsPairs()
