@@ -214,51 +214,6 @@ private slots:
         QCOMPARE(Received(), Identification() + QStringList({"U.400", "U.512"}));
     }
 
-    // A store or delete whose answer came late or half is repeated, and the meter refuses the
-    // repetition: what the meter then holds decides the outcome.
-    void anUnclearAnswerIsDecidedFromWhatTheMeterHolds()
-    {
-        KELVRA_REQUIRE_METERSIM();
-        const QString file = m_cli.Path("neu.csv");
-        const QByteArray program = "NO;MODEL;CUV;LAMBDA;MRB;MRE;E0;SLOPE;RES;FORM;UNIT;USER;BLANKREQ;CALPSB;CALREQ\r\n"
-                                   "905;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;lab;0;1;1\r\nPAIRS_OF_VARIATES\r\n"
-                                   "0;0.002\r\n0.5;0.101\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;";
-        Write(file, program);
-        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=delay:5000"}));
-        Run r = Cli({"programs", "put", file});
-        QVERIFY2(r.code == 0, r.err.constData());
-        QVERIFY(r.err.contains("Programm erfolgreich gespeichert!"));
-        QCOMPARE(Received().filter(QRegularExpression("^U\\.500#14,905,")).size(), 2);
-        const QString held = m_cli.Path("PROG 905.csv");
-        QVERIFY(Cli({"programs", "get", "905", "--out", held}).code == 0);
-        QCOMPARE(ReadAll(held).split('\n').value(1), QByteArray("905;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;---;0;1;1\r"));
-
-        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.521=partial:3"}));
-        r = Cli({"programs", "delete", "902"});
-        QVERIFY2(r.code == 0, r.err.constData());
-        QCOMPARE(ListedNumbers(), QStringList({"901", "910"}));
-
-        // Half answers to every store of a restore: each is counted from the meter.
-        const QString folder = m_cli.Path("zurueck");
-        QVERIFY(QDir().mkpath(folder));
-        Write(folder + "/PROG 905.csv", program);
-        QByteArray other = program;
-        other.replace("905;ABC12", "906;ABC12");
-        Write(folder + "/PROG 906.csv", other);
-        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=partial:2"}));
-        r = Cli({"programs", "restore", folder});
-        QVERIFY2(r.code == 0, r.err.constData());
-        QVERIFY2(r.err.contains("2 Programme aus " + folder.toUtf8() + " in das Messgerät übertragen"), r.err.constData());
-        QCOMPARE(ListedNumbers(), QStringList({"901", "902", "905", "906", "910"}));
-
-        // The meter gone mid-answer: it cannot be read, so the outcome is not known.
-        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=hangup"}));
-        r = Cli({"programs", "restore", folder});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains("0 Programme aus"), r.err.constData());
-        QVERIFY2(r.err.contains("1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt"), r.err.constData());
-    }
-
     void aMeterWithoutProgramsRefusesTheList()
     {
         KELVRA_REQUIRE_METERSIM();

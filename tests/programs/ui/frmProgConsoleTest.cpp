@@ -465,13 +465,13 @@ private slots:
         }
     }
 
-    void aLateStoreIsReportedFromWhatTheMeterHolds()
+    void aStoreAnsweredHalfIsReportedFromWhatTheMeterHolds()
     {
         KELVRA_REQUIRE_METERSIM();
         QTemporaryDir logs;
         const QString log = logs.filePath("meter.log");
-        // The OK comes after the answer time-out; the repetition is refused as a duplicate.
-        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.500=delay:5000", "--log", log});
+        // The meter stores the program but its answer breaks off, and so does the repetition's.
+        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.500=partial", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
         frmProgConsole c(p.main, p.main.GetServices());

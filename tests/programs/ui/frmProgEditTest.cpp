@@ -289,9 +289,9 @@ private slots:
     void aStoreWithAnUnclearAnswerSaysWhatTheMeterHolds()
     {
         KELVRA_REQUIRE_METERSIM();
-        // The OK comes late and the repetition is refused as a duplicate: the meter holds it.
+        // The answer breaks off, and so does the repetition's: the meter holds the program.
         {
-            LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=delay:5000"});
+            LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=partial"});
             QVERIFY(m.sim.Ok());
             Program p(m.sim.Device());
             frmProgEdit e(p.main, p.main.GetServices(), p.console);
