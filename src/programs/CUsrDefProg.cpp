@@ -185,6 +185,9 @@ std::vector<std::string> CUsrDefProg::TakeErrors() { return std::exchange(m_coll
 bool CUsrDefProg::DecideFromMeter(const std::function<bool()>& holds)
 {
     Resync(false);
+    // A reading right after a late answer can run into the answers still on their way; the link
+    // drains them before the second reading. A stop or a lost line is not tried again.
+    if (m_stale && m_fUpdate && m_link.LastFailure() == LinkFailure::NoAnswer) Update();
     if (m_stale) {
         m_lastChange = ChangeOutcome::Unknown;
         return false;

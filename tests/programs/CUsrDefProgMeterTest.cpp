@@ -176,7 +176,7 @@ TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
         {"store refused twice, the meter holds another program", Op::Add,
          {{store905, {test::kRefused, test::kRefused}}, {"U.513#1,905", {other905}}}, ChangeOutcome::Failed,
          {"901", "902", "905"}},
-        {"store's answer lost, the meter cannot be read", Op::Add, {{store905, {""}}, {"U.512", {"", ""}}},
+        {"store's answer lost, the meter cannot be read", Op::Add, {{store905, {""}}, {"U.512", {"", "", "", ""}}},
          ChangeOutcome::Unknown, {}},
         {"overwrite refused twice, but holds what was sent", Op::Modify, {{modify901, {test::kRefused, test::kRefused}}},
          ChangeOutcome::Done, {"901", "902"}},
@@ -190,7 +190,7 @@ TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
           {"U.513#1,902", {"\r\n902;M;16;436;0.0;2.0;0;0.01;0.5;0.01;Fe;mg/l;0;1;0" + kOk}}},
          ChangeOutcome::Failed, {"901", "902"}},
         {"delete of a number the meter never had", Op::DeleteUnlisted, {}, ChangeOutcome::Failed, {"901", "902"}},
-        {"delete's answer lost, the meter cannot be read", Op::Delete, {{"U.521#1,902", {""}}, {"U.512", {"", ""}}},
+        {"delete's answer lost, the meter cannot be read", Op::Delete, {{"U.521#1,902", {""}}, {"U.512", {"", "", "", ""}}},
          ChangeOutcome::Unknown, {}},
     };
     for (const auto& c : cases) {
