@@ -294,15 +294,16 @@ const Entry kEntries[] = {
     {2106, "%1 Programme aus %2 in das Messgerät übertragen"},
     {2107, "Daten werden übertragen..."},
     {2108, "Die Übertragung wurde abgebrochen. Das Messgerät hat das Programm möglicherweise trotzdem gespeichert; die Programmliste wird vor der nächsten Änderung neu gelesen."},
-    {2400, "Ob das Messgerät das Programm trotzdem gespeichert hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
-    {2401, "Ob das Messgerät das Programm trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
-    {2402, "Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."},
-    {2403, "%1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt; seine Programme konnten danach nicht gelesen werden."},
     // Calibration protocols.
     {2200, "Das Messgerät %1 liefert kein Kalibrierprotokoll für %2."},
     {2201, "Die Protokolldatei endet vor Zeile %1."},
     {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
     {2203, "Kalibrierprotokoll gespeichert: %1"},
+    // Outcomes of program changes told from the meter.
+    {2400, "Ob das Messgerät das Programm trotzdem gespeichert hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
+    {2401, "Ob das Messgerät das Programm trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
+    {2402, "Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."},
+    {2403, "%1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt; seine Programme konnten danach nicht gelesen werden."},
 };
 }  // namespace
 
