@@ -102,11 +102,15 @@ std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
     return numbers;
 }
 
-// A new program is stored, one the meter has is overwritten.
+// A new program is stored, one the meter has is overwritten. Where the meter could not show
+// the outcome, that is said too.
 bool StoreInMeter(CUsrDefProg& programs, const UserProgram& p)
 {
-    if (programs.AlreadyExistsMeter(p[prog::NO])) return programs.Modify(p) || Refuse(1106);
-    return programs.AddNew(p) || Refuse(1088);
+    const bool exists = programs.AlreadyExistsMeter(p[prog::NO]);
+    if (exists ? programs.Modify(p) : programs.AddNew(p)) return true;
+    Fail(exists ? 1106 : 1088);
+    if (programs.LastChange() == ChangeOutcome::Unknown) Fail(txt::kStoreUnknown);
+    return false;
 }
 
 int List(Services& s, bool json)
@@ -187,11 +191,16 @@ int Restore(Session& session, int16_t port, const std::string& baud, const std::
         }
     }
     if (!ReadMeterPrograms(s, port, baud)) return 1;
-    int failed = 0;
-    for (const UserProgram& p : programs)
-        if (!StoreInMeter(s.usrDefProg, p)) ++failed;
-    std::cerr << ResFormat(txt::kProgramsRestored, {std::to_string(count - failed), folder}) << std::endl;
-    return failed ? 1 : 0;
+    // Counted from what the meter shows: a store whose answer was lost counts when the meter
+    // holds the program, and one the meter could not show is counted apart.
+    int stored = 0, unknown = 0;
+    for (const UserProgram& p : programs) {
+        if (StoreInMeter(s.usrDefProg, p)) ++stored;
+        else if (s.usrDefProg.LastChange() == ChangeOutcome::Unknown) ++unknown;
+    }
+    std::cerr << ResFormat(txt::kProgramsRestored, {std::to_string(stored), folder}) << std::endl;
+    if (unknown) std::cerr << ResFormat(txt::kRestoreUnknown, {std::to_string(unknown)}) << std::endl;
+    return stored == count ? 0 : 1;
 }
 
 }  // namespace
@@ -232,7 +241,12 @@ int Programs(const Args& given)
     if (!ReadMeterPrograms(s, port, baud)) return 1;
     if (action == "list") return List(s, json);
     if (action == "backup") return Backup(s, args.front());
-    if (action == "delete") return programs.Delete(args.front()) ? 0 : Fail(1097);
+    if (action == "delete") {
+        if (programs.Delete(args.front())) return 0;
+        Fail(1097);
+        if (programs.LastChange() == ChangeOutcome::Unknown) Fail(txt::kDeleteUnknown);
+        return 1;
+    }
     // get
     UserProgram p;
     if (!programs.GetProgramMeter(p, args.front())) {

@@ -324,6 +324,11 @@ const Entry kEntries[] = {
     {2302, "Weniger als drei Wertepaare haben beide Werte."},
     {2303, "Die Steigung ist null: die Extinktion ändert sich nicht mit der Konzentration."},
     {2304, "Wertepaar %1 hat nur einen Wert; berechnet werden nur die vollständigen Wertepaare davor."},
+    // Outcomes of program changes told from the meter.
+    {2400, "Ob das Messgerät das Programm trotzdem gespeichert hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
+    {2401, "Ob das Messgerät das Programm trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
+    {2402, "Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."},
+    {2403, "%1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt; seine Programme konnten danach nicht gelesen werden."},
 };
 }  // namespace
 

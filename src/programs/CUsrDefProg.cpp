@@ -1,6 +1,8 @@
 #include "programs/CUsrDefProg.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/CConfig.h"
 #include "core/EventPump.h"
@@ -32,16 +34,29 @@ std::string_view LastCharacters(std::string_view text, size_t n)
     return text.substr(start);
 }
 
-// Catches what an operation raises, shows it, and gives the operation's failure value.
-template <class Operation>
-bool Guarded(Reporter& reporter, Operation&& operation)
+// Catches what an operation raises, says it, and gives the operation's failure value.
+template <class Say, class Operation>
+bool Guarded(Say&& say, Operation&& operation)
 {
     try {
         return operation();
     } catch (const std::exception& e) {
-        reporter.Error(e.what());
+        say(e.what());
         return false;
     }
+}
+
+// A list entry is a program number: three digits from 900 to `highest`. Anything else is noise
+// and must never become part of a command.
+bool IsListedNumber(std::string_view entry, int highest)
+{
+    if (entry.size() != 3) return false;
+    int number = 0;
+    for (const char c : entry) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    return number >= 900 && number <= highest;
 }
 
 }  // namespace
@@ -56,7 +71,7 @@ CUsrDefProg::CUsrDefProg(CCommunication& communication, CSerialLink& link, CDevi
 // --- parsers -----------------------------------------------------------------------------
 
 ListParse CUsrDefProg::ParseProgramList(std::string_view answer, std::vector<std::string>& numbers,
-                                        const std::function<void()>& yield)
+                                        const std::function<void()>& yield, int highest)
 {
     numbers.clear();
     std::string_view rest = answer;
@@ -67,6 +82,10 @@ ListParse CUsrDefProg::ParseProgramList(std::string_view answer, std::vector<std
         if (!EndsWithOk(rest)) return ListParse::Ok;
         const size_t crlf = rest.find("\r\n");
         if (numbers.size() == static_cast<size_t>(kCacheSize)) return ListParse::TooMany;
+        if (!IsListedNumber(rest.substr(0, crlf), highest)) {
+            numbers.clear();
+            return ListParse::BadEntry;
+        }
         numbers.emplace_back(rest.substr(0, crlf));
         rest.remove_prefix(crlf);
         if (yield) yield();
@@ -147,6 +166,47 @@ void CUsrDefProg::Resync(bool cancelled)
 
 bool CUsrDefProg::EnsureFollowsMeter() { return !m_stale || Update(); }
 
+int CUsrDefProg::HighestNumber() const { return m_device.HasReducedUserMethods("") ? 949 : 999; }
+
+void CUsrDefProg::Say(const std::string& text)
+{
+    if (!m_collectErrors) return m_reporter.Error(text);
+    if (std::find(m_collected.begin(), m_collected.end(), text) == m_collected.end()) m_collected.push_back(text);
+}
+
+void CUsrDefProg::CollectErrors(bool collect)
+{
+    m_collectErrors = collect;
+    if (collect) m_collected.clear();
+}
+
+std::vector<std::string> CUsrDefProg::TakeErrors() { return std::exchange(m_collected, {}); }
+
+bool CUsrDefProg::DecideFromMeter(const std::function<bool()>& holds)
+{
+    Resync(false);
+    // A reading right after a late answer can run into the answers still on their way; the link
+    // drains them before the second reading. A stop or a lost line is not tried again.
+    if (m_stale && m_fUpdate && m_link.LastFailure() == LinkFailure::NoAnswer) Update();
+    if (m_stale) {
+        m_lastChange = ChangeOutcome::Unknown;
+        return false;
+    }
+    return holds();
+}
+
+bool CUsrDefProg::HoldsExactly(const UserProgram& strProgram) const
+{
+    const int at = IndexOf(strProgram[prog::NO]);
+    if (at < 0) return false;
+    const MeterProgram& held = m_cache[at];
+    for (size_t i = 0; i + 1 < prog::kMeterElements.size(); ++i)
+        if (held.fields[i] != strProgram[prog::kMeterElements[i]]) return false;
+    // The record carries CALREQ as the parser reads it.
+    const std::string& calreq = strProgram[prog::kMeterElements.back()];
+    return held.fields.back() == (!calreq.empty() && calreq.front() == '1' ? "1" : "0");
+}
+
 int CUsrDefProg::IndexOf(const std::string& strProgNum) const
 {
     for (int i = 0; i < m_count; ++i)
@@ -164,14 +224,16 @@ bool CUsrDefProg::Update(const UpdateProgress& progress)
     if (!m_device.Online()) return true;
     // Until every listed program has been read, the (empty) cache does not stand for the meter.
     m_stale = true;
-    const bool read = Guarded(m_reporter, [&] {
+    const bool read = Guarded([this](const std::string& text) { Say(text); }, [&] {
         bool sent = false;
         const MeterAnswer list = Converse("U.512", sent, true);
         // A refused list is no empty list: the meter may hold programs all the same.
         if (!list.Ok()) return false;
         std::vector<std::string> numbers;
-        const ListParse parsed = ParseProgramList(list.text, numbers, [this] { m_pump.ProcessEvents(); });
-        if (parsed == ListParse::TooMany) m_reporter.Error(ResText(txt::kTooManyPrograms));
+        const ListParse parsed =
+            ParseProgramList(list.text, numbers, [this] { m_pump.ProcessEvents(); }, HighestNumber());
+        if (parsed == ListParse::TooMany) Say(ResText(txt::kTooManyPrograms));
+        if (parsed == ListParse::BadEntry) Say(ResText(txt::kProgramListGarbled));
         if (parsed != ListParse::Ok) return false;
         const int total = static_cast<int>(numbers.size());
         for (int k = 0; k < total; ++k) {
@@ -214,7 +276,7 @@ bool CUsrDefProg::GetFreeProgNumMeter(std::string& strProgNum) const
     strProgNum.clear();
     // A number proposed from a cache that lost step with the meter could be taken already.
     if (m_stale) return false;
-    const int highest = m_device.HasReducedUserMethods("") ? 949 : 999;
+    const int highest = HighestNumber();
     for (int n = 900; n <= highest; ++n) {
         const std::string text = std::to_string(n);
         if (!AlreadyExistsMeter(text)) {
@@ -227,47 +289,52 @@ bool CUsrDefProg::GetFreeProgNumMeter(std::string& strProgNum) const
 
 bool CUsrDefProg::Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite)
 {
-    return Guarded(m_reporter, [&] {
+    m_lastChange = ChangeOutcome::Failed;
+    const bool stored = Guarded([this](const std::string& text) { Say(text); }, [&] {
         if (strProgram.HasSeparator()) return false;
         if (!EnsureFollowsMeter()) return false;
         // A new program never replaces one the meter holds unasked.
         if (!overwrite && IndexOf(strProgram[prog::NO]) >= 0) return false;
         bool sent = false;
-        const MeterAnswer stored = Converse(StoreCommand(prefix, strProgram), sent);
+        const MeterAnswer answer = Converse(StoreCommand(prefix, strProgram), sent);
+        if (!sent) return false;
+        bool cancelled = answer.outcome == AskOutcome::Cancelled;
         // Only the bare terminator counts as stored.
-        if (!(stored.outcome == AskOutcome::Answered && stored.text == CSerialLink::AnswerOK)) {
-            // The first attempt may have stored it with its OK lost, the repetition then refused.
-            if (sent) Resync(stored.outcome == AskOutcome::Cancelled);
+        if (answer.outcome == AskOutcome::Answered && answer.text == CSerialLink::AnswerOK) {
+            // The cache takes what the meter gives back, not what was sent.
+            MeterProgram entry;
+            if (ReadProgram(strProgram[prog::NO], entry, cancelled) && Place(std::move(entry), overwrite)) return true;
+        }
+        if (cancelled) {
+            // After the user's stop the meter is left alone; the next change reads it first.
+            Resync(true);
+            m_lastChange = ChangeOutcome::Unknown;
             return false;
         }
-        // The cache takes what the meter gives back, not what was sent.
-        MeterProgram entry;
-        bool cancelled = false;
-        if (!ReadProgram(strProgram[prog::NO], entry, cancelled)) {
-            Resync(cancelled);
-            return false;
-        }
-        bool placed = false;
-        if (overwrite) {
-            const int at = IndexOf(entry.No());
-            if (at >= 0) {
-                m_cache[at] = std::move(entry);
-                placed = true;
-            }
-        } else if (m_count < kCacheSize) {
-            int at = 0;
-            while (at < m_count && m_cache[at].No() < entry.No()) ++at;
-            if (at == m_count || m_cache[at].No() != entry.No()) {
-                for (int i = m_count; i > at; --i) m_cache[i] = std::move(m_cache[i - 1]);
-                m_cache[at] = std::move(entry);
-                ++m_count;
-                placed = true;
-            }
-        }
-        // The meter holds something the cache cannot place: read what it holds.
-        if (!placed) Resync(false);
-        return placed;
+        // The first attempt may have been stored with its answer lost, late or half, and the
+        // repetition refused as a duplicate: what the meter holds now tells.
+        return DecideFromMeter([&] { return HoldsExactly(strProgram); });
     });
+    if (stored) m_lastChange = ChangeOutcome::Done;
+    return stored;
+}
+
+bool CUsrDefProg::Place(MeterProgram entry, bool overwrite)
+{
+    if (overwrite) {
+        const int at = IndexOf(entry.No());
+        if (at < 0) return false;
+        m_cache[at] = std::move(entry);
+        return true;
+    }
+    if (m_count >= kCacheSize) return false;
+    int at = 0;
+    while (at < m_count && m_cache[at].No() < entry.No()) ++at;
+    if (at < m_count && m_cache[at].No() == entry.No()) return false;
+    for (int i = m_count; i > at; --i) m_cache[i] = std::move(m_cache[i - 1]);
+    m_cache[at] = std::move(entry);
+    ++m_count;
+    return true;
 }
 
 bool CUsrDefProg::AddNew(const UserProgram& strProgram) { return Store("U.500#14,", strProgram, false); }
@@ -287,15 +354,24 @@ bool CUsrDefProg::GetProgramMeter(UserProgram& strProgram, const std::string& st
 
 bool CUsrDefProg::Delete(const std::string& strProgNum)
 {
-    return Guarded(m_reporter, [&] {
+    m_lastChange = ChangeOutcome::Failed;
+    const bool deleted = Guarded([this](const std::string& text) { Say(text); }, [&] {
         // The number goes into the command line: a separator in it would make another command.
         if (HasProgramSeparator(strProgNum)) return false;
         if (!EnsureFollowsMeter()) return false;
+        const bool listed = IndexOf(strProgNum) >= 0;
         bool sent = false;
         const MeterAnswer answer = Converse("U.521#1," + strProgNum, sent);
-        if (!answer.Ok()) {
-            if (sent) Resync(answer.outcome == AskOutcome::Cancelled);
+        if (!sent) return false;
+        if (answer.outcome == AskOutcome::Cancelled) {
+            Resync(true);
+            m_lastChange = ChangeOutcome::Unknown;
             return false;
+        }
+        if (!answer.Ok()) {
+            // The first attempt may have deleted it with its answer lost, late or half, and the
+            // repetition refused for an unknown program: gone from the meter is deleted.
+            return DecideFromMeter([&] { return listed && IndexOf(strProgNum) < 0; });
         }
         const int at = IndexOf(strProgNum);
         if (at < 0) {
@@ -309,11 +385,14 @@ bool CUsrDefProg::Delete(const std::string& strProgNum)
         m_count = count;
         return true;
     });
+    if (deleted) m_lastChange = ChangeOutcome::Done;
+    return deleted;
 }
 
 bool CUsrDefProg::DeleteAll()
 {
-    return Guarded(m_reporter, [&] {
+    m_lastChange = ChangeOutcome::Failed;
+    const bool deleted = Guarded([this](const std::string& text) { Say(text); }, [&] {
         bool sent = false;
         const MeterAnswer answer = Converse("U.520", sent);
         if (!answer.Ok()) {
@@ -324,6 +403,8 @@ bool CUsrDefProg::DeleteAll()
         m_stale = false;
         return true;
     });
+    if (deleted) m_lastChange = ChangeOutcome::Done;
+    return deleted;
 }
 
 // --- file side ---------------------------------------------------------------------------

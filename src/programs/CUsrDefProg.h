@@ -34,7 +34,12 @@ struct MeterProgram {
     const std::string& No() const { return fields[0]; }
 };
 
-enum class ListParse { Ok, TooShort, TooMany };
+// BadEntry: a line that is not a program number of the meter's range (noise on the line).
+enum class ListParse { Ok, TooShort, TooMany, BadEntry };
+
+// How the last store or delete ended as far as the meter shows it. Unknown: the command may have
+// reached the meter, and the meter could not be read afterwards (or the user stopped it).
+enum class ChangeOutcome { Done, Failed, Unknown };
 
 class CUsrDefProg {
 public:
@@ -58,22 +63,30 @@ public:
     // methods, else 999). False when none is free, or while the cache does not follow the meter.
     bool GetFreeProgNumMeter(std::string& strProgNum) const;
     // Store a new program / overwrite one, each read back into the cache. False, sending
-    // nothing, when an element holds a separator.
+    // nothing, when an element holds a separator. When the answer was lost, late or half (the
+    // repetition then refused as a duplicate), the meter's programs are read again and decide.
     bool AddNew(const UserProgram& strProgram);
     bool Modify(const UserProgram& strProgram);
     // The cached program: USER "---", the pairs empty.
     bool GetProgramMeter(UserProgram& strProgram, const std::string& strProgNum) const;
+    // Deletes a program; an unclear answer is decided as for a store (the program is gone).
     bool Delete(const std::string& strProgNum);
     bool DeleteAll();
+    ChangeOutcome LastChange() const { return m_lastChange; }
+
+    // While collecting, the meter side's messages (a list too long or garbled, an error raised
+    // inside) are kept instead of shown, so a window can say them in its own one box.
+    void CollectErrors(bool collect);
+    std::vector<std::string> TakeErrors();
 
     int16_t CachedCount() const { return m_count; }
     // False after a change may have reached the meter unseen, until the cache is read again.
     bool CacheFollowsMeter() const { return !m_stale; }
 
     // The parsers of the list and record answers, public for their tests. The list parser calls
-    // `yield` after every number.
+    // `yield` after every number; an entry must be three digits from 900 to `highest`.
     static ListParse ParseProgramList(std::string_view answer, std::vector<std::string>& numbers,
-                                      const std::function<void()>& yield = {});
+                                      const std::function<void()>& yield = {}, int highest = 999);
     static bool ParseProgramRecord(std::string_view answer, MeterProgram& entry);
     // "U.500#14," or "U.502#14," followed by the 14 values the meter keeps, without the line end.
     static std::string StoreCommand(std::string_view prefix, const UserProgram& strProgram);
@@ -95,6 +108,8 @@ private:
     // "U.400", then `command`. `sent` tells whether the command went out (the greeting was answered).
     MeterAnswer Converse(const std::string& command, bool& sent, bool stopOnFailure = false);
     bool Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite);
+    // Puts a program read back after a store into the cache; false when the cache cannot place it.
+    bool Place(MeterProgram entry, bool overwrite);
     bool ReadProgram(const std::string& no, MeterProgram& entry, bool& cancelled);
     // A change may have reached the meter: forget the cache and, unless the user cancelled, read
     // it again at once.
@@ -102,6 +117,12 @@ private:
     // Reads the cache again where a failed change left it behind; false when that fails.
     bool EnsureFollowsMeter();
     void ClearCache();
+    // After an unclear answer to a change: reads the meter's programs again and asks `holds`
+    // whether they show the change. Sets the outcome; Unknown when they cannot be read.
+    bool DecideFromMeter(const std::function<bool()>& holds);
+    bool HoldsExactly(const UserProgram& strProgram) const;
+    int HighestNumber() const;
+    void Say(const std::string& text);
     int IndexOf(const std::string& strProgNum) const;
     ProgramFiles& Files();
 
@@ -117,6 +138,9 @@ private:
     bool m_stale = false;
     ProgramFiles m_files;
     bool m_workDirRead = false;
+    ChangeOutcome m_lastChange = ChangeOutcome::Failed;
+    bool m_collectErrors = false;
+    std::vector<std::string> m_collected;
 };
 
 }  // namespace kelvra

@@ -252,6 +252,18 @@ private slots:
         QCOMPARE(current().size(), 6);
     }
 
+    void aGarbledListSendsNothingBuiltFromIt()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.512=reply:\\r\\n901\\r\\n9\\x01" "2\\r\\n!\\r\\n>"}));
+        const Run r = Cli({"programs", "list"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."),
+                 r.err.constData());
+        QVERIFY(r.err.contains("Aktualisieren der Programme fehlgeschlagen!"));
+        QCOMPARE(Received(), Identification() + QStringList({"U.400", "U.512"}));
+    }
+
     void aMeterWithoutProgramsRefusesTheList()
     {
         KELVRA_REQUIRE_METERSIM();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <map>
 
 #include "core/StringTable.h"
 #include "programs/ProgramMeter.h"
@@ -110,6 +112,106 @@ TEST(ProgramList, NumbersUntilTheTerminator)
     EXPECT_EQ(numbers.size(), 100u);
     EXPECT_EQ(CUsrDefProg::ParseProgramList(more + kOk, numbers), ListParse::TooMany);
     EXPECT_EQ(numbers.size(), 100u) << "nothing is kept beyond the table";
+}
+
+TEST(ProgramList, AnEntryIsAProgramNumberOfTheMetersRange)
+{
+    const struct {
+        std::string entry;
+        int highest;
+        bool accepted;
+    } cases[] = {
+        {"900", 999, true},  {"999", 999, true},   {"949", 949, true},   {"950", 949, false},
+        {"899", 999, false}, {"1000", 999, false}, {"90", 999, false},   {"0901", 999, false},
+        {" 901", 999, false}, {"901 ", 999, false}, {"9e2", 999, false}, {"", 999, false},
+        {"9\x01" "1", 999, false}, {"901,U.520", 999, false}, {"\xff\xfe\x00", 999, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> numbers;
+        const std::string answer = "\r\n901\r\n" + c.entry + "\r\n910" + kOk;
+        const ListParse parsed = CUsrDefProg::ParseProgramList(answer, numbers, {}, c.highest);
+        EXPECT_EQ(parsed, c.accepted ? ListParse::Ok : ListParse::BadEntry) << c.entry << " " << c.highest;
+        EXPECT_EQ(numbers.size(), c.accepted ? 3u : 0u) << c.entry;
+    }
+}
+
+TEST_F(ProgramTransfer, AGarbledListSendsNothingBuiltFromIt)
+{
+    // Noise in a list entry fails the list; no program is asked for, least of all the noise.
+    store->Add("901");
+    store->once["U.512"] = {"\r\n901\r\n9\x13\xf0" "2x\r\n!\r\n>"};
+    EXPECT_FALSE(programs.Update());
+    EXPECT_EQ(Sent(), (Lines{"U.400\r\n", "U.512\r\n"}));
+    EXPECT_EQ(programs.CachedCount(), 0);
+    EXPECT_FALSE(programs.CacheFollowsMeter());
+    ASSERT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(reporter.boxes[0].text, ResText(txt::kProgramListGarbled));
+
+    // A meter with fewer places has no 950.
+    ProgramLine t;
+    t.Identify("R-7100");
+    t.store->Add("901");
+    t.store->Add("950");
+    EXPECT_FALSE(t.programs.Update());
+    EXPECT_EQ(t.Sent(), (Lines{"U.400\r\n", "U.512\r\n"}));
+}
+
+TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
+{
+    const std::string store905 = "U.500#14,905,ABC12,16,436,0.0,2.0,0.0,1.0,0.01,Fe,mg/l,0,1,1";
+    const std::string modify901 = "U.502#14,901,ABC12,16,436,0.0,2.0,0.0,1.0,0.01,Fe,mg/l,0,1,1";
+    const std::string other905 = "\r\n905;XYZ;16;436;0.0;2.0;0;0.0;1.0;0.01;Fe;mg/l;0;1;1" + kOk;
+    enum class Op { Add, Modify, Delete, DeleteUnlisted };
+    const struct {
+        const char* name;
+        Op op;
+        std::map<std::string, std::deque<std::string>> once;  // the command still takes effect
+        ChangeOutcome outcome;
+        std::vector<std::string> held;
+    } cases[] = {
+        {"store answered half, repetition refused as a duplicate", Op::Add, {{store905, {"\r\n!"}}},
+         ChangeOutcome::Done, {"901", "902", "905"}},
+        {"store's answer lost, repetition refused", Op::Add, {{store905, {""}}}, ChangeOutcome::Done,
+         {"901", "902", "905"}},
+        {"store refused twice, the meter holds another program", Op::Add,
+         {{store905, {test::kRefused, test::kRefused}}, {"U.513#1,905", {other905}}}, ChangeOutcome::Failed,
+         {"901", "902", "905"}},
+        {"store's answer lost, the meter cannot be read", Op::Add, {{store905, {""}}, {"U.512", {"", "", "", ""}}},
+         ChangeOutcome::Unknown, {}},
+        {"overwrite refused twice, but holds what was sent", Op::Modify, {{modify901, {test::kRefused, test::kRefused}}},
+         ChangeOutcome::Done, {"901", "902"}},
+        {"delete answered half, repetition refused for an unknown program", Op::Delete,
+         {{"U.521#1,902", {"\r\n!\r"}}}, ChangeOutcome::Done, {"901"}},
+        {"delete refused twice, but the program is gone", Op::Delete,
+         {{"U.521#1,902", {test::kRefused, test::kRefused}}}, ChangeOutcome::Done, {"901"}},
+        {"delete refused twice, the meter still lists it", Op::Delete,
+         {{"U.521#1,902", {test::kRefused, test::kRefused}},
+          {"U.512", {"\r\n901\r\n902" + kOk}},
+          {"U.513#1,902", {"\r\n902;M;16;436;0.0;2.0;0;0.01;0.5;0.01;Fe;mg/l;0;1;0" + kOk}}},
+         ChangeOutcome::Failed, {"901", "902"}},
+        {"delete of a number the meter never had", Op::DeleteUnlisted, {}, ChangeOutcome::Failed, {"901", "902"}},
+        {"delete's answer lost, the meter cannot be read", Op::Delete, {{"U.521#1,902", {""}}, {"U.512", {"", "", "", ""}}},
+         ChangeOutcome::Unknown, {}},
+    };
+    for (const auto& c : cases) {
+        ProgramLine t;
+        t.store->Add("901");
+        t.store->Add("902");
+        ASSERT_TRUE(t.programs.Update());
+        t.store->once = c.once;
+        bool done = false;
+        switch (c.op) {
+        case Op::Add: done = t.programs.AddNew(Program905()); break;
+        case Op::Modify: done = t.programs.Modify(Program905("901")); break;
+        case Op::Delete: done = t.programs.Delete("902"); break;
+        case Op::DeleteUnlisted: done = t.programs.Delete("950"); break;
+        }
+        EXPECT_EQ(done, c.outcome == ChangeOutcome::Done) << c.name;
+        EXPECT_EQ(t.programs.LastChange(), c.outcome) << c.name;
+        EXPECT_EQ(t.Cached(), c.held) << c.name;
+        EXPECT_EQ(t.programs.CacheFollowsMeter(), c.outcome != ChangeOutcome::Unknown) << c.name;
+        EXPECT_TRUE(t.reporter.boxes.empty()) << c.name;
+    }
 }
 
 TEST_F(ProgramTransfer, AFailedUpdateLeavesAnEmptyCache)
@@ -245,8 +347,10 @@ TEST_F(ProgramTransfer, OnlyTheBareTerminatorCountsAsStored)
     ASSERT_TRUE(programs.Update());
     const std::string okThenTerminator = "\r\nOK" + kOk;
     store->once["U.500#14,905,ABC12,16,436,0.0,2.0,0.0,1.0,0.01,Fe,mg/l,0,1,1"] = {okThenTerminator};
-    EXPECT_FALSE(programs.AddNew(Program905()));
-    // The meter stored it all the same: the cache was read again and knows.
+    world.ports[1].written.clear();
+    EXPECT_TRUE(programs.AddNew(Program905())) << "the meter holds it as sent";
+    // Not taken for stored: the meter's programs were read again and show it.
+    EXPECT_EQ(Sent()[3], "U.512\r\n");
     EXPECT_EQ(Cached(), (Lines{"901", "902", "905"}));
     EXPECT_TRUE(programs.CacheFollowsMeter());
 
@@ -280,14 +384,15 @@ TEST_F(ProgramTransfer, TheCacheFollowsTheMeterAfterAChangeThatFailedUnseen)
 
     // The meter stores the program but its OK is lost; the repetition is then refused.
     store->once["U.500#14,905,ABC12,16,436,0.0,2.0,0.0,1.0,0.01,Fe,mg/l,0,1,1"] = {""};
-    EXPECT_FALSE(programs.AddNew(Program905()));
+    EXPECT_TRUE(programs.AddNew(Program905())) << "the meter holds what was sent";
     EXPECT_EQ(Cached(), (Lines{"901", "905", "910"}));
     EXPECT_TRUE(programs.AlreadyExistsMeter("905")) << "an overwrite is offered now, not a second store";
 
-    // The read-back names a program the cache holds already: the meter's list is read again.
+    // The read-back names a program the cache holds already: the meter's list is read again,
+    // and shows 930 as sent.
     store->Add("920");
     store->once["U.513#1,930"] = {"\r\n" + test::ProgramStore::Record(store->programs["901"]) + kOk};
-    EXPECT_FALSE(programs.AddNew(Program905("930")));
+    EXPECT_TRUE(programs.AddNew(Program905("930")));
     EXPECT_EQ(Cached(), (Lines{"901", "905", "910", "920", "930"}));
 
     // A delete the meter carried out for a number the cache did not know.

@@ -49,7 +49,7 @@ std::string Question(const std::string& no, bool exists)
 }  // namespace
 
 frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* parent)
-    : QDialog(parent ? parent : frame.FrameWindow()), m_frame(frame), m_services(services), m_work(frame, *this, services.reporter)
+    : QDialog(parent ? parent : frame.FrameWindow()), m_frame(frame), m_services(services), m_work(frame, *this, services)
 {
     setObjectName("frmProgConsole");
     SetTag(this, 1102);
@@ -228,7 +228,7 @@ void frmProgConsole::Guard(F&& f)
 void frmProgConsole::Open()
 {
     m_meterRead = ReadMeterPrograms();
-    if (!m_meterRead) m_services.reporter.Error(ResText(1150));
+    if (!m_meterRead) m_work.ReportFailure(1150);
     if (!FillMeterList()) m_services.reporter.Error(ResText(1150));
     ShowWorkDir();
     if (!FillFileList()) ReportFileListFailure();
@@ -239,7 +239,7 @@ void frmProgConsole::Open()
 bool frmProgConsole::ReadMeterPrograms()
 {
     bool ok = false;
-    if (!m_work.Run([&] { ok = m_services.usrDefProg.Update(); })) return false;
+    if (!m_work.Run([&] { return ok = m_services.usrDefProg.Update(); })) return false;
     return ok;
 }
 
@@ -525,13 +525,13 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return Copy::Stop;
         }
-        if (!m_work.Run([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
+        if (!m_work.Run([&] { return ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
             m_work.ReportStoreFailure(1106);
             return Copy::Stop;
         }
     } else {
-        if (!m_work.Run([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
+        if (!m_work.Run([&] { return ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
         if (!ok) {
             m_work.ReportStoreFailure(1088);
             return Copy::Stop;
@@ -596,8 +596,8 @@ void frmProgConsole::DeleteMeter()
     const std::string no = lstProgsMeter->item(row)->text().toStdString();
     if (!confirm(ResText(1096) + "\r\n(" + ResText(1076) + " " + no + ")")) return;
     bool ok = false;
-    if (!m_work.Run([&] { ok = m_services.usrDefProg.Delete(no); }, txt::kTransferring)) return;
-    if (!ok) m_services.reporter.Error(ResText(1097));
+    if (!m_work.Run([&] { return ok = m_services.usrDefProg.Delete(no); }, txt::kTransferring)) return;
+    if (!ok) m_work.ReportDeleteFailure(1097);
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, true);
 }
@@ -607,8 +607,8 @@ void frmProgConsole::DeleteAllMeter()
     if (!lstProgsMeter->count()) return;
     if (!confirm(ResText(1099))) return;
     bool ok = false;
-    if (!m_work.Run([&] { ok = m_services.usrDefProg.DeleteAll(); }, txt::kTransferring)) return;
-    if (!ok) m_services.reporter.Error(ResText(1100));
+    if (!m_work.Run([&] { return ok = m_services.usrDefProg.DeleteAll(); }, txt::kTransferring)) return;
+    if (!ok) m_work.ReportFailure(1100);
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, false);
 }

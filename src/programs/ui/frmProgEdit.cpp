@@ -51,7 +51,7 @@ void Filter(QLineEdit* e, const QString& from, const QString& to)
 }  // namespace
 
 frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& console)
-    : QDialog(&console), m_services(services), m_console(console), m_work(frame, *this, services.reporter)
+    : QDialog(&console), m_services(services), m_console(console), m_work(frame, *this, services)
 {
     setObjectName("frmProgEdit");
     m_new = console.NewProgramPressed();
@@ -429,7 +429,7 @@ void frmProgEdit::SaveDevice()
         // After a stopped or failed transfer: whether the number is taken is asked of a list
         // read again, so that an existing program is never stored as a new one unasked.
         bool read = false;
-        if (!m_work.Run([&] { read = m_services.usrDefProg.Update(); })) return;
+        if (!m_work.Run([&] { return read = m_services.usrDefProg.Update(); })) return;
         if (!read) {
             m_work.ReportReadFailure();
             return;
@@ -440,14 +440,14 @@ void frmProgEdit::SaveDevice()
                               ResText(1076) + " " + no + ")";
         // No keeps what the user typed.
         if (m_services.reporter.Question(q, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes) return;
-        if (!m_work.Run([&] { ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
+        if (!m_work.Run([&] { return ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
             m_work.ReportStoreFailure(1106);
             return;
         }
     } else {
-        if (!m_work.Run([&] { ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
+        if (!m_work.Run([&] { return ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
         m_console.RequestSelProgram(no, "", true);
         if (!ok) {
             m_work.ReportStoreFailure(1088);

@@ -423,6 +423,70 @@ private slots:
         QCOMPARE(StoreCommands(log).filter("901").size(), 0);
     }
 
+    void aMeterFailureIsSaidInOneBox()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        enum class Act { Open, Delete, Copy };
+        const struct {
+            const char* fault;
+            Act act;
+            std::string first;
+            const char* reason;  // a line the box holds besides the first; "" for any
+        } cases[] = {
+            {"U.521=hangup", Act::Delete, "Löschen des Programms fehlgeschlagen!", ""},
+            {"U.500=hangup", Act::Copy, "Speichern des Programms fehlgeschlagen!", ""},
+            {"U.512=hangup", Act::Open, "Aktualisieren der Programme fehlgeschlagen!", ""},
+            {"U.512=reply:\\r\\n901\\r\\n9\\x01" "2\\r\\n!\\r\\n>", Act::Open,
+             "Aktualisieren der Programme fehlgeschlagen!",
+             "Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."},
+        };
+        for (const auto& c : cases) {
+            MeterSim sim({"--profile", "photometer-ph", "--fault", c.fault});
+            QVERIFY(sim.Ok());
+            Program p(sim.Device(), {SampleProgram("905")});
+            frmProgConsole c2(p.main, p.main.GetServices());
+            c2.confirm = [](const std::string&) { return true; };
+            c2.Open();
+            if (c.act == Act::Delete) {
+                QVERIFY2(p.t.reporter.boxes.empty(), c.fault);
+                c2.lstProgsMeter->setCurrentRow(1);
+                QTest::mouseClick(c2.cmdDeleteMeter, Qt::LeftButton);
+            } else if (c.act == Act::Copy) {
+                QVERIFY2(p.t.reporter.boxes.empty(), c.fault);
+                c2.lstProgsPC->setCurrentRow(0);
+                QTest::mouseClick(c2.cmdCopyToMeter, Qt::LeftButton);
+            }
+            QVERIFY2(p.t.reporter.boxes.size() == 1, c.fault);
+            const std::string text = p.t.reporter.boxes[0].text;
+            QVERIFY2(p.t.reporter.boxes[0].kind == MsgKind::Error, c.fault);
+            QVERIFY2(text.rfind(c.first + "\r\n", 0) == 0, text.c_str());
+            QVERIFY2(std::string(c.reason).empty() || text.find(c.reason) != std::string::npos, text.c_str());
+        }
+    }
+
+    void aStoreAnsweredHalfIsReportedFromWhatTheMeterHolds()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QTemporaryDir logs;
+        const QString log = logs.filePath("meter.log");
+        // The meter stores the program but its answer breaks off, and so does the repetition's.
+        MeterSim sim({"--profile", "photometer-ph", "--fault", "U.500=partial", "--log", log});
+        QVERIFY(sim.Ok());
+        Program p(sim.Device(), {SampleProgram("905")});
+        frmProgConsole c(p.main, p.main.GetServices());
+        c.Open();
+        c.lstProgsPC->setCurrentRow(0);
+        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        QCOMPARE(StoreCommands(log).filter("U.500#14,905,").size(), 2);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));
+        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
+        UserProgram held;
+        QVERIFY(p.main.GetServices().usrDefProg.GetProgramMeter(held, "905"));
+        const UserProgram sent = SampleProgram("905");
+        for (size_t i : prog::kMeterElements) QCOMPARE(held[i], sent[i]);
+    }
+
     void aMissingWorkingDirectoryIsNamed()
     {
         Program p("", {SampleProgram("905")});

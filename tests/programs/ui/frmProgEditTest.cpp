@@ -287,6 +287,38 @@ private slots:
         QCOMPARE(StoreCommands(log).filter("933").size(), 1);
     }
 
+    void aStoreWithAnUnclearAnswerSaysWhatTheMeterHolds()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        // The answer breaks off, and so does the repetition's: the meter holds the program.
+        {
+            LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=partial"});
+            QVERIFY(m.sim.Ok());
+            Program p(m.sim.Device());
+            frmProgEdit e(p.main, p.main.GetServices(), p.console);
+            Retype(e.txtProgNum, "933");
+            QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+            QCOMPARE(StoreCommands(m.log).filter("933").size(), 2);
+            QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+            QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));
+            QVERIFY(p.main.GetServices().usrDefProg.AlreadyExistsMeter("933"));
+        }
+        // The meter gone mid-answer: one box with the failure, the unknown outcome and why.
+        {
+            LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=hangup"});
+            QVERIFY(m.sim.Ok());
+            Program p(m.sim.Device());
+            frmProgEdit e(p.main, p.main.GetServices(), p.console);
+            Retype(e.txtProgNum, "933");
+            QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+            QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+            const QStringList lines = QString::fromStdString(p.t.reporter.boxes[0].text).split("\r\n");
+            QVERIFY2(lines.size() >= 3, qPrintable(lines.join('|')));
+            QCOMPARE(lines[0], QString("Speichern des Programms fehlgeschlagen!"));
+            QVERIFY(lines[1].startsWith("Ob das Messgerät das Programm trotzdem gespeichert hat, ist nicht bekannt"));
+        }
+    }
+
     void theCalibrationLineAndItsFigures()
     {
         Program p("");

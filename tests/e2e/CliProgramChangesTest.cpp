@@ -1,0 +1,127 @@
+// kelvra-cli programs against a virtual meter whose answers to a change come late, half or not
+// at all: the outcome is told from what the meter then holds, checked in the meter's own log.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "e2e/MeterSim.h"
+#include "support/CliCopy.h"
+
+using kelvra::test::MeterSim;
+
+class CliProgramChangesTest : public QObject {
+    Q_OBJECT
+
+    using Run = kelvra::test::CliCopy::Result;
+    kelvra::test::CliCopy m_cli;
+    QString m_exe;
+    QString m_log;
+    std::unique_ptr<MeterSim> m_sim;
+
+    // A virtual meter bound as port 7, logging what it receives.
+    bool Start(QStringList args)
+    {
+        m_log = m_cli.Path("meter.log");
+        QFile::remove(m_log);
+        m_sim.reset();
+        m_sim = std::make_unique<MeterSim>(args << "--log" << m_log);
+        if (!m_sim->Ok()) return false;
+        m_exe = m_cli.WithSettings(QString("[Ports]\r\n7=%1\r\n").arg(m_sim->Device()).toUtf8());
+        return true;
+    }
+    Run Cli(QStringList args)
+    {
+        args << "--port" << "7" << "--baud" << "4800";
+        return kelvra::test::CliCopy::Run(m_exe, args);
+    }
+    // The commands the meter received since the last call.
+    QStringList Received()
+    {
+        QFile f(m_log);
+        if (!f.open(QIODevice::ReadWrite)) return {};
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        f.resize(0);
+        return lines;
+    }
+    QStringList ListedNumbers()
+    {
+        const Run r = Cli({"programs", "list", "--json"});
+        QStringList numbers;
+        for (const QJsonValue& p : QJsonDocument::fromJson(r.out).array()) numbers << p.toObject()["NO"].toString();
+        return numbers;
+    }
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A program file as a lab writes it.
+    static QByteArray Program(const QByteArray& no)
+    {
+        return "NO;MODEL;CUV;LAMBDA;MRB;MRE;E0;SLOPE;RES;FORM;UNIT;USER;BLANKREQ;CALPSB;CALREQ\r\n" + no +
+               ";ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;lab;0;1;1\r\nPAIRS_OF_VARIATES\r\n"
+               "0;0.002\r\n0.5;0.101\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;";
+    }
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+private slots:
+    // The store's OK comes after the repetition has given up: the repetition's own answer, a
+    // refusal as a duplicate, follows later still. The meter holds the program as sent.
+    void aLateStoreIsASuccessThatMatchesTheMeter()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString file = m_cli.Path("neu.csv");
+        Write(file, Program("905"));
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=delay:9000"}));
+        const Run r = Cli({"programs", "put", file});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QVERIFY(r.err.contains("Programm erfolgreich gespeichert!"));
+        QCOMPARE(Received().filter(QRegularExpression("^U\\.500#14,905,")).size(), 2);
+        const QString held = m_cli.Path("PROG 905.csv");
+        QVERIFY(Cli({"programs", "get", "905", "--out", held}).code == 0);
+        QCOMPARE(ReadAll(held).split('\n').value(1), QByteArray("905;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;---;0;1;1\r"));
+    }
+
+    void aDeleteAnsweredHalfIsASuccessWhenTheProgramIsGone()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.521=partial:3"}));
+        const Run r = Cli({"programs", "delete", "902"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QCOMPARE(Received().filter("U.521#1,902").size(), 2);
+        QCOMPARE(ListedNumbers(), QStringList({"901", "910"}));
+    }
+
+    void restoreCountsWhatTheMeterHolds()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString folder = m_cli.Path("zurueck");
+        QVERIFY(QDir().mkpath(folder));
+        Write(folder + "/PROG 905.csv", Program("905"));
+        // Half answers to the store and its repetition: counted from the meter.
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=partial:2"}));
+        Run r = Cli({"programs", "restore", folder});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QVERIFY2(r.err.contains("1 Programme aus " + folder.toUtf8() + " in das Messgerät übertragen"), r.err.constData());
+        QCOMPARE(ListedNumbers(), QStringList({"901", "902", "905", "910"}));
+
+        // The meter gone mid-answer: it cannot be read, so the outcome is not known.
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=hangup"}));
+        r = Cli({"programs", "restore", folder});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("0 Programme aus"), r.err.constData());
+        QVERIFY2(r.err.contains("1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt"), r.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliProgramChangesTest)
+#include "CliProgramChangesTest.moc"
