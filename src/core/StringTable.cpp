@@ -299,6 +299,8 @@ const Entry kEntries[] = {
     {2201, "Die Protokolldatei endet vor Zeile %1."},
     {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
     {2203, "Kalibrierprotokoll gespeichert: %1"},
+    // Printouts.
+    {2320, "Seite %1 von %2"},
 };
 }  // namespace
 
