@@ -48,7 +48,7 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 
-    static constexpr int kSize = 1, kType = 2, kDate = 3;
+    static constexpr int kSize = 1, kDate = 3;
 };
 
 // Qt sizes the columns for short English texts ("mp3Folder"); German ones are cut. Each column
@@ -63,7 +63,8 @@ void WidenColumns(QFileDialog& dialog)
     const QDateTime widestDate(QDate(2026, 12, 28), QTime(22, 58));
     const QList<QStringList> samples = {
         {},
-        {tr("QFileSystemModel", "Size"), UserLocale().formattedDataSize(1023LL * 1024 * 1024 + 1023LL * 1024 * 1000)},
+        // "1.023,99 KiB": the widest a size gets before the next unit.
+        {tr("QFileSystemModel", "Size"), UserLocale().formattedDataSize(1023LL * 1024 + 1013)},
         {tr("QFileSystemModel", "Type", "All other platforms"),
          tr("QAbstractFileIconProvider", "Folder", "All other platforms"), tr("QAbstractFileIconProvider", "Drive"),
          tr("QAbstractFileIconProvider", "%1 File").arg("xlsx"), tr("QAbstractFileIconProvider", "File")},
