@@ -184,7 +184,8 @@ TEST_F(PrintTest, BrokenLinesCountForPageBreaksAndARecordStaysOnOnePage)
     std::string all;
     for (const auto& page : paper.pages)
         for (const std::string& line : page) {
-            EXPECT_LE(Utf8Length(line), 48u) << line;
+            // The blank after a line's last "; " may reach past the edge.
+            EXPECT_LE(Utf8Length(line.substr(0, line.find_last_not_of(' ') + 1)), 48u) << line;
             all += line + "\n";
         }
     for (int i = 1; i <= 39; ++i)

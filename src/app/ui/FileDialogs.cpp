@@ -72,10 +72,10 @@ void WidenColumns(QFileDialog& dialog)
     };
     QHeaderView* header = view->header();
     const QFontMetrics cell(view->font()), title(header->font());
-    // Room for the margins of a cell, and in a title for the sort arrow.
+    // Room for the margins of a cell; a title's own measure has its sort arrow.
     const int padding = cell.horizontalAdvance("MMM");
     for (int column = 1; column < samples.size(); ++column) {
-        int width = title.horizontalAdvance(samples[column].front()) + padding + cell.horizontalAdvance("MM");
+        int width = std::max(header->sectionSizeHint(column), title.horizontalAdvance(samples[column].front()) + padding);
         for (const QString& text : samples[column].mid(1)) width = std::max(width, cell.horizontalAdvance(text) + padding);
         header->resizeSection(column, std::max(width, header->sectionSize(column)));
     }

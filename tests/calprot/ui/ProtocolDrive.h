@@ -90,7 +90,10 @@ inline QString PdfText(const QString& pdf)
 // lacks, blanks aside, or "" when every one is there on one page with its foot "Seite 1 von 1".
 inline QString MissingPrintedLine(const QString& printed, CCalProtocol& protocol)
 {
-    const auto flat = [](QString s) { return s.remove(QRegularExpression("\\s")); };
+    // The PDF's text holds ligatures ("ﬀ" for "ff"); compatibility normalisation undoes them.
+    const auto flat = [](const QString& s) {
+        return s.normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s"));
+    };
     QtDateTimeTexts texts;
     std::vector<std::string> lines;
     if (!CalProtocolPrintLines(protocol, texts, DateTime{2024, 1, 1, 0, 0, 0}, lines)) return "(no protocol)";
