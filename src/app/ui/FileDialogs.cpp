@@ -100,6 +100,24 @@ void PrepareList(QFileDialog& dialog)
     dialog.setProxyModel(new UserLocaleFileColumns(&dialog));
     dialog.layout()->activate();
     WidenColumns(dialog);
+    // A folder's texts may be wider still (a translation of Qt's types): once it is read, every
+    // column takes the width its entries ask for.
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+        QFileDialog* window = &dialog;
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view, window] {
+            for (int column = 1; column < 4; ++column) {
+                const int wanted = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);
+                if (wanted > view->header()->sectionSize(column)) view->header()->resizeSection(column, wanted);
+            }
+            const int missing = view->header()->length() - view->viewport()->width();
+            if (missing <= 0) return;
+            int width = window->width() + missing;
+            if (const QScreen* screen = window->screen())
+                width = std::min(width, screen->availableGeometry().width() - (window->frameGeometry().width() - window->width()));
+            window->resize(width, window->height());
+        }, Qt::QueuedConnection);
+    }
 }
 }  // namespace
 

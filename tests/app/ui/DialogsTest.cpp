@@ -93,11 +93,21 @@ private slots:
             size = shown(file, 1);
             expectedDate = UserLocale().toString(files->lastModified(files->index(file)), QLocale::ShortFormat);
             QHeaderView* header = view->header();
-            for (int column = 1; column < 4; ++column)
-                if (header->sectionSize(column) < std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column), header->sectionSizeHint(column)))
-                    cut << header->model()->headerData(column, Qt::Horizontal).toString();
-            QTest::qWait(0);
-            scrolls = view->horizontalScrollBar()->maximum() > 0;
+            const auto cutColumns = [&] {
+                QStringList columns;
+                for (int column = 1; column < 4; ++column) {
+                    const int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                                                header->sectionSizeHint(column));
+                    if (header->sectionSize(column) < wanted)
+                        columns << QString("%1 %2 < %3").arg(header->model()->headerData(column, Qt::Horizontal).toString())
+                                       .arg(header->sectionSize(column)).arg(wanted);
+                }
+                return columns;
+            };
+            QTRY_COMPARE(cutColumns(), QStringList());
+            cut = cutColumns();
+            QTRY_COMPARE(view->horizontalScrollBar()->maximum(), 0);
+            scrolls = false;
             onScreen = dialog->screen()->availableGeometry().contains(dialog->frameGeometry());
             dialog->reject();
         });
