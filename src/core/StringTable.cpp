@@ -329,6 +329,8 @@ const Entry kEntries[] = {
     {2401, "Ob das Messgerät das Programm trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
     {2402, "Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."},
     {2403, "%1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt; seine Programme konnten danach nicht gelesen werden."},
+    // Printouts.
+    {2320, "Seite %1 von %2"},
 };
 }  // namespace
 

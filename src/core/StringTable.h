@@ -70,6 +70,7 @@ constexpr int kTrashMany = 2051;
 constexpr int kTrashFailed = 2052;
 constexpr int kPrinterNoLineHeight = 2045;
 constexpr int kPrinterCannotStart = 2046;
+constexpr int kPrintPageOf = 2320;  // the foot of a printed page: %1 the page, %2 the page count
 constexpr int kHelpNotFound = 2061;
 constexpr int kTooManyPrograms = 2100;
 constexpr int kDivisionByZero = 2101;

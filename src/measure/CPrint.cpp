@@ -1,5 +1,6 @@
 #include "measure/CPrint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -52,26 +53,114 @@ bool CPrint::StartJob()
     const double lineHeight = m_printer.TextHeight("test");
     if (!(lineHeight > 0)) return Failed(ResText(txt::kPrinterNoLineHeight));
     const double lines = std::round(m_printer.PrintableHeight() / lineHeight - 2);
-    // A page that holds no line at all (or a printer reporting nonsense) prints nothing.
-    if (!std::isfinite(lines) || lines < 1) return Failed(ResText(txt::kPrinterNoLineHeight));
+    // A page that holds no line besides its foot (or a printer reporting nonsense) prints nothing.
+    if (!std::isfinite(lines) || lines < kFootLines + 1) return Failed(ResText(txt::kPrinterNoLineHeight));
     m_linesPerPage = static_cast<int16_t>(std::min<double>(lines, std::numeric_limits<int16_t>::max()));
-    m_lineCounter = 0;
+    m_width = m_printer.PrintableWidth();
+    m_pages.assign(1, {});
+    m_titles.clear();
+    m_topLines = 0;
     return true;
 }
 
-bool CPrint::PrintLine(const std::string& text)
+namespace {
+
+std::string WithoutTrailingBlanks(const std::string& text)
 {
-    std::string line = text;
-    const double width = m_printer.PrintableWidth();
-    while (!line.empty() && m_printer.TextWidth(line) > width) line = Utf8Left(line, Utf8Length(line) - 1);
-    std::string error;
-    if (m_lineCounter >= m_linesPerPage) {
-        if (!m_printer.NewPage(error)) return Failed(error);
-        m_lineCounter = 0;
-        if (!PrintLine("") || !PrintLine("")) return false;
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+// The blank after a line's last "; " is never seen on paper and may reach past the edge.
+bool CPrint::Fits(const std::string& text) { return m_printer.TextWidth(WithoutTrailingBlanks(text)) <= m_width; }
+
+// The longest start of `text` that fits, in whole characters.
+std::string CPrint::CutToPage(const std::string& text)
+{
+    if (Fits(text)) return text;
+    size_t fits = 0, wider = Utf8Length(text);
+    while (wider - fits > 1) {
+        const size_t middle = fits + (wider - fits) / 2;
+        (Fits(Utf8Left(text, middle)) ? fits : wider) = middle;
     }
-    if (!m_printer.PrintLine(line, error)) return Failed(error);
-    ++m_lineCounter;
+    return Utf8Left(text, fits);
+}
+
+std::vector<std::string> CPrint::Wrap(const std::string& text)
+{
+    if (Fits(text)) return {text};
+    // A field never contains "; ": each piece is one field with the separator after it.
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t pos; (pos = text.find("; ", start)) != std::string::npos; start = pos + 2)
+        pieces.push_back(text.substr(start, pos + 2 - start));
+    if (start < text.size()) pieces.push_back(text.substr(start));
+    std::vector<std::string> lines;
+    std::string line = pieces.front();
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        std::string longer = line + pieces[i];
+        if (Fits(longer)) {
+            line = std::move(longer);
+            continue;
+        }
+        lines.push_back(CutToPage(line));
+        line = kContinuationIndent + pieces[i];
+    }
+    lines.push_back(CutToPage(line));
+    return lines;
+}
+
+size_t CPrint::Room() const { return static_cast<size_t>(m_linesPerPage - kFootLines); }
+
+// Two empty lines and the titles; titles taller than the page give way to the lines they head.
+size_t CPrint::TopLines() const { return std::min(2 + m_titles.size(), Room() - 1); }
+
+void CPrint::NewPage()
+{
+    std::vector<std::string> top = {"", ""};
+    top.insert(top.end(), m_titles.begin(), m_titles.end());
+    top.resize(TopLines());
+    m_topLines = top.size();
+    m_pages.push_back(std::move(top));
+}
+
+void CPrint::AddLine(const std::string& text)
+{
+    const std::vector<std::string> lines = Wrap(text);
+    // A broken line goes to the next page whole when it fits there and not here.
+    std::vector<std::string>& page = m_pages.back();
+    if (page.size() > m_topLines && page.size() + lines.size() > Room() && lines.size() <= Room() - TopLines())
+        NewPage();
+    for (const std::string& line : lines) {
+        if (m_pages.back().size() >= Room()) NewPage();
+        m_pages.back().push_back(line);
+    }
+}
+
+void CPrint::AddColumnTitles(const std::string& text)
+{
+    AddLine(text);
+    m_titles = Wrap(text);
+}
+
+bool CPrint::PrintPages()
+{
+    const std::string count = std::to_string(m_pages.size());
+    const size_t room = Room();
+    std::string error;
+    for (size_t p = 0; p < m_pages.size(); ++p) {
+        if (p > 0 && !m_printer.NewPage(error)) return Failed(error);
+        std::vector<std::string> page = m_pages[p];
+        // The foot sits at the bottom of the page, also on a last page that is not full.
+        page.resize(room);
+        page.push_back("");
+        page.push_back(CutToPage(kIndent + ResFormat(txt::kPrintPageOf, {std::to_string(p + 1), count})));
+        for (const std::string& line : page)
+            if (!m_printer.PrintLine(line, error)) return Failed(error);
+        LetEventsRun();
+    }
     return true;
 }
 
@@ -82,12 +171,11 @@ bool CPrint::EndJob()
     return true;
 }
 
-// A whole printout: the job, `body` printing its lines, the end of the document; errors raised
-// inside end it like any failed step.
+// Errors raised inside end the printout like any failed step.
 bool CPrint::Job(const std::function<bool()>& body)
 {
     try {
-        return StartJob() && body() && EndJob();
+        return StartJob() && body() && PrintPages() && EndJob();
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return false;
@@ -97,10 +185,7 @@ bool CPrint::Job(const std::function<bool()>& body)
 bool CPrint::PrintLines(const std::vector<std::string>& lines)
 {
     return Job([&] {
-        for (const std::string& line : lines) {
-            if (!PrintLine(line)) return false;
-            LetEventsRun();
-        }
+        for (const std::string& line : lines) AddLine(line);
         return true;
     });
 }
@@ -120,14 +205,13 @@ bool CPrint::PrintMVals(const std::string& strDeviceName, const std::string& str
             indent + ResText(1050) + " " + m_dateTimes.LongTime(mvalDate),
             "",
         };
-        for (const std::string& line : header)
-            if (!PrintLine(line)) return false;
+        for (const std::string& line : header) AddLine(line);
         const TableConfig config =
             catalogue::TableConfigFor(m_device ? m_device->ColumnSetMeter(strDeviceName) : strDeviceName);
         if (config.columns == 0) return false;
         std::string captions = indent;
         for (const std::string& caption : config.headers) captions += caption + "; ";
-        if (!PrintLine(captions)) return false;
+        AddColumnTitles(captions);
         RecordReader reader(strMVals);
         std::vector<std::string_view> fields;
         while (reader.Next(config.headers.size(), fields)) {
@@ -136,7 +220,7 @@ bool CPrint::PrintMVals(const std::string& strDeviceName, const std::string& str
                 line += field;
                 line += "; ";
             }
-            if (!PrintLine(line)) return false;
+            AddLine(line);
             LetEventsRun();
         }
         return true;

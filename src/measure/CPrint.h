@@ -1,8 +1,10 @@
 #pragma once
 // Printing on the system's default printer as plain lines of text: a measurement data set, and
-// (with the calibration protocols) the protocol held. Every line starts 12 blanks in; a line
-// wider than the page is cut at the right edge, never wrapped; every page after the first
-// starts with two empty lines.
+// (with the calibration protocols) the protocol held. Every line starts 12 blanks in. A line
+// wider than the page continues on the next line, broken after a "; " and indented further, so
+// every field prints whole; only a single field wider than the whole page is cut. The pages are
+// laid out before the first is printed: every page after the first starts with two empty lines
+// and the column titles again, and every page ends with "Seite N von M".
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,13 +52,25 @@ public:
 
     // The 12 blanks every printed line that is not empty starts with.
     static constexpr const char* kIndent = "            ";
+    // Where a line continues after a break: four blanks further in than the line's start.
+    static constexpr const char* kContinuationIndent = "                ";
+    // The lines at the foot of every page: an empty one and "Seite N von M".
+    static constexpr int kFootLines = 2;
 
 protected:
-    // Starts a job: 11 points, lines per page from the page's height, the counter at 0.
+    // Starts a job: 11 points, lines per page from the page's height, no page laid out yet.
     bool StartJob();
-    // One line through the page-break rule; false (after an error box) when the printer failed.
-    bool PrintLine(const std::string& text);
+    // One line of the printout laid out: broken to the page's width, kept on one page where a
+    // page can hold it, a new page started where this one is full.
+    void AddLine(const std::string& text);
+    // The column titles: laid out as a line, and repeated at the top of every later page.
+    void AddColumnTitles(const std::string& text);
+    // Prints the pages laid out, each with its foot; false (after an error box) when the printer
+    // failed.
+    bool PrintPages();
     bool EndJob();
+    // A whole printout: the job, `body` laying out its lines, the pages printed, the end of the
+    // document.
     bool Job(const std::function<bool()>& body);
     void LetEventsRun()
     {
@@ -69,11 +83,20 @@ protected:
 
 private:
     bool Failed(const std::string& error);
+    bool Fits(const std::string& text);
+    std::string CutToPage(const std::string& text);
+    std::vector<std::string> Wrap(const std::string& text);
+    void NewPage();
+    size_t Room() const;       // the lines of a page above its foot
+    size_t TopLines() const;   // the lines a page after the first starts with
 
     std::function<void()> m_letEventsRun;
     const CDevice* m_device;
-    int16_t m_lineCounter = 0;
     int16_t m_linesPerPage = 0;
+    double m_width = 0;
+    std::vector<std::vector<std::string>> m_pages;
+    std::vector<std::string> m_titles;
+    size_t m_topLines = 0;  // the lines every page after the first starts with, on the last page
     bool m_failureReported = false;
 };
 

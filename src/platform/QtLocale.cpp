@@ -16,6 +16,11 @@ QLocale UserLocale()
     return system;
 }
 
+void UseUserLocaleAsDefault()
+{
+    if (UserLocale() != QLocale()) QLocale::setDefault(UserLocale());
+}
+
 bool InstallGermanQtTexts()
 {
     auto* translator = new QTranslator(QCoreApplication::instance());

@@ -9,6 +9,10 @@ namespace kelvra {
 // The locale dates, times and numbers are written in: the user's, or German (the program's
 // language) where the system has none ("C" or "POSIX").
 QLocale UserLocale();
+// Makes the user's locale Qt's default, so that Qt's own dialogs and fields write dates, sizes
+// and numbers as the program does: German where the system has none. Called before the first
+// window, whose widgets take the default when they are made.
+void UseUserLocaleAsDefault();
 // Loads Qt's own German texts (file dialogs, standard buttons) into the application; false when
 // the translations are not installed.
 bool InstallGermanQtTexts();

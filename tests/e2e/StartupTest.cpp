@@ -18,6 +18,7 @@
 #include "app/ui/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "measure/ui/frmDocument.h"
+#include "platform/QtLocale.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -61,6 +62,29 @@ private slots:
         Login("Meier", true, false);
         QVERIFY(Main(t.env) == nullptr);
         QVERIFY(t.reporter.boxes.empty());
+    }
+
+    // Qt's own dialogs and fields write dates, sizes and numbers as the program does: in German
+    // where the system has no locale, from the first window on.
+    void startUpMakesTheUserLocaleQtsDefault()
+    {
+        test::TestEnvironment t;
+        QLocale atLogin;
+        QTimer::singleShot(0, [&] {
+            auto* login = qobject_cast<frmLogin*>(QApplication::activeModalWidget());
+            QVERIFY(login);
+            atLogin = login->locale();
+            QTest::mouseClick(login->optWorkOffline, Qt::LeftButton);
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        });
+        auto main = Main(t.env);
+        QVERIFY(main);
+        QCOMPARE(QLocale(), UserLocale());
+        QCOMPARE(atLogin, UserLocale());
+        if (QLocale::system().language() == QLocale::C) {
+            QCOMPARE(QLocale().language(), QLocale::German);
+            QCOMPARE(QLocale().territory(), QLocale::Germany);
+        }
     }
 
     void offlineLoginSearchesNothing()

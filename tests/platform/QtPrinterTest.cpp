@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -59,15 +60,20 @@ private slots:
         const QStringList pages = PdfPages(pdf);
         const int perPage = print.LinesPerPage();
         QVERIFY2(perPage > 20 && perPage < 150, qPrintable(QString::number(perPage)));
-        // 9 lines before the records on the first page, two empty lines on every further one.
-        const int pagesExpected = 1 + (150 - (perPage - 9) + (perPage - 2) - 1) / (perPage - 2);
+        // Above the foot's two lines: 9 lines before the records on the first page, two empty
+        // lines and the column titles on every further one.
+        const int first = perPage - 2 - 9, further = perPage - 2 - 3;
+        const int pagesExpected = 1 + (150 - first + further - 1) / further;
         QCOMPARE(pages.size(), pagesExpected);
         QVERIFY(pages[0].contains("Messgerät: Nebo 210 IR"));
-        QVERIFY(pages[0].contains("Nr.; Datum; Zeit; ID; Wert; Einheit; Status;"));
         QVERIFY(pages[0].contains("1; 07.03.24; 09:01; Probe 1; 0.52; NTU; OK;"));
         QVERIFY(!pages[1].contains("Messgerät:"));  // the header is not repeated
-        QVERIFY(pages[1].contains(QString("%1; 07.03.24").arg(perPage - 9 + 1)));
+        QVERIFY(pages[1].contains(QString("%1; 07.03.24").arg(first + 1)));
         QVERIFY(pages.last().contains("150; 07.03.24; 09:01; Probe 150; 0.52; NTU; OK;"));
+        for (int p = 0; p < pages.size(); ++p) {
+            QVERIFY2(pages[p].contains("Nr.; Datum; Zeit; ID; Wert; Einheit; Status;"), qPrintable(pages[p]));
+            QVERIFY2(pages[p].contains(QString("Seite %1 von %2").arg(p + 1).arg(pages.size())), qPrintable(pages[p]));
+        }
     }
 
     void aMeasurementListOnTheDefaultPrinter()
@@ -101,7 +107,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PdfPages(pdf).join("").contains("3; 07.03.24; 09:01; Probe 3"), 10000);
         const QString text = PdfPages(pdf).join("");
         QVERIFY(text.contains("Messgerät: Quantilux pH"));
-        QVERIFY(text.contains("Nr.; Datum; Zeit; ID; PROG; Zit.; AR/BW/Cal; Verd.; Wert 1;"));
+        // The 14 titles are wider than the page: they continue on a second line, none cut.
+        QVERIFY2(QString(text).remove(QRegularExpression("\\s"))
+                     .contains("Nr.;Datum;Zeit;ID;PROG;Zit.;AR/BW/Cal;Verd.;Wert1;Einheit1;Status1;Wert2;Einheit2;Status2;"),
+                 qPrintable(text));
+        QVERIFY(text.contains("Seite 1 von 1"));
     }
 };
 

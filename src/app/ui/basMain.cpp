@@ -9,11 +9,13 @@
 #include "app/Services.h"
 #include "app/ui/frmLogin.h"
 #include "app/ui/frmMain.h"
+#include "platform/QtLocale.h"
 
 namespace kelvra {
 
 std::unique_ptr<frmMain> Main(Environment& env)
 {
+    UseUserLocaleAsDefault();
     auto main = std::make_unique<frmMain>(env);
     main->show();
     Services& s = main->GetServices();

@@ -15,6 +15,7 @@ int main(int argc, char* argv[])
     // Matches the menu entry and its icon on desktops that go by it (Wayland).
     QGuiApplication::setDesktopFileName("com.kelvra.Kelvra");
     kelvra::InstallGermanQtTexts();
+    kelvra::UseUserLocaleAsDefault();
     kelvra::QtReporter reporter;
     kelvra::QtEnvironment system(reporter, kelvra::ProgramFolder());
     std::unique_ptr<kelvra::frmMain> window = kelvra::Main(system.Get());

@@ -1,13 +1,20 @@
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -17,9 +24,11 @@
 #include "app/Settings.h"
 #include "app/SafeDelete.h"
 #include "app/ui/Dialogs.h"
+#include "app/ui/FileDialogs.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/frmLogin.h"
 #include "core/Reporter.h"
+#include "platform/QtLocale.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -47,6 +56,70 @@ class DialogsTest : public QObject {
     }
 
 private slots:
+    // The file list writes sizes and dates as the program does (German where the system has no
+    // locale), and every column and the whole list show without cutting or scrolling sideways.
+    void fileDialogsWriteAsTheProgramDoesAndShowTheirColumnsWhole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("Unterordner"));
+        const QString file = dir.filePath("messwerte.csv");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(19478, 'x'));
+        }
+        // The first dialog ends in the folder, where the next one starts.
+        WhenModal([file](QWidget* w) {
+            w->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+            QMetaObject::invokeMethod(w, "accept");
+        });
+        QCOMPARE(AskOpenFileName(nullptr, "Öffnen", "Messwerte", "csv"), QDir::toNativeSeparators(file));
+
+        QString date, size, expectedDate;
+        QStringList cut;
+        bool scrolls = true, onScreen = false;
+        WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            auto* view = dialog->findChild<QTreeView*>("treeView");
+            auto* files = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(view && files);
+            const auto shown = [&](const QString& path, int column) {
+                QModelIndex index = files->index(path, column);
+                if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view->model())) index = proxy->mapFromSource(index);
+                return index.data().toString();
+            };
+            QTRY_VERIFY(!shown(file, 1).isEmpty() && !shown(dir.filePath("Unterordner"), 2).isEmpty());
+            date = shown(file, 3);
+            size = shown(file, 1);
+            expectedDate = UserLocale().toString(files->lastModified(files->index(file)), QLocale::ShortFormat);
+            QHeaderView* header = view->header();
+            const auto cutColumns = [&] {
+                QStringList columns;
+                for (int column = 1; column < 4; ++column) {
+                    const int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                                                header->sectionSizeHint(column));
+                    if (header->sectionSize(column) < wanted)
+                        columns << QString("%1 %2 < %3").arg(header->model()->headerData(column, Qt::Horizontal).toString())
+                                       .arg(header->sectionSize(column)).arg(wanted);
+                }
+                return columns;
+            };
+            QTRY_COMPARE(cutColumns(), QStringList());
+            cut = cutColumns();
+            QTRY_COMPARE(view->horizontalScrollBar()->maximum(), 0);
+            scrolls = false;
+            onScreen = dialog->screen()->availableGeometry().contains(dialog->frameGeometry());
+            dialog->reject();
+        });
+        QCOMPARE(AskOpenFileName(nullptr, "Öffnen", "Messwerte", "csv"), QString());
+        QCOMPARE(date, expectedDate);
+        QCOMPARE(size, UserLocale().formattedDataSize(19478));
+        if (QLocale::system().language() == QLocale::C) QCOMPARE(size, QString("19,02 KiB"));
+        QCOMPARE(cut, QStringList());
+        QVERIFY2(!scrolls, "the list scrolls sideways");
+        QVERIFY(onScreen);
+    }
+
     void loginFillsCLogin()
     {
         test::TestEnvironment t;

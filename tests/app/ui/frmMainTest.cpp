@@ -247,6 +247,25 @@ private slots:
         }
         QCOMPARE(QString::fromStdString(main.GetServices().login.UserName()), QString("a.b"));
     }
+
+    // The name box takes no more than the 15 characters a name keeps, so none is cut unseen.
+    void changeUserTakesFifteenTypedCharacters()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        QString inTheBox;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto* name = box->findChild<QLineEdit*>();
+            QTest::keyClicks(name, "Labor-Schulze-Meier1");  // 20 characters
+            inTheBox = name->text();
+            box->accept();
+        });
+        main.mnuChangeUser->trigger();
+        QCOMPARE(inTheBox, QString("Labor-Schulze-M"));
+        QCOMPARE(main.sbPanels[4]->text(), inTheBox);
+    }
 };
 
 QTEST_MAIN(frmMainTest)

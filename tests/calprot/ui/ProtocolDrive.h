@@ -7,11 +7,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+#include "calprot/CCalProtocol.h"
+#include "calprot/CalProtocolPrint.h"
+#include "platform/QtLocale.h"
 
 namespace kelvra::test {
 
@@ -79,6 +84,23 @@ inline QString PdfText(const QString& pdf)
     p.start("pdftotext", {"-enc", "UTF-8", "-layout", pdf, "-"});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The first line of the protocol's printout (the moment of printing aside) that a printout's text
+// lacks, blanks aside, or "" when every one is there on one page with its foot "Seite 1 von 1".
+inline QString MissingPrintedLine(const QString& printed, CCalProtocol& protocol)
+{
+    // The PDF's text holds ligatures ("ﬀ" for "ff"); compatibility normalisation undoes them.
+    const auto flat = [](const QString& s) {
+        return s.normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s"));
+    };
+    QtDateTimeTexts texts;
+    std::vector<std::string> lines;
+    if (!CalProtocolPrintLines(protocol, texts, DateTime{2024, 1, 1, 0, 0, 0}, lines)) return "(no protocol)";
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (i != 3 && !flat(printed).contains(flat(QString::fromStdString(lines[i])))) return QString::fromStdString(lines[i]);
+    if (printed.count('\f') > 1 || !printed.contains("Seite 1 von 1")) return "Seite 1 von 1";
+    return {};
 }
 
 }  // namespace kelvra::test

@@ -247,6 +247,7 @@ private slots:
         QVERIFY2(text.contains("Kalibrierprotokoll - pH"), qPrintable(text));
         QVERIFY2(text.contains("Seriennummer: FILE-PH"), qPrintable(text));
         QVERIFY2(text.contains("Steigung: -57.0 mV/pH"), qPrintable(text));
+        QCOMPARE(test::MissingPrintedLine(text, b.s->calProtocol), QString());
     }
 };
 

@@ -299,6 +299,7 @@ private slots:
         QVERIFY2(text.contains("Kalibrierprotokoll - Trübung"), qPrintable(text));
         QVERIFY2(text.contains("Set-Charge: SET-77"), qPrintable(text));
         QVERIFY2(text.contains("10.0 FNU/NTU: B2 OK"), qPrintable(text));
+        QCOMPARE(test::MissingPrintedLine(text, b.s->calProtocol), QString());
     }
 };
 
