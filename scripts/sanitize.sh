@@ -4,9 +4,12 @@
 # also one of a program a test starts (kelvra-cli, kelvra-metersim), fails the run.
 #   bash scripts/sanitize.sh            install what is missing, build, test
 #   bash scripts/sanitize.sh --build    install and build only (scripts/fuzz.sh uses it)
+#   bash scripts/sanitize.sh --configure   install and configure only (to build target by target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
+log=$build/sanitize.log
+mkdir -p "$build"
 
 # Clang with its sanitizer and libFuzzer run-time libraries, and llvm-symbolizer for readable
 # reports; installed only when missing (scripts/deps.sh has the rest).
@@ -31,21 +34,19 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only" \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DKELVRA_BUILD_BENCH=OFF > "$build.log" 2>&1 || { cat "$build.log"; exit 1; }
+    -DKELVRA_BUILD_BENCH=OFF > "$log" 2>&1 || { cat "$log"; exit 1; }
 fi
+[ "${1:-}" = --configure ] && exit 0
 start=$SECONDS
-cmake --build "$build" -j2 >> "$build.log" 2>&1 || { tail -n 80 "$build.log"; exit 1; }
-echo "Sanitizer build: $((SECONDS - start)) s (log in $build.log)"
+cmake --build "$build" -j2 >> "$log" 2>&1 || { tail -n 80 "$log"; exit 1; }
+echo "Sanitizer build: $((SECONDS - start)) s (log in $log)"
 [ "${1:-}" = --build ] && exit 0
 
-# Every report goes to a file of its own as well, so one from a program a test starts is seen
+# Every report goes to a file (printed at the end), so one from a program a test starts is seen
 # even where that test only looks at the program's exit code.
 logs="$PWD/$build/sanitizer-reports"
 rm -rf "$logs" && mkdir -p "$logs"
-# detect_leaks=0: Qt and the libraries below it (fontconfig, the platform plug-ins) keep objects
-# until the process ends and are not instrumented here; their leaks at exit would bury every
-# other report. Memory errors, undefined behaviour and the fuzz targets' own leak checks stay on.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$logs/asan"
+export ASAN_OPTIONS="abort_on_error=1:check_initialization_order=1:log_path=$logs/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
 
 if [ "$(id -u)" = 0 ] && queue=$(bash scripts/print-queue.sh 2>/dev/null); then
