@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/CodePage.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace kelvra::fuzz {
@@ -27,15 +29,19 @@ inline std::string_view Text(const uint8_t* data, size_t size)
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// A meter answer from the input. Byte 0 is the frame: an odd value puts the lead-in CR LF in
-// front of the rest, so most mutations reach the fields instead of breaking the frame; an even
-// value takes the rest as the whole answer.
+// A meter answer from the input, as the link hands it on: Windows-1252 bytes on the line, UTF-8
+// for the parsers. Byte 0 is the frame: an odd value puts the lead-in CR LF in front of the rest,
+// so most mutations reach the fields instead of breaking the frame; an even value takes the rest
+// as the whole answer.
 inline std::string MeterAnswerText(const uint8_t* data, size_t size)
 {
     if (size == 0) return {};
-    const std::string_view rest = Text(data + 1, size - 1);
-    return (data[0] & 1) ? "\r\n" + std::string(rest) : std::string(rest);
+    const std::string rest = Cp1252ToUtf8(Text(data + 1, size - 1));
+    return (data[0] & 1) ? "\r\n" + rest : rest;
 }
+
+// A file's text as the program reads it: Windows-1252 bytes on disk, UTF-8 for the parsers.
+inline std::string FileText(const uint8_t* data, size_t size) { return Cp1252ToUtf8(Text(data, size)); }
 
 // The input cut at a byte that never travels on the line (0x1E, the record separator) into at
 // most `count` parts; missing parts are absent from the result.

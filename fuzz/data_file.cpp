@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RecordingReporter reporter;
     CMeasVal file(reporter);
     MeasurementDataSet set;
-    if (!file.ParseFileText(std::string(fuzz::Text(data, size)), set)) return 0;
+    if (!file.ParseFileText(fuzz::FileText(data, size), set)) return 0;
 
     RecordReader reader(set.strMVals);
     std::vector<std::string_view> fields;

@@ -7,7 +7,7 @@ using namespace kelvra;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string_view text = fuzz::Text(data, size);
+    const std::string text = fuzz::FileText(data, size);
     StartsLikeProgramFile(text);
     UserProgram program;
     if (!ParseProgramFile(text, program) || program.HasSeparator()) return 0;

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MeterProgram entry;
     if (!CUsrDefProg::ParseProgramRecord(fuzz::MeterAnswerText(data, size), entry)) return 0;
-    fuzz::Expect(entry.No().size() <= 3, "the program number has at most three characters");
+    fuzz::Expect(Utf8Length(entry.No()) <= 3, "the program number has at most three characters");
     fuzz::Expect(entry.fields[13] == "0" || entry.fields[13] == "1", "the last switch is 0 or 1");
     // What the console makes of it: the store command of the same values.
     UserProgram program;

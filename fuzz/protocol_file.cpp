@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CalProtocolRecord record;
     std::string reason;
-    if (!ParseProtocolFile(std::string(fuzz::Text(data, size)), record, reason)) return 0;
+    if (!ParseProtocolFile(fuzz::FileText(data, size), record, reason)) return 0;
     fuzz::Expect(record.fValid, "a protocol that reads is valid");
     DateTime when;
     fuzz::Expect(CalibrationDateTime(record, when), "a protocol that reads has a date");
