@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzTarget.h"
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fs = std::filesystem;
 
