@@ -8,7 +8,7 @@
 namespace kelvra {
 namespace {
 struct Entry { int id; const char* text; };
-const Entry kEntries[] = {
+constexpr Entry kEntries[] = {
     {1000, "&Datei"},
     {1001, "&Neu"},
     {1002, "Ö&ffnen..."},
@@ -299,6 +299,25 @@ const Entry kEntries[] = {
     {2201, "Die Protokolldatei endet vor Zeile %1."},
     {2202, "In Zeile %1 der Protokolldatei fehlen Felder."},
     {2203, "Kalibrierprotokoll gespeichert: %1"},
+    // Why a calibration line cannot be computed.
+    {2300, "Wertepaar %1: „%2“ ist keine Zahl."},
+    {2301, "Alle Konzentrationen sind gleich; durch diese Wertepaare geht keine Gerade."},
+    {2302, "Weniger als drei Wertepaare haben beide Werte."},
+    {2303, "Die Steigung ist null: die Extinktion ändert sich nicht mit der Konzentration."},
+    {2304, "Wertepaar %1 hat nur einen Wert; berechnet werden nur die vollständigen Wertepaare davor."},
+    // Printouts.
+    {2320, "Seite %1 von %2"},
+    // The windows.
+    {2340, "Der Import wurde abgebrochen."},
+    {2341, "Bis zum Abbruch empfangene Datensätze: %1 (sie werden nicht übernommen)."},
+    {2342, "Die Änderungen am Programm wurden nicht gespeichert. Möchten Sie sie verwerfen?"},
+    // The meter line under disturbance.
+    {2360, "Das Messgerät hat die Übertragung nicht zu Ende geführt; die empfangenen Daten werden nicht übernommen."},
+    {2361, "Die Antwort des Messgeräts beginnt nicht wie vorgesehen (Störung auf der Leitung?); die empfangenen Daten werden nicht übernommen."},
+    {2362, "Die Softwareversion des Messgeräts ist nicht lesbar (Störung auf der Leitung?)."},
+    {2363, "Sie ist belegt: Ein anderes Programm benutzt sie."},
+    {2364, "%1 Datensätze empfangen, %2, %3 Byte/s (Leitung: %4 Byte/s)"},
+    {2365, "Die Übertragung wurde abgebrochen; es wurde keine Datei geschrieben."},
     // Files and folders that are written.
     {2380, "Auf dem Datenträger ist nicht genug Platz frei: %1"},
     {2381, "%1 ist ein Ordner, keine Datei."},
@@ -307,31 +326,22 @@ const Entry kEntries[] = {
     {2384, "In den Ordner kann nicht geschrieben werden: %1"},
     {2385, "Der Ordner %1 enthält andere Dateien als die einer Sicherung. Bitte einen leeren Ordner oder den Ordner einer früheren Sicherung angeben."},
     {2386, "Die Sicherung konnte die vorige in %1 nicht ersetzen (%2). Die vorige Sicherung ist unverändert."},
-    // The meter line under disturbance.
-    {2360, "Das Messgerät hat die Übertragung nicht zu Ende geführt; die empfangenen Daten werden nicht übernommen."},
-    {2361, "Die Antwort des Messgeräts beginnt nicht wie vorgesehen (Störung auf der Leitung?); die empfangenen Daten werden nicht übernommen."},
-    {2362, "Die Softwareversion des Messgeräts ist nicht lesbar (Störung auf der Leitung?)."},
-    {2363, "Sie ist belegt: Ein anderes Programm benutzt sie."},
-    {2364, "%1 Datensätze empfangen, %2, %3 Byte/s (Leitung: %4 Byte/s)"},
-    {2365, "Die Übertragung wurde abgebrochen; es wurde keine Datei geschrieben."},
-    // The windows.
-    {2340, "Der Import wurde abgebrochen."},
-    {2341, "Bis zum Abbruch empfangene Datensätze: %1 (sie werden nicht übernommen)."},
-    {2342, "Die Änderungen am Programm wurden nicht gespeichert. Möchten Sie sie verwerfen?"},
-    // Why a calibration line cannot be computed.
-    {2300, "Wertepaar %1: „%2“ ist keine Zahl."},
-    {2301, "Alle Konzentrationen sind gleich; durch diese Wertepaare geht keine Gerade."},
-    {2302, "Weniger als drei Wertepaare haben beide Werte."},
-    {2303, "Die Steigung ist null: die Extinktion ändert sich nicht mit der Konzentration."},
-    {2304, "Wertepaar %1 hat nur einen Wert; berechnet werden nur die vollständigen Wertepaare davor."},
     // Outcomes of program changes told from the meter.
     {2400, "Ob das Messgerät das Programm trotzdem gespeichert hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
     {2401, "Ob das Messgerät das Programm trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
     {2402, "Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."},
     {2403, "%1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt; seine Programme konnten danach nicht gelesen werden."},
-    // Printouts.
-    {2320, "Seite %1 von %2"},
 };
+
+// Lookups are a binary search: a table out of order would lose texts without a word, so an
+// entry added in the wrong place does not compile.
+constexpr bool StrictlyAscending()
+{
+    for (size_t i = 1; i < std::size(kEntries); ++i)
+        if (kEntries[i - 1].id >= kEntries[i].id) return false;
+    return true;
+}
+static_assert(StrictlyAscending(), "the string table must be sorted by id, each id once");
 }  // namespace
 
 bool LoadResString(int id, std::string& text)

@@ -53,7 +53,7 @@ bool RangeFitsMeter(const UserProgram& program, const CCalibration& calibration)
 {
     auto value = [&](size_t i) {
         double v = 0;
-        return TryParseNumber(program[i], v) ? static_cast<float>(v) : std::numeric_limits<float>::quiet_NaN();
+        return TryParseNumber(program[i], v) ? ToSingle(v) : std::numeric_limits<float>::quiet_NaN();
     };
     return calibration.CheckMeasRange(value(prog::MRB), value(prog::MRE), value(prog::E0), value(prog::SLOPE));
 }
