@@ -256,7 +256,7 @@ private slots:
         int ticks = 0;
         QTimer responsive;
         connect(&responsive, &QTimer::timeout, [&] { ++ticks; });
-        responsive.start(50);
+        responsive.start(0);  // ticks whenever the event loop runs, however quickly the line goes
         doc->MenuImport();
         QVERIFY(ticks > 0);  // the event loop ran meanwhile
         // One box says that the import failed and what happened (a wait for the time-out would

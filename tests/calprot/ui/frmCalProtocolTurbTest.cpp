@@ -154,7 +154,11 @@ private slots:
         w.show();
         const QStringList before = test::Shown(&w);
         QCOMPARE(Lot(w), QStringList({"SET-77", "12/2026", "Labor AG"}));
+        // Typed entries are not thrown away unasked: "Nein" to taking them over discards them.
+        b.Reporter().answers.push_back(MsgAnswer::No);
         EditLot(w, {"anders", "anders", "anders", "anders"}, false);
+        QCOMPARE(b.Boxes().size(), 1);
+        b.Reporter().boxes.clear();
         QCOMPARE(test::Shown(&w), before);
         QVERIFY(!b.s->calProtocol.LotChanged());
         Click(w.cmdCancel);
