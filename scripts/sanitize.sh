@@ -7,6 +7,9 @@
 #   bash scripts/sanitize.sh --configure   install and configure only (to build target by target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths below the checkout are hashed relative to it, and the build folder's own path is left out
+# of the hash, so a clone in another folder (CI) reuses the compiler cache of this one.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build=build-asan
 log=$build/sanitize.log
 mkdir -p "$build"
