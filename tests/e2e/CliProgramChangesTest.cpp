@@ -8,69 +8,19 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "e2e/MeterSim.h"
-#include "support/CliCopy.h"
+#include "e2e/CliMeterBench.h"
 
 using kelvra::test::MeterSim;
 
-class CliProgramChangesTest : public QObject {
+class CliProgramChangesTest : public QObject, private kelvra::test::CliMeterBench {
     Q_OBJECT
 
-    using Run = kelvra::test::CliCopy::Result;
-    kelvra::test::CliCopy m_cli;
-    QString m_exe;
-    QString m_log;
-    std::unique_ptr<MeterSim> m_sim;
-
-    // A virtual meter bound as port 7, logging what it receives.
-    bool Start(QStringList args)
-    {
-        m_log = m_cli.Path("meter.log");
-        QFile::remove(m_log);
-        m_sim.reset();
-        m_sim = std::make_unique<MeterSim>(args << "--log" << m_log);
-        if (!m_sim->Ok()) return false;
-        m_exe = m_cli.WithSettings(QString("[Ports]\r\n7=%1\r\n").arg(m_sim->Device()).toUtf8());
-        return true;
-    }
-    Run Cli(QStringList args)
-    {
-        args << "--port" << "7" << "--baud" << "4800";
-        return kelvra::test::CliCopy::Run(m_exe, args);
-    }
-    // The commands the meter received since the last call.
-    QStringList Received()
-    {
-        QFile f(m_log);
-        if (!f.open(QIODevice::ReadWrite)) return {};
-        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        f.resize(0);
-        return lines;
-    }
-    QStringList ListedNumbers()
-    {
-        const Run r = Cli({"programs", "list", "--json"});
-        QStringList numbers;
-        for (const QJsonValue& p : QJsonDocument::fromJson(r.out).array()) numbers << p.toObject()["NO"].toString();
-        return numbers;
-    }
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // A program file as a lab writes it.
     static QByteArray Program(const QByteArray& no)
     {
         return "NO;MODEL;CUV;LAMBDA;MRB;MRE;E0;SLOPE;RES;FORM;UNIT;USER;BLANKREQ;CALPSB;CALREQ\r\n" + no +
                ";ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;lab;0;1;1\r\nPAIRS_OF_VARIATES\r\n"
                "0;0.002\r\n0.5;0.101\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;\r\n;";
-    }
-    static void Write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
     }
 
 private slots:
