@@ -87,7 +87,10 @@ private slots:
         const QString data = DataFile();
         QFile::remove(out);
         QVERIFY(QFile(out).open(QIODevice::WriteOnly));  // an old file that is replaced
+        // A program built with AddressSanitizer cannot look for leaks while it is traced.
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
         const Result r = Run(strace, {"-f", "-o", log, "-e", "trace=openat,open,fsync,fdatasync,rename,renameat,renameat2",
+                                      "-E", "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0",
                                       KELVRA_BIN_DIR "/kelvra-cli", "export", data, out});
         if (r.code != 0 && r.err.contains("ptrace")) QSKIP("strace may not trace here");
         QVERIFY2(r.code == 0, r.err.constData());
