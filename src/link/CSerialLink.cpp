@@ -55,18 +55,12 @@ CSerialLink::~CSerialLink() { COMCloseAll(); }
 void CSerialLink::ReportError(const std::string& text)
 {
     if (m_silenceErrors) return;
-    if (!m_collectErrors) return m_reporter.Error(text);
-    // The same failure from the repetition or from several slots is said once.
-    if (std::find(m_collected.begin(), m_collected.end(), text) == m_collected.end()) m_collected.push_back(text);
+    if (!m_errors.Keep(text)) m_reporter.Error(text);
 }
 
-void CSerialLink::CollectErrors(bool collect)
-{
-    m_collectErrors = collect;
-    if (collect) m_collected.clear();
-}
+void CSerialLink::CollectErrors(bool collect) { m_errors.Collect(collect); }
 
-std::vector<std::string> CSerialLink::TakeErrors() { return std::exchange(m_collected, {}); }
+std::vector<std::string> CSerialLink::TakeErrors() { return m_errors.Take(); }
 
 // A wait of exactly t seconds is still within the time-out; one millisecond more is not.
 bool CSerialLink::TimedOut(int64_t startMs) const

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ErrorCollection.h"
 #include "core/Platform.h"
 
 namespace kelvra {
@@ -142,10 +143,9 @@ private:
     // out of step with the commands until a conversation runs clean.
     bool m_uncertain = false;
     bool m_cleanConversation = true;  // since COMInit, every command answered at the first attempt
-    bool m_collectErrors = false;
+    ErrorCollection m_errors;
     std::vector<int16_t> m_scannedPorts;
     bool m_silenceErrors = false;
-    std::vector<std::string> m_collected;
 };
 
 }  // namespace kelvra

@@ -170,17 +170,12 @@ int CUsrDefProg::HighestNumber() const { return m_device.HasReducedUserMethods("
 
 void CUsrDefProg::Say(const std::string& text)
 {
-    if (!m_collectErrors) return m_reporter.Error(text);
-    if (std::find(m_collected.begin(), m_collected.end(), text) == m_collected.end()) m_collected.push_back(text);
+    if (!m_errors.Keep(text)) m_reporter.Error(text);
 }
 
-void CUsrDefProg::CollectErrors(bool collect)
-{
-    m_collectErrors = collect;
-    if (collect) m_collected.clear();
-}
+void CUsrDefProg::CollectErrors(bool collect) { m_errors.Collect(collect); }
 
-std::vector<std::string> CUsrDefProg::TakeErrors() { return std::exchange(m_collected, {}); }
+std::vector<std::string> CUsrDefProg::TakeErrors() { return m_errors.Take(); }
 
 bool CUsrDefProg::DecideFromMeter(const std::function<bool()>& holds)
 {

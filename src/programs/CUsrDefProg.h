@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ErrorCollection.h"
 #include "programs/ProgramFiles.h"
 #include "programs/UserProgram.h"
 
@@ -139,8 +140,7 @@ private:
     ProgramFiles m_files;
     bool m_workDirRead = false;
     ChangeOutcome m_lastChange = ChangeOutcome::Failed;
-    bool m_collectErrors = false;
-    std::vector<std::string> m_collected;
+    ErrorCollection m_errors;
 };
 
 }  // namespace kelvra

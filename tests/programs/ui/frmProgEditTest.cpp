@@ -23,6 +23,7 @@
 #include "programs/ui/frmProgConsole.h"
 #include "programs/ui/frmProgEdit.h"
 #include "support/GermanLocale.h"
+#include "programs/ui/ProgramConsoleBench.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -30,23 +31,7 @@ using kelvra::test::MeterSim;
 
 namespace {
 
-struct Program {
-    explicit Program(const QString& device)
-        : t(device.isEmpty() ? QString("[General]\r\nOnlyNebo650=False\r\n")
-                             : QString("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=%1\r\n").arg(device)),
-          main(t.env), console(main, main.GetServices())
-    {
-        main.GetServices().login.SetUserName("Meier");
-        if (!device.isEmpty()) main.SearchAndReport(false);
-        QDir(t.Path("")).mkpath("progs");
-        main.GetServices().usrDefProg.SetWorkDir(t.Path("progs").toStdString());
-        console.Open();
-        t.reporter.boxes.clear();
-    }
-    test::TestEnvironment t;
-    frmMain main;
-    frmProgConsole console;
-};
+using Program = test::ProgramConsoleBench;
 
 QStringList StoreCommands(const QString& log)
 {

@@ -16,25 +16,14 @@
 #include "programs/ui/CalChart.h"
 #include "programs/ui/frmProgConsole.h"
 #include "programs/ui/frmProgEdit.h"
+#include "programs/ui/ProgramConsoleBench.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
 
 namespace {
 
-struct Program {
-    Program() : t("[General]\r\nOnlyNebo650=False\r\n"), main(t.env), console(main, main.GetServices())
-    {
-        main.GetServices().login.SetUserName("Meier");
-        QDir(t.Path("")).mkpath("progs");
-        main.GetServices().usrDefProg.SetWorkDir(t.Path("progs").toStdString());
-        console.Open();
-        t.reporter.boxes.clear();
-    }
-    test::TestEnvironment t;
-    frmMain main;
-    frmProgConsole console;
-};
+using Program = test::ProgramConsoleBench;
 
 void SetPairs(frmProgEdit& e, const std::vector<std::pair<QString, QString>>& pairs)
 {
