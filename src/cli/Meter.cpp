@@ -10,10 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/CLogin.h"
+#include "settings/CLogin.h"
 #include "core/StringTable.h"
 #include "core/Convert.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
 #include "core/EventPump.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/CConfig.h"
-#include "app/CIni.h"
-#include "app/Settings.h"
+#include "settings/CConfig.h"
+#include "settings/CIni.h"
+#include "settings/Settings.h"
 #include "core/StringTable.h"
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
