@@ -289,10 +289,11 @@ void frmMain::ApplyMenus(const MenuAvailability& m)
     ToolbarButton("Export")->setEnabled(m.exportButton);
 }
 
-bool frmMain::RunMeterOperation(const std::string& waitText, const MeterOperation& operation, QWidget* caller)
+std::optional<MeterResult> frmMain::RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
+                                                      const MeterVerdict& verdict, QWidget* caller)
 {
     BusyScope busy(*this);
-    return m_operations.Run(this, waitText, operation, caller);
+    return m_operations.Run(*this, waitText, operation, verdict, caller);
 }
 
 void frmMain::SetBusy(bool busy)
@@ -389,27 +390,24 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     std::string lastBaudrate;
     LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
     s.communication.RememberPlace(lastPort, lastBaudrate);
-    SetMousePointer(pointer::kHourglass);
-    std::vector<std::string> reasons;
-    const bool ran = RunMeterOperation(ResText(1071), [&](frmWait&) {
-        result = s.device.Recognise(name, serial, fOnlyNebo650);
-        reasons = s.link.TakeErrors();
-    });
-    SetMousePointer(pointer::kDefault);
-    if (!ran) return -1;
+    const std::optional<MeterResult> searched = RunMeterOperation(
+        ResText(1071), [&](frmWait&) { return s.device.Recognise(name, serial, fOnlyNebo650); },
+        [&](const MeterResult& r) -> MeterMessage {
+            std::vector<std::string> lines = r.reasons;
+            // A port that could not be opened during a successful search is still worth a word.
+            if (r.code == 0) return {MsgKind::Warning, JoinLines(lines)};
+            lines.insert(lines.begin(), RecognitionFailureText(r.code, fOnlyNebo650));
+            // No meter at all: say what the search found, so the user can act on it.
+            if (r.code == -1 && s.communication.COMPort() == 0 && !s.link.ScanWasStopped()) {
+                const std::vector<std::string> found = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
+                lines.insert(lines.end(), found.begin(), found.end());
+            }
+            return {MsgKind::Error, JoinLines(lines)};
+        });
+    if (!searched) return -1;
+    result = searched->code;
     SetStatusBarCOM(ResText(1062), "");
-    if (result != 0) {
-        reasons.insert(reasons.begin(), RecognitionFailureText(result, fOnlyNebo650));
-        // No meter at all: say what the search found, so the user can act on it.
-        if (result == -1 && s.communication.COMPort() == 0 && !s.link.ScanWasStopped()) {
-            const std::vector<std::string> found = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
-            reasons.insert(reasons.end(), found.begin(), found.end());
-        }
-        s.reporter.Error(JoinLines(reasons));
-        return result;
-    }
-    // A port that could not be opened during a successful search is still worth a word.
-    if (!reasons.empty()) s.reporter.Warning(JoinLines(reasons));
+    if (result != 0) return result;
     SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     SetStatusBarCOM(PortText(s.communication.COMPort()), s.communication.Baudrate() + " Baud");
     if (s.reporter.Ask(MsgKind::Information, 1054, name + " " + ResText(1061), MsgButtons::OkCancel) == MsgAnswer::Ok) {

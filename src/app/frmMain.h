@@ -44,8 +44,8 @@ public:
     void SetMousePointer(int16_t intMousePointerVal) override;
     bool ToolbarIsChecked() const override;
     void RefreshMenus(bool fDocRemains) override;
-    bool RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
-                           QWidget* caller = nullptr) override;
+    std::optional<MeterResult> RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
+                                                 const MeterVerdict& verdict = {}, QWidget* caller = nullptr) override;
     bool MeterOperationRunning() const override { return m_operations.Running(); }
     void SetBusy(bool busy) override;
 

@@ -22,6 +22,9 @@ bool OpenDataSetWithRecords(Services& s, const std::string& path, MeasurementDat
 std::string PadLabel(const std::string& label, size_t width);
 // Messages are joined with CR LF; a terminal wants plain line feeds.
 std::string PlainLineEnds(const std::string& text);
+// Why a meter operation failed (the reasons it came back with), a line each on stderr, after the
+// command's own message, as the windows say them under theirs.
+void SayReasons(const MeterResult& result);
 // A text as a JSON string literal.
 std::string JsonString(const std::string& text);
 // Takes "--port N --baud RATE" out of `args`, both or neither (port 0 without them).

@@ -150,20 +150,25 @@ bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
     });
     const bool onlyNebo650 = s.settings.OnlyNebo650();
     std::string name, serial;
-    int16_t result = 0;
+    MeterResult found;
     if (port > 0) {
         s.communication.UseKnownPort(port, baud);
-        result = s.device.Identify(name, serial, onlyNebo650);
+        found = s.device.Identify(name, serial, onlyNebo650);
     } else {
         int16_t lastPort = 0;
         std::string lastBaudrate;
         LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
         s.communication.RememberPlace(lastPort, lastBaudrate);
-        result = s.device.Recognise(name, serial, onlyNebo650);
-        if (result == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
+        found = s.device.Recognise(name, serial, onlyNebo650);
+        if (found.code == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     }
-    if (result == 0) return true;
+    const int16_t result = found.code;
+    if (result == 0) {
+        SayReasons(found);  // a port that could not be opened during a successful search
+        return true;
+    }
     std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;
+    SayReasons(found);
     if (port == 0 && result == -1 && s.communication.COMPort() == 0)
         for (const std::string& line : SearchDiagnosis(*s.ports, s.link.ScannedPorts())) std::cerr << line << std::endl;
     return false;
@@ -252,7 +257,7 @@ int Import(const Args& given)
     if (!TryParseInt32(s.communication.Baudrate(), rate)) rate = 0;
     ImportProgressLine progress(quiet, rate);
     MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), login.UserName(), when, ""};
-    const bool imported =
+    const MeterResult imported =
         s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
     progress.Finish();
     if (InterruptStopsLink::Interrupted()) {
@@ -261,6 +266,7 @@ int Import(const Args& given)
     }
     if (!imported) {
         std::cerr << ResText(1036) << std::endl;
+        SayReasons(imported);
         return 1;
     }
     if (!s.measVal.SaveFile(data, out)) {

@@ -82,15 +82,17 @@ bool ReadMeterPrograms(Services& s, int16_t port, const std::string& baud)
 {
     if (!Recognise(s, port, baud)) return false;
     auto lastShown = std::chrono::steady_clock::now();
-    const bool read = s.usrDefProg.Update([&](int done, int total) {
+    const MeterResult read = s.usrDefProg.Update([&](int done, int total) {
         const auto t = std::chrono::steady_clock::now();
         if (t - lastShown > std::chrono::milliseconds(500)) {
             std::cerr << ResFormat(txt::kReadingPrograms, {std::to_string(done + 1), std::to_string(total)}) << std::endl;
             lastShown = t;
         }
     });
-    if (!read) Fail(1150);
-    return read;
+    if (read) return true;
+    Fail(1150);
+    SayReasons(read);
+    return false;
 }
 
 std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
@@ -107,9 +109,11 @@ std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
 bool StoreInMeter(CUsrDefProg& programs, const UserProgram& p)
 {
     const bool exists = programs.AlreadyExistsMeter(p[prog::NO]);
-    if (exists ? programs.Modify(p) : programs.AddNew(p)) return true;
+    const MeterResult stored = exists ? programs.Modify(p) : programs.AddNew(p);
+    if (stored) return true;
     Fail(exists ? 1106 : 1088);
     if (programs.LastChange() == ChangeOutcome::Unknown) Fail(txt::kStoreUnknown);
+    SayReasons(stored);
     return false;
 }
 
@@ -236,15 +240,21 @@ int Programs(const Args& given)
     }
     if (action == "delete" && all) {
         if (!Recognise(s, port, baud)) return 1;
-        return programs.DeleteAll() ? 0 : Fail(1100);
+        const MeterResult deleted = programs.DeleteAll();
+        if (deleted) return 0;
+        Fail(1100);
+        SayReasons(deleted);
+        return 1;
     }
     if (!ReadMeterPrograms(s, port, baud)) return 1;
     if (action == "list") return List(s, json);
     if (action == "backup") return Backup(s, args.front());
     if (action == "delete") {
-        if (programs.Delete(args.front())) return 0;
+        const MeterResult deleted = programs.Delete(args.front());
+        if (deleted) return 0;
         Fail(1097);
         if (programs.LastChange() == ChangeOutcome::Unknown) Fail(txt::kDeleteUnknown);
+        SayReasons(deleted);
         return 1;
     }
     // get

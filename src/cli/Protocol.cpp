@@ -76,8 +76,10 @@ int Read(Args args)
     s.login.SetUserName(user);
     CCalProtocol& protocol = s.calProtocol;
     std::cerr << device.DeviceName() << " " << device.SerialNumber() << ": " << ResText(1149) << std::endl;
-    if (!protocol.UpdateFromMeter(ph, !ph && device.IsNebo650("")) || !protocol.IsProtocolValid()) {
+    const MeterResult read = protocol.UpdateFromMeter(ph, !ph && device.IsNebo650(""));
+    if (!read || !protocol.IsProtocolValid()) {
         std::cerr << ResText(1221) << std::endl;
+        SayReasons(read);
         return 1;
     }
     const std::string path = TargetPath(protocol, out);

@@ -209,6 +209,11 @@ std::string PlainLineEnds(const std::string& text)
     return out;
 }
 
+void SayReasons(const MeterResult& result)
+{
+    for (const std::string& reason : result.reasons) std::cerr << PlainLineEnds(reason) << std::endl;
+}
+
 std::string PadLabel(const std::string& label, size_t width)
 {
     std::string out = label + ":";

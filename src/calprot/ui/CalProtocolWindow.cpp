@@ -141,16 +141,16 @@ void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
 
     try {
         ClearDisplay();
-        bool failed = false;
-        std::vector<std::string> reasons;
+        bool failed = false, said = false;
         const bool offered = m_fPH ? s.device.SupportsPH() : s.device.SupportsTurbidity();
-        if (offered && ConfirmLotLoss(false)) failed = !ReadProtocolFromMeter(reasons);
+        if (offered && ConfirmLotLoss(false)) {
+            const std::optional<MeterResult> read = ReadProtocolFromMeter();
+            failed = !read || !read->ok;
+            said = read && !read->ok;  // the reading's box has said why
+        }
         // After a failed reading the protocol still held is shown, as after a failed Open.
         if (!ShowHeld()) failed = true;
-        if (failed) {
-            reasons.insert(reasons.begin(), ResText(1221));
-            s.reporter.Error(JoinLines(reasons));
-        }
+        if (failed && !said) s.reporter.Error(ResText(1221));
     } catch (const std::exception& e) {
         s.reporter.Error(e.what());
     }
@@ -166,25 +166,20 @@ void CalProtocolWindow::SetHourglass(bool on)
         unsetCursor();
 }
 
-bool CalProtocolWindow::ReadProtocolFromMeter(std::vector<std::string>& reasons)
+std::optional<MeterResult> CalProtocolWindow::ReadProtocolFromMeter()
 {
     ProtocolServices& s = m_services;
-    bool read = false;
-    SetHourglass(true);
-    try {
-        const bool extended = !m_fPH && s.device.IsNebo650("");
-        const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait&) {
-            read = s.calProtocol.UpdateFromMeter(m_fPH, extended);
-            // Why it failed goes into the window's one box.
-            reasons = s.link.TakeErrors();
-        }, this);
-        if (!ran) read = false;
-    } catch (...) {
-        SetHourglass(false);
-        throw;
-    }
-    SetHourglass(false);
-    return read;
+    const bool extended = !m_fPH && s.device.IsNebo650("");
+    return m_frame.RunMeterOperation(
+        ResText(1149), [&](frmWait&) { return s.calProtocol.UpdateFromMeter(m_fPH, extended); },
+        [](const MeterResult& r) -> MeterMessage {
+            // A stopped reading failed as well: the window has no protocol from the meter.
+            if (r.ok) return {};
+            std::vector<std::string> lines = r.reasons;
+            lines.insert(lines.begin(), ResText(1221));
+            return {MsgKind::Error, JoinLines(lines)};
+        },
+        this);
 }
 
 void CalProtocolWindow::ClearDisplay()

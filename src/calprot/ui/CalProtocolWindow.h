@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // What the pH and the turbidity protocol window share: the device and calibration lines, the
 // meter reading on load behind the wait window, saving, opening, printing and closing. Each
 // window shows only protocols of its own kind, and only what the held protocol holds: Save and
@@ -13,6 +14,7 @@ class QLabel;
 class QPushButton;
 
 #include "calprot/ui/ProtocolServices.h"
+#include "link/MeterResult.h"
 
 namespace kelvra {
 
@@ -100,7 +102,9 @@ protected:
 private:
     // Reads the meter's protocol of this kind behind the wait window; false (with the link's
     // reasons in `reasons`) when no protocol came.
-    bool ReadProtocolFromMeter(std::vector<std::string>& reasons);
+    // Reads the meter's protocol behind the wait window; says in one box why it failed. Nothing
+    // while another meter operation runs.
+    std::optional<MeterResult> ReadProtocolFromMeter();
     // Asks, when the held protocol has LOT data not yet saved, whether to save them (Ja, Nein,
     // Abbrechen); false when the user went back (Abbrechen, Escape) or wanted them saved and they
     // were not: the action then does not go on. `leaving`: the window closes, and a No lets the

@@ -282,30 +282,27 @@ void frmDocument::MenuImport()
                                 {now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
                                  now.time().minute(), now.time().second()},
                                 ""};
-        bool imported = false, stopped = false;
         size_t arrived = 0;
-        std::vector<std::string> reasons;
-        m_frame.SetMousePointer(pointer::kHourglass);
-        const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait& wait) {
-            imported = s.importMVal.GetMVals(data.strMVals, [&wait, &arrived](size_t records) {
-                arrived = records;
-                wait.SetProgress(ResFormat(txt::kRecordsReceived, {std::to_string(records)}));
-            });
-            stopped = wait.Cancelled();
-            // Why it failed goes into the same box.
-            reasons = s.link.TakeErrors();
-        }, this);
-        m_frame.SetMousePointer(pointer::kDefault);
-        if (!ran) return;  // another conversation is running; this one never started
-        if (!imported && stopped) {
-            // The user's own stop is no fault: say so, and what arrived until then.
-            reasons.insert(reasons.begin(), {ResText(txt::kImportStopped),
-                                             ResFormat(txt::kImportStoppedRecords, {std::to_string(arrived)})});
-            s.reporter.Warning(JoinLines(reasons));
-        } else if (!imported) {
-            reasons.insert(reasons.begin(), ResText(1036));
-            s.reporter.Error(JoinLines(reasons));
-        }
+        const std::optional<MeterResult> import = m_frame.RunMeterOperation(
+            ResText(1149),
+            [&](frmWait& wait) {
+                return s.importMVal.GetMVals(data.strMVals, [&wait, &arrived](size_t records) {
+                    arrived = records;
+                    wait.SetProgress(ResFormat(txt::kRecordsReceived, {std::to_string(records)}));
+                });
+            },
+            [&arrived](const MeterResult& r) -> MeterMessage {
+                if (r.ok) return {};
+                if (!r.Stopped()) return FailureMessage(r, 1036);
+                // The user's own stop is no fault: say so, and what arrived until then.
+                std::vector<std::string> lines = {ResText(txt::kImportStopped),
+                                                  ResFormat(txt::kImportStoppedRecords, {std::to_string(arrived)})};
+                lines.insert(lines.end(), r.reasons.begin(), r.reasons.end());
+                return {MsgKind::Warning, JoinLines(lines)};
+            },
+            this);
+        if (!import) return;  // another conversation is running; this one never started
+        const bool imported = import->ok;
         SetData(std::move(data));
         // Imported records are a new data set: "Speichern" must not put them over the file this
         // window showed before.
@@ -315,7 +312,6 @@ void frmDocument::MenuImport()
         if (!shown) s.reporter.Error(ResText(1051));
         m_changed = true;
     } catch (const std::exception& e) {
-        m_frame.SetMousePointer(pointer::kDefault);
         m_services.reporter.Error(e.what());
     }
 }

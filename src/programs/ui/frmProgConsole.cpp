@@ -235,8 +235,10 @@ void frmProgConsole::Guard(F&& f)
 
 void frmProgConsole::Open()
 {
-    m_meterRead = ReadMeterPrograms();
-    if (!m_meterRead) m_work.ReportFailure(1150);
+    const std::optional<MeterResult> read =
+        m_work.Run([&] { return m_services.usrDefProg.Update(); }, ProgramMeterWork::Failure::Always, 1150);
+    m_meterRead = read && read->ok;
+    if (!read) m_services.reporter.Error(ResText(1150));  // another operation was running
     if (!FillMeterList()) m_services.reporter.Error(ResText(1150));
     ShowWorkDir();
     if (!FillFileList()) ReportFileListFailure();
@@ -244,12 +246,6 @@ void frmProgConsole::Open()
     timUpdate->start();
 }
 
-bool frmProgConsole::ReadMeterPrograms()
-{
-    bool ok = false;
-    if (!m_work.Run([&] { return ok = m_services.usrDefProg.Update(); })) return false;
-    return ok;
-}
 
 bool frmProgConsole::FillMeterList()
 {
@@ -524,7 +520,6 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
     }
     if (!CheckForMeter(p)) return Copy::Stop;
     if (!EnsureMeterList(false, file)) return Copy::Stop;
-    bool ok = false;
     if (m_services.usrDefProg.AlreadyExistsMeter(p[prog::NO])) {
         const MsgAnswer a =
             m_services.reporter.Question(Question(p[prog::NO], true), all ? MsgButtons::YesNoCancel : MsgButtons::YesNoDefaultNo);
@@ -533,17 +528,13 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return Copy::Stop;
         }
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
-        if (!ok) {
-            m_work.ReportStoreFailure(1106);
-            return Copy::Stop;
-        }
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.Modify(p); },
+                                                             ProgramMeterWork::Failure::Store, 1106, txt::kTransferring);
+        if (!stored || !stored->ok) return Copy::Stop;
     } else {
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
-        if (!ok) {
-            m_work.ReportStoreFailure(1088);
-            return Copy::Stop;
-        }
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.AddNew(p); },
+                                                             ProgramMeterWork::Failure::Store, 1088, txt::kTransferring);
+        if (!stored || !stored->ok) return Copy::Stop;
     }
     return Copy::Done;
 }
@@ -554,12 +545,11 @@ bool frmProgConsole::EnsureMeterList(bool fromMeter, const std::string& key)
     // A stopped or failed transfer left the list out of step with the meter. Whether a number
     // is taken (the overwrite question, a free number) is told only from a list read again.
     // A failure here leaves the meter side as it is: the next action simply reads again.
-    const bool read = ReadMeterPrograms();
+    const std::optional<MeterResult> read = m_work.Run([&] { return m_services.usrDefProg.Update(); },
+                                                       ProgramMeterWork::Failure::UnlessStopped, 1150);
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Key, fromMeter, key);
-    if (read) return true;
-    m_work.ReportReadFailure();
-    return false;
+    return read && read->ok;
 }
 
 void frmProgConsole::CopyToMeter()
@@ -603,9 +593,9 @@ void frmProgConsole::DeleteMeter()
     if (row < 0) return;
     const std::string no = lstProgsMeter->item(row)->text().toStdString();
     if (!confirm(ResText(1096) + "\r\n(" + ResText(1076) + " " + no + ")")) return;
-    bool ok = false;
-    if (!m_work.Run([&] { return ok = m_services.usrDefProg.Delete(no); }, txt::kTransferring)) return;
-    if (!ok) m_work.ReportDeleteFailure(1097);
+    if (!m_work.Run([&] { return m_services.usrDefProg.Delete(no); }, ProgramMeterWork::Failure::Delete, 1097,
+                    txt::kTransferring))
+        return;
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, true);
 }
@@ -614,9 +604,9 @@ void frmProgConsole::DeleteAllMeter()
 {
     if (!lstProgsMeter->count()) return;
     if (!confirm(ResText(1099))) return;
-    bool ok = false;
-    if (!m_work.Run([&] { return ok = m_services.usrDefProg.DeleteAll(); }, txt::kTransferring)) return;
-    if (!ok) m_work.ReportFailure(1100);
+    if (!m_work.Run([&] { return m_services.usrDefProg.DeleteAll(); }, ProgramMeterWork::Failure::Always, 1100,
+                    txt::kTransferring))
+        return;
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, false);
 }

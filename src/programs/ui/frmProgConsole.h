@@ -90,7 +90,6 @@ public:
 
 private:
     enum class Select { Default, Key };
-    bool ReadMeterPrograms();
     // Reads the meter's list again when it lost step with the meter (then selecting `key`);
     // false, with 1150, when that failed.
     bool EnsureMeterList(bool fromMeter, const std::string& key);

@@ -432,35 +432,29 @@ void frmProgEdit::SaveDevice()
     UserProgram p;
     if (!CollectChecked(p)) return;
     const std::string& no = p[prog::NO];
-    bool ok = false;
     if (!m_services.usrDefProg.CacheFollowsMeter()) {
         // After a stopped or failed transfer: whether the number is taken is asked of a list
         // read again, so that an existing program is never stored as a new one unasked.
-        bool read = false;
-        if (!m_work.Run([&] { return read = m_services.usrDefProg.Update(); })) return;
-        if (!read) {
-            m_work.ReportReadFailure();
-            return;
-        }
+        const std::optional<MeterResult> read = m_work.Run([&] { return m_services.usrDefProg.Update(); },
+                                                           ProgramMeterWork::Failure::UnlessStopped, 1150);
+        if (!read || !read->ok) return;
     }
     if (m_services.usrDefProg.AlreadyExistsMeter(no)) {
         const std::string q = (m_new ? ResText(1146) + "\r\n" : std::string()) + ResText(1105) + "\r\n(" +
                               ResText(1076) + " " + no + ")";
         // No keeps what the user typed.
         if (m_services.reporter.Question(q, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes) return;
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.Modify(p); },
+                                                             ProgramMeterWork::Failure::Store, 1106, txt::kTransferring);
+        if (!stored) return;
         m_console.RequestSelProgram(no, "", true);
-        if (!ok) {
-            m_work.ReportStoreFailure(1106);
-            return;
-        }
+        if (!stored->ok) return;
     } else {
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.AddNew(p); },
+                                                             ProgramMeterWork::Failure::Store, 1088, txt::kTransferring);
+        if (!stored) return;
         m_console.RequestSelProgram(no, "", true);
-        if (!ok) {
-            m_work.ReportStoreFailure(1088);
-            return;
-        }
+        if (!stored->ok) return;
     }
     m_services.reporter.Information(ResText(1160));
     // The fields show what the meter keeps under the number.

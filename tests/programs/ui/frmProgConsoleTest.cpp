@@ -320,7 +320,11 @@ private slots:
             if (!wasNew) return;
             UserProgram saved = SampleProgram("903");
             bool ok = false;
-            p.main.RunMeterOperation("", [&](frmWait&) { ok = ForPrograms(p.main.GetServices()).usrDefProg.AddNew(saved); });
+            p.main.RunMeterOperation("", [&](frmWait&) {
+                MeterResult stored = p.main.GetServices().usrDefProg.AddNew(saved);
+                ok = stored.ok;
+                return stored;
+            });
             QVERIFY2(ok, p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
             console.RequestSelProgram("903", "", true);
         };
