@@ -14,6 +14,9 @@ packages=(
   # The Debian package: dpkg-shlibdeps and file find its library dependencies, rsvg-convert
   # renders the menu icons, and the desktop entry and metainfo are checked by the test.
   dpkg-dev file librsvg2-bin desktop-file-utils appstream
+  # The measurement archive: Qt's SQLite and PostgreSQL drivers; the archive's tests start a
+  # throwaway PostgreSQL cluster of their own, the benchmarks compare with sqlite3 and psql.
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm

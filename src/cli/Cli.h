@@ -56,5 +56,6 @@ int Programs(const Args& args);
 int Show(const Args& args);
 int Print(const Args& args);
 int Ports(const Args& args);
+int Archive(const Args& args);
 
 }  // namespace kelvra::cli

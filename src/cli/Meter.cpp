@@ -278,6 +278,9 @@ int Import(const Args& given)
     std::string_view line;
     while (reader.NextLine(line)) ++records;
     std::cerr << records << " " << ResText(1068) << " gespeichert: " << out << std::endl;
+    // The file is written whatever the archive makes of the records; a warning does not fail it.
+    const ArchiveNotice notice = s.ArchiveImport(data);
+    if (!notice.text.empty()) std::cerr << PlainLineEnds(notice.text) << std::endl;
     return 0;
 }
 

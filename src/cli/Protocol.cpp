@@ -89,6 +89,8 @@ int Read(Args args)
     }
     std::cerr << ResFormat(txt::kProtocolSaved, {path}) << std::endl;
     std::cout << path << "\n";
+    const ArchiveNotice notice = s.ArchiveProtocol(protocol.Protocol());
+    if (!notice.text.empty()) std::cerr << PlainLineEnds(notice.text) << std::endl;
     return 0;
 }
 

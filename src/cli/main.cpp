@@ -140,6 +140,11 @@ const std::vector<Command>& Commands()
          "delete NO; delete --all; backup DIR; restore DIR; each after a search, or with --port N --baud RATE",
          cli::Programs},
         {"program", "program show FILE [--json]", "a program file's 35 elements, named", cli::ProgramShow},
+        {"archive", "archive info|add|query|export|protocols|audit|check ...",
+         "the measurement archive: info [--json]; add FILE... (data and protocol files); query [--meter SERIAL] "
+         "[--program NO] [--citation TEXT] [--id SAMPLE] [--from DATE] [--to DATE] [--valid] [--csv | --json]; "
+         "export OUT.xls|OUT.csv with the same filters; protocols [--json]; audit [--user NAME] [--action ACTION] "
+         "[--from DATE] [--to DATE] [--json]; check", cli::Archive},
         {"calc", "calc X1,Y1 X2,Y2 ... [--json]",
          "the calibration line of 3 to 10 pairs (concentration, absorbance) and its figures, as the editor shows them",
          cli::Calc},

@@ -331,6 +331,25 @@ constexpr Entry kEntries[] = {
     {2401, "Ob das Messgerät das Programm trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
     {2402, "Die Programmliste des Messgeräts enthält einen Eintrag, der keine Programmnummer ist."},
     {2403, "%1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt; seine Programme konnten danach nicht gelesen werden."},
+    // The measurement archive.
+    {2500, "%1 neue Datensätze archiviert, %2 bereits im Archiv."},
+    {2501, "Die Daten wurden nicht archiviert: %1"},
+    {2502, "Mit „Datei › In Archiv übernehmen“ oder „kelvra-cli archive add“ lassen sie sich später übernehmen."},
+    {2503, "Das Archiv ist mit einer neueren Programmversion angelegt (Schema %1, dieses Programm kennt bis %2); es wird nicht verändert."},
+    {2504, "Die Archivdatenbank ist nicht erreichbar."},
+    {2505, "Die Archivdatei %1 ist beschädigt (%2); sie wird nicht verändert."},
+    {2506, "%1 Datensätze, davon %2 neu"},
+    {2507, "Es liegt kein gültiges Kalibrierprotokoll vor."},
+    {2508, "%1 Einträge verweisen auf nichts."},
+    {2509, "%1 Importe zählen andere neue Datensätze, als das Archiv von ihnen hält."},
+    {2510, "In Archiv übernehmen..."},
+    {2511, "Das Kalibrierprotokoll wurde nicht archiviert: %1"},
+    {2512, "%1: keine Mess- oder Protokolldatei."},
+    {2513, "%1 Dateien übernommen: %2 neue Datensätze archiviert, %3 bereits im Archiv; %4 Protokolle neu, %5 bereits im Archiv."},
+    {2514, "%1 Dateien konnten nicht übernommen werden."},
+    {2515, "Die Archivdatei %1 kann nicht angelegt werden: %2"},
+    {2516, "Die Archivdatenbank %1 ist nicht erreichbar: %2"},
+    {2517, "Der Protokolleintrag konnte nicht geschrieben werden: %1"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

@@ -111,6 +111,24 @@ constexpr int kCalAllXEqual = 2301;
 constexpr int kCalTooFewPairs = 2302;
 constexpr int kCalZeroSlope = 2303;
 constexpr int kCalPairIncomplete = 2304;  // %1 the pair's number (from 1)
+constexpr int kArchiveAdded = 2500;          // %1 new records, %2 records already held
+constexpr int kArchiveNotArchived = 2501;    // %1 the reason
+constexpr int kArchiveAddLater = 2502;
+constexpr int kArchiveSchemaNewer = 2503;    // %1 the archive's schema, %2 the newest known
+constexpr int kArchiveNoConnection = 2504;
+constexpr int kArchiveDamaged = 2505;        // %1 the file, %2 the engine's words
+constexpr int kArchiveAuditRecords = 2506;   // %1 records, %2 new ones
+constexpr int kArchiveNoProtocol = 2507;
+constexpr int kArchiveCheckOrphans = 2508;   // %1 count
+constexpr int kArchiveCheckImportCounts = 2509;  // %1 count
+constexpr int kArchiveMenuAdd = 2510;
+constexpr int kArchiveProtocolNotArchived = 2511;  // %1 the reason
+constexpr int kArchiveNotAFile = 2512;       // %1 the file
+constexpr int kArchiveAddSummary = 2513;     // %1 files, %2 new records, %3 held, %4 new protocols, %5 held
+constexpr int kArchiveAddFailures = 2514;    // %1 files
+constexpr int kArchiveCannotCreate = 2515;   // %1 the file, %2 the reason
+constexpr int kArchiveUnreachable = 2516;    // %1 the location, %2 the reason
+constexpr int kArchiveAuditFailed = 2517;    // %1 the reason
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
