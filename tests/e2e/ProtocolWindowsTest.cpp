@@ -81,7 +81,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--ph-points", "2", "--fault", "U.586=delay:300"});
         QVERIFY(sim.Ok());
         Program p(sim);
-        QVERIFY(p.main.mnuCalProtPH->isEnabled());
+        QVERIFY(test::MenuItem(p.main, "mnuCalProtPH")->isEnabled());
         const QString saved = p.t.Path("ph-protokoll.csv");
         const QString pdf = p.t.Path("printout.pdf");
         WaitWatch watch(&p.main);
@@ -89,23 +89,23 @@ private slots:
         bool closed = false;
         test::WhenActive<frmCalProtocolPH>([&](frmCalProtocolPH* w) {
             QCOMPARE(w->parentWidget(), &p.main);
-            shown = {w->lblMeterValue->text(), w->lblSerNoValue->text(), w->lblUserValue->text(),
-                     w->lblSlopeValue->text(), w->lblBufNo[1]->text(), w->lblBufTemp[1]->text(),
-                     w->lblBufNo[2]->text()};
+            shown = {test::Child<QLabel>(*w, "lblMeterValue")->text(), test::Child<QLabel>(*w, "lblSerNoValue")->text(), test::Child<QLabel>(*w, "lblUserValue")->text(),
+                     test::Child<QLabel>(*w, "lblSlopeValue")->text(), test::Child<QLabel>(*w, "lblBufNo2")->text(), test::Child<QLabel>(*w, "lblBufTemp2")->text(),
+                     test::Child<QLabel>(*w, "lblBufNo3")->text()};
             test::AnswerFileDialogs({saved});
-            Click(w->cmdSaveAsFile);
-            w->lblMeterValue->clear();  // what shows after Open comes from the file
+            Click(test::Child<QPushButton>(*w, "cmdSaveAsFile"));
+            test::Child<QLabel>(*w, "lblMeterValue")->clear();  // what shows after Open comes from the file
             test::AnswerFileDialogs({saved});
-            Click(w->cmdReadFile);
-            reopened = {w->lblMeterValue->text(), w->lblSerNoValue->text(), w->lblUserValue->text(),
-                        w->lblSlopeValue->text(), w->lblBufNo[1]->text(), w->lblBufTemp[1]->text(),
-                        w->lblBufNo[2]->text()};
+            Click(test::Child<QPushButton>(*w, "cmdReadFile"));
+            reopened = {test::Child<QLabel>(*w, "lblMeterValue")->text(), test::Child<QLabel>(*w, "lblSerNoValue")->text(), test::Child<QLabel>(*w, "lblUserValue")->text(),
+                        test::Child<QLabel>(*w, "lblSlopeValue")->text(), test::Child<QLabel>(*w, "lblBufNo2")->text(), test::Child<QLabel>(*w, "lblBufTemp2")->text(),
+                        test::Child<QLabel>(*w, "lblBufNo3")->text()};
             p.t.reporter.answers = {MsgAnswer::Yes};
-            Click(w->cmdPrint);
-            Click(w->cmdCancel);
+            Click(test::Child<QPushButton>(*w, "cmdPrint"));
+            Click(test::Child<QPushButton>(*w, "cmdCancel"));
             closed = !w->isVisible();
         });
-        p.main.mnuCalProtPH->trigger();
+        test::MenuItem(p.main, "mnuCalProtPH")->trigger();
         QVERIFY(closed);
         QCOMPARE(watch.text, QString("Daten werden geladen..."));
         QVERIFY(watch.modal);
@@ -136,36 +136,36 @@ private slots:
         MeterSim sim({"--profile", "nebo650", "--log", log, "--fault", "U.587=delay:300"});
         QVERIFY(sim.Ok());
         Program p(sim);
-        QVERIFY(p.main.mnuCalProtTurb->isEnabled());
+        QVERIFY(test::MenuItem(p.main, "mnuCalProtTurb")->isEnabled());
         const QString saved = p.t.Path("turb-protokoll.csv");
         const QString pdf = p.t.Path("printout.pdf");
         WaitWatch watch(&p.main);
         QStringList standards, afterEdit, reopened;
         bool closed = false;
         test::WhenActive<frmCalProtocolTurb>([&](frmCalProtocolTurb* w) {
-            for (QLabel* l : w->lblStdRow) standards << l->text();
+            for (int k = 0; k < 5; ++k) standards << test::Child<QLabel>(*w, test::StdRow("lbl", k))->text();
             test::WhenActive<frmCalProtEdit>([](frmCalProtEdit* editor) {
-                QTest::keyClicks(editor->txtLOTTotal, "SET-1");
-                QTest::keyClicks(editor->txtManufacturer, "Hersteller AG");
-                QTest::keyClicks(editor->txtStdRow[0], "L1");
-                QTest::keyClicks(editor->txtStdRow[4], "L5");
-                Click(editor->cmdAccept);
+                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtLOTTotal"), "SET-1");
+                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtManufacturer"), "Hersteller AG");
+                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtStdLow"), "L1");
+                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtStd5"), "L5");
+                Click(test::Child<QPushButton>(*editor, "cmdAccept"));
             });
-            Click(w->cmdEditLOT);
-            afterEdit = {w->lblLOTTotalValue->text(), w->lblManufacturerValue->text(), w->lblStdRowValue[0]->text(),
-                         w->lblStdRowValue[4]->text(), w->lblStdRowStatus[4]->text()};
+            Click(test::Child<QPushButton>(*w, "cmdEditLOT"));
+            afterEdit = {test::Child<QLabel>(*w, "lblLOTTotalValue")->text(), test::Child<QLabel>(*w, "lblManufacturerValue")->text(), test::Child<QLabel>(*w, "lblStdLowValue")->text(),
+                         test::Child<QLabel>(*w, "lblStd5Value")->text(), test::Child<QLabel>(*w, "lblStd5Status")->text()};
             test::AnswerFileDialogs({saved});
-            Click(w->cmdSaveAsFile);
+            Click(test::Child<QPushButton>(*w, "cmdSaveAsFile"));
             test::AnswerFileDialogs({saved});
-            Click(w->cmdReadFile);
-            reopened = {w->lblLOTTotalValue->text(), w->lblManufacturerValue->text(), w->lblStdRowValue[0]->text(),
-                        w->lblStdRowValue[4]->text(), w->lblStdRowStatus[4]->text()};
+            Click(test::Child<QPushButton>(*w, "cmdReadFile"));
+            reopened = {test::Child<QLabel>(*w, "lblLOTTotalValue")->text(), test::Child<QLabel>(*w, "lblManufacturerValue")->text(), test::Child<QLabel>(*w, "lblStdLowValue")->text(),
+                        test::Child<QLabel>(*w, "lblStd5Value")->text(), test::Child<QLabel>(*w, "lblStd5Status")->text()};
             p.t.reporter.answers = {MsgAnswer::Yes};
-            Click(w->cmdPrint);
-            Click(w->cmdCancel);
+            Click(test::Child<QPushButton>(*w, "cmdPrint"));
+            Click(test::Child<QPushButton>(*w, "cmdCancel"));
             closed = !w->isVisible();
         });
-        p.main.mnuCalProtTurb->trigger();
+        test::MenuItem(p.main, "mnuCalProtTurb")->trigger();
         QVERIFY(closed);
         QCOMPARE(watch.text, QString("Daten werden geladen..."));
         QVERIFY(watch.modal);
