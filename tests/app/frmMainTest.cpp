@@ -105,11 +105,11 @@ private slots:
         QCOMPARE(tips, QStringList({"Neu", "Öffnen", "Speichern", "Drucken", "Datensätze importieren",
                                     "als .xls exportieren", "Benutzerdefinierte Programme"}));
         QStringList panelTips;
-        for (int i = 1; i <= 7; ++i) panelTips << test::Child<QLabel>(main, QString("sbPanel%1").arg(i))->toolTip();
+        for (int i = 1; i <= 7; ++i) panelTips << test::Label(main, QString("sbPanel%1").arg(i))->toolTip();
         QCOMPARE(panelTips, QStringList({"Schnittstelle", "Baudrate", "Messgerät", "Seriennummer", "Benutzer", "", ""}));
-        QCOMPARE(test::Child<QLabel>(main, "sbPanel1")->text(), QString("offline"));
-        QVERIFY(!test::Child<QLabel>(main, "sbPanel6")->text().isEmpty());
-        QVERIFY(!test::Child<QLabel>(main, "sbPanel7")->text().isEmpty());
+        QCOMPARE(test::Label(main, "sbPanel1")->text(), QString("offline"));
+        QVERIFY(!test::Label(main, "sbPanel6")->text().isEmpty());
+        QVERIFY(!test::Label(main, "sbPanel7")->text().isEmpty());
     }
 
     void oneDocumentAtATimeAndTheButtonsFollow()
@@ -262,7 +262,7 @@ private slots:
             modal = c->isModal() && HelpContextOf(c) == 20000;
             auto* files = test::Child<QListWidget>(*c, "lstProgsPC");
             seen = files->count() ? files->item(0)->text() : QString();
-            QTest::mouseClick(test::Child<QPushButton>(*c, "cmdCancel"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(*c, "cmdCancel"), Qt::LeftButton);
         });
         main.MenuProgsUserDef();  // returns once the console is closed
         QVERIFY(modal);
@@ -281,7 +281,7 @@ private slots:
         for (const auto& c : cases) {
             AnswerInputBox(c.answer);
             test::MenuItem(main, "mnuChangeUser")->trigger();
-            QCOMPARE(test::Child<QLabel>(main, "sbPanel5")->text(), c.shown);
+            QCOMPARE(test::Label(main, "sbPanel5")->text(), c.shown);
         }
         QCOMPARE(QString::fromStdString(main.GetServices().login.UserName()), QString("a.b"));
     }
@@ -302,7 +302,7 @@ private slots:
         });
         test::MenuItem(main, "mnuChangeUser")->trigger();
         QCOMPARE(inTheBox, QString("Labor-Schulze-M"));
-        QCOMPARE(test::Child<QLabel>(main, "sbPanel5")->text(), inTheBox);
+        QCOMPARE(test::Label(main, "sbPanel5")->text(), inTheBox);
     }
 };
 

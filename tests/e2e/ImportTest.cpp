@@ -65,9 +65,9 @@ private slots:
         QCOMPARE(doc->Model()->columnCount(), 14);
         QCOMPARE(doc->Model()->Text(0, 0), QString("1"));
         QCOMPARE(doc->Model()->Text(999, 0), QString("1000"));
-        QCOMPARE(test::Child<QLabel>(*doc, "lblMeterValue")->text(), QString("Quantilux pH"));
-        QCOMPARE(test::Child<QLabel>(*doc, "lblSerNoValue")->text(), QString("QP2403151"));
-        QCOMPARE(test::Child<QLabel>(*doc, "lblUserValue")->text(), QString("Meier"));
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Quantilux pH"));
+        QCOMPARE(test::Label(*doc, "lblSerNoValue")->text(), QString("QP2403151"));
+        QCOMPARE(test::Label(*doc, "lblUserValue")->text(), QString("Meier"));
         QVERIFY(doc->Changed());
         QVERIFY(doc->MVals().rfind("\r\n", 0) == 0);
         QVERIFY(doc->MVals().size() > 1000 * 20);
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(doc->Model()->columnCount(), 10);
         QCOMPARE(doc->Model()->rowCount(), 1);
         QCOMPARE(doc->Model()->Text(0, 0), QString());
-        QCOMPARE(test::Child<QLabel>(*doc, "lblMeterValue")->text(), QString("Nebo 650 IR"));
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 650 IR"));
     }
 
     void aRefusedTransferShowsAnEmptyGridAndNoMessage()

@@ -89,20 +89,18 @@ private slots:
         bool closed = false;
         test::WhenActive<frmCalProtocolPH>([&](frmCalProtocolPH* w) {
             QCOMPARE(w->parentWidget(), &p.main);
-            shown = {test::Child<QLabel>(*w, "lblMeterValue")->text(), test::Child<QLabel>(*w, "lblSerNoValue")->text(), test::Child<QLabel>(*w, "lblUserValue")->text(),
-                     test::Child<QLabel>(*w, "lblSlopeValue")->text(), test::Child<QLabel>(*w, "lblBufNo2")->text(), test::Child<QLabel>(*w, "lblBufTemp2")->text(),
-                     test::Child<QLabel>(*w, "lblBufNo3")->text()};
+            shown = test::LabelTexts(*w, {"lblMeterValue", "lblSerNoValue", "lblUserValue", "lblSlopeValue", "lblBufNo2",
+                                          "lblBufTemp2", "lblBufNo3"});
             test::AnswerFileDialogs({saved});
-            Click(test::Child<QPushButton>(*w, "cmdSaveAsFile"));
-            test::Child<QLabel>(*w, "lblMeterValue")->clear();  // what shows after Open comes from the file
+            Click(test::Button(*w, "cmdSaveAsFile"));
+            test::Label(*w, "lblMeterValue")->clear();  // what shows after Open comes from the file
             test::AnswerFileDialogs({saved});
-            Click(test::Child<QPushButton>(*w, "cmdReadFile"));
-            reopened = {test::Child<QLabel>(*w, "lblMeterValue")->text(), test::Child<QLabel>(*w, "lblSerNoValue")->text(), test::Child<QLabel>(*w, "lblUserValue")->text(),
-                        test::Child<QLabel>(*w, "lblSlopeValue")->text(), test::Child<QLabel>(*w, "lblBufNo2")->text(), test::Child<QLabel>(*w, "lblBufTemp2")->text(),
-                        test::Child<QLabel>(*w, "lblBufNo3")->text()};
+            Click(test::Button(*w, "cmdReadFile"));
+            reopened = test::LabelTexts(*w, {"lblMeterValue", "lblSerNoValue", "lblUserValue", "lblSlopeValue", "lblBufNo2",
+                                             "lblBufTemp2", "lblBufNo3"});
             p.t.reporter.answers = {MsgAnswer::Yes};
-            Click(test::Child<QPushButton>(*w, "cmdPrint"));
-            Click(test::Child<QPushButton>(*w, "cmdCancel"));
+            Click(test::Button(*w, "cmdPrint"));
+            Click(test::Button(*w, "cmdCancel"));
             closed = !w->isVisible();
         });
         test::MenuItem(p.main, "mnuCalProtPH")->trigger();
@@ -143,26 +141,26 @@ private slots:
         QStringList standards, afterEdit, reopened;
         bool closed = false;
         test::WhenActive<frmCalProtocolTurb>([&](frmCalProtocolTurb* w) {
-            for (int k = 0; k < 5; ++k) standards << test::Child<QLabel>(*w, test::StdRow("lbl", k))->text();
+            for (int k = 0; k < 5; ++k) standards << test::Label(*w, test::StdRow("lbl", k))->text();
             test::WhenActive<frmCalProtEdit>([](frmCalProtEdit* editor) {
-                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtLOTTotal"), "SET-1");
-                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtManufacturer"), "Hersteller AG");
-                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtStdLow"), "L1");
-                QTest::keyClicks(test::Child<QLineEdit>(*editor, "txtStd5"), "L5");
-                Click(test::Child<QPushButton>(*editor, "cmdAccept"));
+                QTest::keyClicks(test::Field(*editor, "txtLOTTotal"), "SET-1");
+                QTest::keyClicks(test::Field(*editor, "txtManufacturer"), "Hersteller AG");
+                QTest::keyClicks(test::Field(*editor, "txtStdLow"), "L1");
+                QTest::keyClicks(test::Field(*editor, "txtStd5"), "L5");
+                Click(test::Button(*editor, "cmdAccept"));
             });
-            Click(test::Child<QPushButton>(*w, "cmdEditLOT"));
-            afterEdit = {test::Child<QLabel>(*w, "lblLOTTotalValue")->text(), test::Child<QLabel>(*w, "lblManufacturerValue")->text(), test::Child<QLabel>(*w, "lblStdLowValue")->text(),
-                         test::Child<QLabel>(*w, "lblStd5Value")->text(), test::Child<QLabel>(*w, "lblStd5Status")->text()};
+            Click(test::Button(*w, "cmdEditLOT"));
+            afterEdit = test::LabelTexts(*w, {"lblLOTTotalValue", "lblManufacturerValue", "lblStdLowValue", "lblStd5Value",
+                                              "lblStd5Status"});
             test::AnswerFileDialogs({saved});
-            Click(test::Child<QPushButton>(*w, "cmdSaveAsFile"));
+            Click(test::Button(*w, "cmdSaveAsFile"));
             test::AnswerFileDialogs({saved});
-            Click(test::Child<QPushButton>(*w, "cmdReadFile"));
-            reopened = {test::Child<QLabel>(*w, "lblLOTTotalValue")->text(), test::Child<QLabel>(*w, "lblManufacturerValue")->text(), test::Child<QLabel>(*w, "lblStdLowValue")->text(),
-                        test::Child<QLabel>(*w, "lblStd5Value")->text(), test::Child<QLabel>(*w, "lblStd5Status")->text()};
+            Click(test::Button(*w, "cmdReadFile"));
+            reopened = test::LabelTexts(*w, {"lblLOTTotalValue", "lblManufacturerValue", "lblStdLowValue", "lblStd5Value",
+                                             "lblStd5Status"});
             p.t.reporter.answers = {MsgAnswer::Yes};
-            Click(test::Child<QPushButton>(*w, "cmdPrint"));
-            Click(test::Child<QPushButton>(*w, "cmdCancel"));
+            Click(test::Button(*w, "cmdPrint"));
+            Click(test::Button(*w, "cmdCancel"));
             closed = !w->isVisible();
         });
         test::MenuItem(p.main, "mnuCalProtTurb")->trigger();

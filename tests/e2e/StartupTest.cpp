@@ -33,9 +33,9 @@ void Login(const QString& name, bool searchDevice, bool ok = true)
     QTimer::singleShot(0, [=] {
         auto* login = qobject_cast<frmLogin*>(QApplication::activeModalWidget());
         QVERIFY(login);
-        QTest::keyClicks(test::Child<QLineEdit>(*login, "txtUserName"), name);
-        QTest::mouseClick(searchDevice ? test::Child<QRadioButton>(*login, "optSearchDevice") : test::Child<QRadioButton>(*login, "optWorkOffline"), Qt::LeftButton);
-        QTest::mouseClick(ok ? test::Child<QPushButton>(*login, "cmdOK") : test::Child<QPushButton>(*login, "cmdCancel"), Qt::LeftButton);
+        QTest::keyClicks(test::Field(*login, "txtUserName"), name);
+        QTest::mouseClick(test::Child<QRadioButton>(*login, searchDevice ? "optSearchDevice" : "optWorkOffline"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(*login, ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
     });
 }
 
@@ -47,7 +47,7 @@ QString Settings(const QString& device, bool onlyNebo650 = false)
 QStringList Panels(const frmMain& main)
 {
     QStringList texts;
-    for (int i = 0; i < 5; ++i) texts << test::Child<QLabel>(main, QString("sbPanel%1").arg(i + 1))->text();
+    for (int i = 0; i < 5; ++i) texts << test::Label(main, QString("sbPanel%1").arg(i + 1))->text();
     return texts;
 }
 
@@ -76,7 +76,7 @@ private slots:
             QVERIFY(login);
             atLogin = login->locale();
             QTest::mouseClick(test::Child<QRadioButton>(*login, "optWorkOffline"), Qt::LeftButton);
-            QTest::mouseClick(test::Child<QPushButton>(*login, "cmdOK"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(*login, "cmdOK"), Qt::LeftButton);
         });
         auto main = Main(t.env);
         QVERIFY(main);
@@ -186,7 +186,7 @@ private slots:
         // A second scan would have found the meter in its fifth pass.
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!"));
         QVERIFY(!main->GetServices().device.Online());
-        QCOMPARE(test::Child<QLabel>(*main, "sbPanel1")->text(), QString("offline"));
+        QCOMPARE(test::Label(*main, "sbPanel1")->text(), QString("offline"));
     }
 
     // A user presses Return twice after the login: the wait window of the search has the focus

@@ -3,10 +3,16 @@
 // fails the test where it was asked for, naming what was looked for, and ends the test program
 // (an exception Qt Test does not catch) instead of handing back a null pointer.
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
 #include <QMenu>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace kelvra::test {
@@ -27,6 +33,42 @@ T* Child(const QObject& parent, const QString& name, Qt::FindChildOptions option
                              .arg(parent.objectName(), T::staticMetaObject.className(), name);
     QTest::qFail(qPrintable(what), file, line);
     throw MissingChild(what.toStdString());
+}
+
+// The children of `parent` of type T named `names`, in that order.
+template <class T>
+QList<T*> Children(const QObject& parent, std::initializer_list<const char*> names,
+                   const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    QList<T*> children;
+    for (const char* name : names) children << Child<T>(parent, name, Qt::FindChildrenRecursively, file, line);
+    return children;
+}
+
+// The common kinds by name: a button, a label, a text field.
+inline QPushButton* Button(const QObject& parent, const QString& name, const char* file = __builtin_FILE(),
+                           int line = __builtin_LINE())
+{
+    return Child<QPushButton>(parent, name, Qt::FindChildrenRecursively, file, line);
+}
+inline QLabel* Label(const QObject& parent, const QString& name, const char* file = __builtin_FILE(),
+                     int line = __builtin_LINE())
+{
+    return Child<QLabel>(parent, name, Qt::FindChildrenRecursively, file, line);
+}
+inline QLineEdit* Field(const QObject& parent, const QString& name, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE())
+{
+    return Child<QLineEdit>(parent, name, Qt::FindChildrenRecursively, file, line);
+}
+
+// The texts of the labels `names`, in that order.
+inline QStringList LabelTexts(const QObject& parent, std::initializer_list<const char*> names,
+                              const char* file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    QStringList texts;
+    for (QLabel* label : Children<QLabel>(parent, names, file, line)) texts << label->text();
+    return texts;
 }
 
 // An item of the menus `window` owns itself (the menus of a document inside a main window are

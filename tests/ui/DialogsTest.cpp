@@ -129,15 +129,15 @@ private slots:
         {
             CLogin login;
             frmLogin window(nullptr, login, settings);
-            QCOMPARE(test::Child<QLabel>(window, "lblUserName")->text(), QString("Benutzer:"));
+            QCOMPARE(test::Label(window, "lblUserName")->text(), QString("Benutzer:"));
             QCOMPARE(test::Child<QRadioButton>(window, "optWorkOffline")->text(), QString("offline arbeiten"));
             QVERIFY(test::Child<QRadioButton>(window, "optSearchDevice")->isChecked());
-            QTest::keyClicks(test::Child<QLineEdit>(window, "txtUserName"), "a;b");
-            QCOMPARE(test::Child<QLineEdit>(window, "txtUserName")->text(), QString("a.b"));
-            QTest::keyClicks(test::Child<QLineEdit>(window, "txtUserName"), "cdefghijklmnopqrstuvwxyz");
-            QCOMPARE(test::Child<QLineEdit>(window, "txtUserName")->text().size(), 15);
+            QTest::keyClicks(test::Field(window, "txtUserName"), "a;b");
+            QCOMPARE(test::Field(window, "txtUserName")->text(), QString("a.b"));
+            QTest::keyClicks(test::Field(window, "txtUserName"), "cdefghijklmnopqrstuvwxyz");
+            QCOMPARE(test::Field(window, "txtUserName")->text().size(), 15);
             QTest::mouseClick(test::Child<QRadioButton>(window, "optWorkOffline"), Qt::LeftButton);
-            QTest::mouseClick(test::Child<QPushButton>(window, "cmdOK"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(window, "cmdOK"), Qt::LeftButton);
             QVERIFY(login.Successful());
             QVERIFY(!login.SearchDevice());
             QCOMPARE(QString::fromStdString(login.UserName()), QString("a.bcdefghijklmn"));
@@ -145,15 +145,15 @@ private slots:
         {
             CLogin login;
             frmLogin window(nullptr, login, settings);
-            QTest::mouseClick(test::Child<QPushButton>(window, "cmdOK"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(window, "cmdOK"), Qt::LeftButton);
             QCOMPARE(QString::fromStdString(login.UserName()), QString("---"));
             QVERIFY(login.SearchDevice());
         }
         {
             CLogin login;
             frmLogin window(nullptr, login, settings);
-            QTest::keyClicks(test::Child<QLineEdit>(window, "txtUserName"), "Meier");
-            QTest::mouseClick(test::Child<QPushButton>(window, "cmdCancel"), Qt::LeftButton);
+            QTest::keyClicks(test::Field(window, "txtUserName"), "Meier");
+            QTest::mouseClick(test::Button(window, "cmdCancel"), Qt::LeftButton);
             QVERIFY(!login.Successful());
             QCOMPARE(QString::fromStdString(login.UserName()), QString());
         }
@@ -220,11 +220,11 @@ private slots:
         QVERIFY(confirm.SetText("Wirklich alle Programme löschen?"));
         QVERIFY(test::Child<QRadioButton>(confirm, "optNo")->isChecked());
 
-        WhenModal([&](QWidget*) { QTest::mouseClick(test::Child<QPushButton>(confirm, "cmdOK"), Qt::LeftButton); });
+        WhenModal([&](QWidget*) { QTest::mouseClick(test::Button(confirm, "cmdOK"), Qt::LeftButton); });
         QVERIFY(!confirm.Result());
         WhenModal([&](QWidget*) {
             test::Child<QRadioButton>(confirm, "optYes")->setChecked(true);
-            QTest::mouseClick(test::Child<QPushButton>(confirm, "cmdOK"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(confirm, "cmdOK"), Qt::LeftButton);
         });
         QVERIFY(confirm.Result());
         WhenModal([&](QWidget*) {
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(!confirm.Result());
         WhenModal([&](QWidget*) {
             test::Child<QRadioButton>(confirm, "optYes")->setChecked(true);
-            QTest::mouseClick(test::Child<QPushButton>(confirm, "cmdCancel"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(confirm, "cmdCancel"), Qt::LeftButton);
         });
         QVERIFY(!confirm.Result());
     }
@@ -264,7 +264,7 @@ private slots:
         {
             frmChangeDir chooser(nullptr, settings, t.reporter, work.toStdString());
             QCOMPARE(chooser.windowTitle(), QString("Verzeichnis wählen"));
-            QCOMPARE(test::Child<QPushButton>(chooser, "cmdNewDir")->text(), QString("Neu"));
+            QCOMPARE(test::Button(chooser, "cmdNewDir")->text(), QString("Neu"));
             QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(work));
 
             WhenModal([](QWidget* w) {
@@ -275,7 +275,7 @@ private slots:
                 box->setTextValue("Daten");
                 box->accept();
             });
-            QTest::mouseClick(test::Child<QPushButton>(chooser, "cmdNewDir"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(chooser, "cmdNewDir"), Qt::LeftButton);
             QVERIFY(QFileInfo(work + "/Daten").isDir());
             QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(work + "/Daten"));
 
@@ -286,14 +286,14 @@ private slots:
                 box->setTextValue("Daten");
                 box->accept();
             });
-            QTest::mouseClick(test::Child<QPushButton>(chooser, "cmdNewDir"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(chooser, "cmdNewDir"), Qt::LeftButton);
             QCOMPARE(t.reporter.boxes.size(), size_t(1));
             QCOMPARE(t.reporter.boxes[0].titleId, 1033);
 
             chooser.OpenDirectory(work + "/Daten");
-            WhenModal([&](QWidget*) { QTest::mouseClick(test::Child<QPushButton>(chooser, "cmdOK"), Qt::LeftButton); });
+            WhenModal([&](QWidget*) { QTest::mouseClick(test::Button(chooser, "cmdOK"), Qt::LeftButton); });
             QCOMPARE(QString::fromStdString(chooser.Path()), QDir::toNativeSeparators(QDir::cleanPath(work + "/Daten")));
-            WhenModal([&](QWidget*) { QTest::mouseClick(test::Child<QPushButton>(chooser, "cmdCancel"), Qt::LeftButton); });
+            WhenModal([&](QWidget*) { QTest::mouseClick(test::Button(chooser, "cmdCancel"), Qt::LeftButton); });
             QCOMPARE(QString::fromStdString(chooser.Path()), QString());
         }
         {
@@ -317,14 +317,14 @@ private slots:
             InstallationSettings settings(ini, t.ProgramFolder().toStdString());
             frmAbout about(nullptr, settings);
             QCOMPARE(about.windowTitle(), QString("Info Wasserlabor"));
-            QCOMPARE(test::Child<QLabel>(about, "lblAppTitle")->text(), QString("Wasserlabor"));
-            QCOMPARE(test::Child<QLabel>(about, "lblVersion")->text(), QString("Version %1.%2%3").arg(KELVRA_VERSION_MAJOR).arg(KELVRA_VERSION_MINOR).arg(KELVRA_VERSION_PATCH));
-            QCOMPARE(test::Child<QLabel>(about, "lblDisclaimer")->text(), QString("Ohne Gewähr."));
-            QCOMPARE(test::Child<QLabel>(about, "lblInternet")->text(), QString("Internet:"));
-            QCOMPARE(test::Child<QLabel>(about, "lblMail")->text(), QString("E-mail:"));
-            QCOMPARE(test::Child<QLabel>(about, "lblInternetValue")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+            QCOMPARE(test::Label(about, "lblAppTitle")->text(), QString("Wasserlabor"));
+            QCOMPARE(test::Label(about, "lblVersion")->text(), QString("Version %1.%2%3").arg(KELVRA_VERSION_MAJOR).arg(KELVRA_VERSION_MINOR).arg(KELVRA_VERSION_PATCH));
+            QCOMPARE(test::Label(about, "lblDisclaimer")->text(), QString("Ohne Gewähr."));
+            QCOMPARE(test::Label(about, "lblInternet")->text(), QString("Internet:"));
+            QCOMPARE(test::Label(about, "lblMail")->text(), QString("E-mail:"));
+            QCOMPARE(test::Label(about, "lblInternetValue")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
             about.show();
-            QTest::mouseClick(test::Child<QLabel>(about, "lblInternetValue"), Qt::LeftButton);
+            QTest::mouseClick(test::Label(about, "lblInternetValue"), Qt::LeftButton);
             QCOMPARE(catcher.urls, QList<QUrl>({QUrl("https://labor.example/")}));
         }
         {
@@ -333,11 +333,11 @@ private slots:
             InstallationSettings settings(ini, t.ProgramFolder().toStdString());
             frmAbout about(nullptr, settings);
             QCOMPARE(about.windowTitle(), QString("Info Kelvra"));
-            QCOMPARE(test::Child<QLabel>(about, "lblInternet")->text(), QString());
-            QCOMPARE(test::Child<QLabel>(about, "lblInternetValue")->text(), QString());
-            QCOMPARE(test::Child<QLabel>(about, "lblMail")->text(), QString());
+            QCOMPARE(test::Label(about, "lblInternet")->text(), QString());
+            QCOMPARE(test::Label(about, "lblInternetValue")->text(), QString());
+            QCOMPARE(test::Label(about, "lblMail")->text(), QString());
             about.show();
-            QTest::mouseClick(test::Child<QLabel>(about, "lblInternetValue"), Qt::LeftButton);
+            QTest::mouseClick(test::Label(about, "lblInternetValue"), Qt::LeftButton);
             QCOMPARE(catcher.urls.size(), 1);  // nothing opened
         }
         QDesktopServices::unsetUrlHandler("https");

@@ -23,8 +23,8 @@ struct Editor {
     QList<QLineEdit*> Boxes()
     {
         QList<QLineEdit*> boxes;
-        for (const char* name : {"txtLOTTotal", "txtExpiry", "txtManufacturer"}) boxes << test::Child<QLineEdit>(dialog, name);
-        for (int k = 0; k < 5; ++k) boxes << test::Child<QLineEdit>(dialog, test::StdRow("txt", k));
+        for (const char* name : {"txtLOTTotal", "txtExpiry", "txtManufacturer"}) boxes << test::Field(dialog, name);
+        for (int k = 0; k < 5; ++k) boxes << test::Field(dialog, test::StdRow("txt", k));
         return boxes;
     }
     int VisibleRows()
@@ -32,8 +32,8 @@ struct Editor {
         int rows = 0;
         for (int k = 0; k < 5; ++k) {
             // A caption without its box (or the other way round) counts as no row at all.
-            const bool box = test::Child<QLineEdit>(dialog, test::StdRow("txt", k))->isVisible();
-            if (test::Child<QLabel>(dialog, test::StdRow("lbl", k))->isVisible() != box) return -1;
+            const bool box = test::Field(dialog, test::StdRow("txt", k))->isVisible();
+            if (test::Label(dialog, test::StdRow("lbl", k))->isVisible() != box) return -1;
             rows += box ? 1 : 0;
         }
         return rows;
@@ -55,10 +55,10 @@ private slots:
         Editor e;
         QCOMPARE(e.dialog.windowTitle(), QString("Charge bearb."));
         QCOMPARE(HelpContextOf(&e.dialog), 30020);
-        QCOMPARE(test::Child<QLabel>(e.dialog, "lblLOTTotal")->text(), QString("Set-Charge:"));
-        QCOMPARE(test::Child<QLabel>(e.dialog, "lblStdComment")->text(), QString("Kommentar (z.B. Einzelcharge)"));
-        QCOMPARE(test::Child<QPushButton>(e.dialog, "cmdAccept")->text(), QString("Übernehmen"));
-        QCOMPARE(test::Child<QPushButton>(e.dialog, "cmdCancel")->text(), QString("Abbrechen"));
+        QCOMPARE(test::Label(e.dialog, "lblLOTTotal")->text(), QString("Set-Charge:"));
+        QCOMPARE(test::Label(e.dialog, "lblStdComment")->text(), QString("Kommentar (z.B. Einzelcharge)"));
+        QCOMPARE(test::Button(e.dialog, "cmdAccept")->text(), QString("Übernehmen"));
+        QCOMPARE(test::Button(e.dialog, "cmdCancel")->text(), QString("Abbrechen"));
     }
 
     void showsExactlyTheRowsOfTheStandards_data()
@@ -117,14 +117,14 @@ private slots:
         e.dialog.SetChargeIDStdLow("a;b");  // a file's last field may hold a ";"
         e.dialog.SetNumCalPoints(1);
         e.dialog.show();
-        QCOMPARE(test::Child<QLineEdit>(e.dialog, "txtLOTTotal")->text(), QString::fromStdString(longText));
-        QTest::keyClicks(test::Child<QLineEdit>(e.dialog, "txtLOTTotal"), "X");  // the box is full: nothing typed
+        QCOMPARE(test::Field(e.dialog, "txtLOTTotal")->text(), QString::fromStdString(longText));
+        QTest::keyClicks(test::Field(e.dialog, "txtLOTTotal"), "X");  // the box is full: nothing typed
         QCOMPARE(e.dialog.ChargeIDTotal(), longText);
         QCOMPARE(e.dialog.ChargeIDStdLow(), std::string("a;b"));
-        test::Child<QLineEdit>(e.dialog, "txtLOTTotal")->end(false);
-        QTest::keyClick(test::Child<QLineEdit>(e.dialog, "txtLOTTotal"), Qt::Key_Backspace);
+        test::Field(e.dialog, "txtLOTTotal")->end(false);
+        QTest::keyClick(test::Field(e.dialog, "txtLOTTotal"), Qt::Key_Backspace);
         QCOMPARE(e.dialog.ChargeIDTotal(), longText.substr(0, 15));
-        QTest::keyClicks(test::Child<QLineEdit>(e.dialog, "txtLOTTotal"), "Z");
+        QTest::keyClicks(test::Field(e.dialog, "txtLOTTotal"), "Z");
         QCOMPARE(e.dialog.ChargeIDTotal(), longText.substr(0, 15));
     }
 
@@ -161,22 +161,22 @@ private slots:
             e.reporter.answers.push_back(a == 'J' ? MsgAnswer::Yes : a == 'N' ? MsgAnswer::No : MsgAnswer::Cancel);
         bool stayed = false;
         test::WhenActive<frmCalProtEdit>([&](frmCalProtEdit* d) {
-            QCOMPARE(test::Child<QLabel>(*d, "lblStdMid")->text(), QString("10.0 FNU/NTU"));
-            QCOMPARE(test::Child<QLineEdit>(*d, "txtStdMid")->text(), QString("M"));
+            QCOMPARE(test::Label(*d, "lblStdMid")->text(), QString("10.0 FNU/NTU"));
+            QCOMPARE(test::Field(*d, "txtStdMid")->text(), QString("M"));
             if (typed) {
-                QTest::keyClicks(test::Child<QLineEdit>(*d, "txtExpiry"), "03/2026");
-                QTest::keyClicks(test::Child<QLineEdit>(*d, "txtStdHigh"), "H");
+                QTest::keyClicks(test::Field(*d, "txtExpiry"), "03/2026");
+                QTest::keyClicks(test::Field(*d, "txtStdHigh"), "H");
             }
             auto leave = [&] {
-                if (how == "accept") QTest::mouseClick(test::Child<QPushButton>(*d, "cmdAccept"), Qt::LeftButton);
-                if (how == "cancel") QTest::mouseClick(test::Child<QPushButton>(*d, "cmdCancel"), Qt::LeftButton);
+                if (how == "accept") QTest::mouseClick(test::Button(*d, "cmdAccept"), Qt::LeftButton);
+                if (how == "cancel") QTest::mouseClick(test::Button(*d, "cmdCancel"), Qt::LeftButton);
                 if (how == "close") d->close();
                 if (how == "escape") QTest::keyClick(d, Qt::Key_Escape);
             };
             leave();
             if (answers.size() > 1) {
                 // Abbrechen: still open, with what was typed.
-                stayed = d->isVisible() && test::Child<QLineEdit>(*d, "txtExpiry")->text() == "03/2026";
+                stayed = d->isVisible() && test::Field(*d, "txtExpiry")->text() == "03/2026";
                 leave();
             }
         });

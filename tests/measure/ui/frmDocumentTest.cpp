@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(doc->findChild<QLabel*>("lblSerNo")->text(), QString("Seriennummer:"));
         QCOMPARE(doc->Model()->columnCount(), 9);
         QCOMPARE(doc->Model()->rowCount(), 19);
-        QCOMPARE(test::Child<QLabel>(*doc, "lblMeterValue")->text(), QString());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString());
         QCOMPARE(doc->PCDate(), (DateTime{2000, 1, 1, 0, 0, 0}));
         QVERIFY(!doc->Changed());
         QVERIFY(doc->FilePath().empty());
@@ -82,10 +82,10 @@ private slots:
         auto doc = Open(frame, s, path);
         QVERIFY(t.reporter.boxes.empty());
         QCOMPARE(doc->windowTitle(), QString("nebo.csv"));
-        QCOMPARE(test::Child<QLabel>(*doc, "lblMeterValue")->text(), QString("Nebo 210 IR"));
-        QCOMPARE(test::Child<QLabel>(*doc, "lblSerNoValue")->text(), QString("N21-7"));
-        QCOMPARE(test::Child<QLabel>(*doc, "lblUserValue")->text(), QString("Meier"));
-        QVERIFY(!test::Child<QLabel>(*doc, "lblPCDateValue")->text().isEmpty());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 210 IR"));
+        QCOMPARE(test::Label(*doc, "lblSerNoValue")->text(), QString("N21-7"));
+        QCOMPARE(test::Label(*doc, "lblUserValue")->text(), QString("Meier"));
+        QVERIFY(!test::Label(*doc, "lblPCDateValue")->text().isEmpty());
         // The file has the 10-field header; the meter's name decides: 7 columns.
         QCOMPARE(doc->Model()->columnCount(), 7);
         QCOMPARE(doc->Model()->rowCount(), 3);
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), message);
         QCOMPARE(t.reporter.boxes.back().titleId, 1033);
         QCOMPARE(doc->windowTitle(), QString("Datensätze"));
-        QCOMPARE(test::Child<QLabel>(*doc, "lblMeterValue")->text(), QString());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString());
         QCOMPARE(doc->Model()->Text(0, 0), QString());
         QVERIFY(doc->FilePath().empty());
     }
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(doc->Changed());
         QVERIFY(doc->MVals().empty());
         QVERIFY2(doc->FilePath().empty(), "the window no longer shows the file");
-        QCOMPARE(test::Child<QLabel>(*doc, "lblMeterValue")->text(), QString());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString());
         QCOMPARE(doc->Model()->rowCount(), 3);  // the grid keeps its shape, its texts are gone
         QCOMPARE(doc->Model()->Text(0, 0), QString());
 
@@ -314,7 +314,8 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(down->value(), 0);
         QCOMPARE(right->value(), 0);
-        QVERIFY(test::Child<QTableView>(*doc, "hfgMVals")->rowAt(0) == 0 && test::Child<QTableView>(*doc, "hfgMVals")->columnAt(0) == 0);
+        auto* grid = test::Child<QTableView>(*doc, "hfgMVals");
+        QVERIFY(grid->rowAt(0) == 0 && grid->columnAt(0) == 0);
     }
 
     void resizingHidesAndShowsGridAndLogo()
@@ -329,14 +330,14 @@ private slots:
         auto px = [dpi](double twips) { return qRound(twips * dpi / 1440); };
         doc->resize(px(5000), px(4000));
         QVERIFY(test::Child<QTableView>(*doc, "hfgMVals")->isVisibleTo(doc.get()));
-        QVERIFY(test::Child<QLabel>(*doc, "imgLogo")->isVisibleTo(doc.get()));
-        QCOMPARE(test::Child<QLabel>(*doc, "imgLogo")->x(), doc->width() - px(3250));
+        QVERIFY(test::Label(*doc, "imgLogo")->isVisibleTo(doc.get()));
+        QCOMPARE(test::Label(*doc, "imgLogo")->x(), doc->width() - px(3250));
         doc->resize(px(3000), px(2000));
         QVERIFY(!test::Child<QTableView>(*doc, "hfgMVals")->isVisibleTo(doc.get()));
-        QVERIFY(!test::Child<QLabel>(*doc, "imgLogo")->isVisibleTo(doc.get()));
+        QVERIFY(!test::Label(*doc, "imgLogo")->isVisibleTo(doc.get()));
         doc->resize(px(6000), px(5000));
         QVERIFY(test::Child<QTableView>(*doc, "hfgMVals")->isVisibleTo(doc.get()));
-        QVERIFY(test::Child<QLabel>(*doc, "imgLogo")->isVisibleTo(doc.get()));
+        QVERIFY(test::Label(*doc, "imgLogo")->isVisibleTo(doc.get()));
         QCOMPARE(test::Child<QTableView>(*doc, "hfgMVals")->x(), px(100));
         QCOMPARE(test::Child<QGroupBox>(*doc, "fraHeader")->width(), px(6000 - 200));
     }

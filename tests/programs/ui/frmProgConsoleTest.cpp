@@ -95,28 +95,30 @@ private slots:
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "910"}));
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"905   (PROG 905.csv)"}));
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), 0);
-        QCOMPARE(test::Child<QLineEdit>(c, "txtProgNum")->text(), QString("901"));
-        QVERIFY(test::Child<QLineEdit>(c, "txtProgNum")->isReadOnly());
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("901"));
+        QVERIFY(test::Field(c, "txtProgNum")->isReadOnly());
         QCOMPARE(c.windowTitle(), QString("Benutzerdefinierte Programme"));
-        QCOMPARE(test::Child<QPushButton>(c, "cmdCopyToMeter")->text(), QString("<--- Kopieren"));
+        QCOMPARE(test::Button(c, "cmdCopyToMeter")->text(), QString("<--- Kopieren"));
         // A meter program selected: meter buttons on, the file-side one-program buttons off.
-        QVERIFY(test::Child<QPushButton>(c, "cmdCopyToPC")->isEnabled() && test::Child<QPushButton>(c, "cmdDeleteMeter")->isEnabled() && test::Child<QPushButton>(c, "cmdNewProgram")->isEnabled());
-        QVERIFY(!test::Child<QPushButton>(c, "cmdCopyToMeter")->isEnabled() && !test::Child<QPushButton>(c, "cmdDeletePC")->isEnabled());
-        QVERIFY(test::Child<QPushButton>(c, "cmdCopyToMeterAll")->isEnabled());
+        for (QPushButton* b : test::Children<QPushButton>(c, {"cmdCopyToPC", "cmdDeleteMeter", "cmdNewProgram"}))
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(!test::Button(c, "cmdCopyToMeter")->isEnabled() && !test::Button(c, "cmdDeletePC")->isEnabled());
+        QVERIFY(test::Button(c, "cmdCopyToMeterAll")->isEnabled());
 
         // Choosing the file shows it and leaves the meter list without a selection.
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), -1);
-        QCOMPARE(test::Child<QLineEdit>(c, "txtProgNum")->text(), QString("905"));
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("905"));
         QCOMPARE(test::Child<QComboBox>(c, "cboLambda")->currentText(), QString("517"));
-        QCOMPARE(test::Child<QLineEdit>(c, "txtUserName")->text(), QString("Meier"));
-        QVERIFY(test::Child<QCheckBox>(c, "chkBlankRequired")->isChecked() && !test::Child<QCheckBox>(c, "chkCalLinePossible")->isChecked());
+        QCOMPARE(test::Field(c, "txtUserName")->text(), QString("Meier"));
+        QVERIFY(test::Child<QCheckBox>(c, "chkBlankRequired")->isChecked());
+        QVERIFY(!test::Child<QCheckBox>(c, "chkCalLinePossible")->isChecked());
         std::string no, file;
         bool meter = true;
         QVERIFY(c.GetSelProgram(no, file, meter));
         QCOMPARE(file, std::string("PROG 905.csv"));
         QVERIFY(!meter && no.empty());
-        QVERIFY(test::Child<QPushButton>(c, "cmdCopyToMeter")->isEnabled() && !test::Child<QPushButton>(c, "cmdCopyToPC")->isEnabled());
+        QVERIFY(test::Button(c, "cmdCopyToMeter")->isEnabled() && !test::Button(c, "cmdCopyToPC")->isEnabled());
     }
 
     void copyingFilesToTheMeterAsksBeforeOverwriting()
@@ -132,7 +134,7 @@ private slots:
         // One file whose number the meter has, answered No: nothing is sent, the file stays chosen.
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text,
                  std::string("Programm bereits vorhanden!\r\nVorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
@@ -143,7 +145,7 @@ private slots:
         // All files: 901 answered No again, 905 is new and is stored without a question.
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeterAll"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeterAll"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QVERIFY(p.t.reporter.boxes[0].buttons == MsgButtons::YesNoCancel);
         const QStringList stored = StoreCommands(log);
@@ -154,7 +156,7 @@ private slots:
         // Yes overwrites.
         p.t.reporter.boxes.clear();
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QVERIFY(StoreCommands(log).last().startsWith("U.502#14,901,"));
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
         QFile::remove(log);
@@ -180,7 +182,7 @@ private slots:
             p.t.reporter.boxes.clear();
             test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(row);
             QVERIFY(p.t.reporter.boxes.empty());  // the entry knows its file, "95" included
-            QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeter"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
         }
@@ -204,18 +206,18 @@ private slots:
         };
         c.Open();
         test::Child<QListWidget>(c, "lstProgsMeter")->setCurrentRow(1);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdDeleteMeter"), Qt::LeftButton);  // declined
+        QTest::mouseClick(test::Button(c, "cmdDeleteMeter"), Qt::LeftButton);  // declined
         QCOMPARE(questions, std::vector<std::string>({"Das gewählte Programm wirklich löschen?\r\n(Programm Nr.: 902)"}));
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "910"}));
         answer = true;
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdDeleteMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdDeleteMeter"), Qt::LeftButton);
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "910"}));
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), 0);
-        QCOMPARE(test::Child<QLineEdit>(c, "txtProgNum")->text(), QString("901"));
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdDeleteAllMeter"), Qt::LeftButton);
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("901"));
+        QTest::mouseClick(test::Button(c, "cmdDeleteAllMeter"), Qt::LeftButton);
         QVERIFY(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")).isEmpty());
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);  // the first file when no meter program is left
-        QVERIFY(!test::Child<QPushButton>(c, "cmdDeleteAllMeter")->isEnabled() && !test::Child<QPushButton>(c, "cmdCopyToPCAll")->isEnabled());
+        QVERIFY(!test::Button(c, "cmdDeleteAllMeter")->isEnabled() && !test::Button(c, "cmdCopyToPCAll")->isEnabled());
         QVERIFY(p.t.reporter.boxes.empty());
     }
 
@@ -234,7 +236,7 @@ private slots:
                                                                               : p.t.Path("progs/" + proposals.last().section('/', -1) + ".csv");
         };
         c.Open();
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToPCAll"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToPCAll"), Qt::LeftButton);
         QCOMPARE(proposals, QStringList({p.t.Path("progs/PROG 901"), p.t.Path("progs/PROG 902")}));
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text,
@@ -247,7 +249,7 @@ private slots:
         names = {"x"};
         proposals.clear();
         test::Child<QListWidget>(c, "lstProgsMeter")->setCurrentRow(2);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToPC"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToPC"), Qt::LeftButton);
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"901   (PROG 901.csv)", "910   (PROG 910.csv)"}));
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), 2);
         UserProgram read;
@@ -265,14 +267,14 @@ private slots:
         QVERIFY(c.MeterRead());
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 0);
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);
-        QCOMPARE(test::Child<QLineEdit>(c, "txtProgNum")->text(), QString("905"));
-        QVERIFY(!test::Child<QPushButton>(c, "cmdCopyToMeter")->isEnabled() && !test::Child<QPushButton>(c, "cmdCopyToMeterAll")->isEnabled());
-        QVERIFY(!test::Child<QPushButton>(c, "cmdCopyToPCAll")->isEnabled() && !test::Child<QPushButton>(c, "cmdDeleteMeter")->isEnabled());
-        QVERIFY(test::Child<QPushButton>(c, "cmdDeletePC")->isEnabled());
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("905"));
+        QVERIFY(!test::Button(c, "cmdCopyToMeter")->isEnabled() && !test::Button(c, "cmdCopyToMeterAll")->isEnabled());
+        QVERIFY(!test::Button(c, "cmdCopyToPCAll")->isEnabled() && !test::Button(c, "cmdDeleteMeter")->isEnabled());
+        QVERIFY(test::Button(c, "cmdDeletePC")->isEnabled());
 
         // Deleting a file selects the first one left; the timer's refresh keeps a choice by name.
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(1);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdDeletePC"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdDeletePC"), Qt::LeftButton);
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"905   (PROG 905.csv)"}));
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);
         QFile f(p.t.Path("progs/PROG 900.csv"));
@@ -282,7 +284,7 @@ private slots:
         c.Refresh();
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"900   (PROG 900.csv)", "905   (PROG 905.csv)"}));
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 1);
-        QCOMPARE(test::Child<QLineEdit>(c, "txtProgNum")->text(), QString("905"));
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("905"));
     }
 
     void aSilentMeterLeavesTheMeterSideClosed()
@@ -298,9 +300,9 @@ private slots:
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
         QVERIFY(!c.MeterRead());
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 0);
-        for (QPushButton* b : {test::Child<QPushButton>(c, "cmdNewProgram"), test::Child<QPushButton>(c, "cmdModifyProgram"), test::Child<QPushButton>(c, "cmdCopyToMeter"), test::Child<QPushButton>(c, "cmdCopyToMeterAll")})
+        for (QPushButton* b : test::Children<QPushButton>(c, {"cmdNewProgram", "cmdModifyProgram", "cmdCopyToMeter", "cmdCopyToMeterAll"}))
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(test::Child<QPushButton>(c, "cmdDeletePC")->isEnabled());
+        QVERIFY(test::Button(c, "cmdDeletePC")->isEnabled());
     }
 
     void newProgramOpensTheEditorAndSelectsWhatItSaved()
@@ -325,13 +327,13 @@ private slots:
             console.RequestSelProgram("903", "", true);
         };
         c.Open();
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdNewProgram"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QVERIFY(wasNew);
         QVERIFY(!timerRan);
         QVERIFY(test::Child<QTimer>(c, "timUpdate")->isActive());
         QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "903", "910"}));
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentItem()->text(), QString("903"));
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdModifyProgram"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdModifyProgram"), Qt::LeftButton);
         QCOMPARE(opened, 2);
         QVERIFY(!wasNew);
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentItem()->text(), QString("903"));  // the selection it opened with
@@ -350,7 +352,7 @@ private slots:
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 100);
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->item(99)->text(), QString("999"));
         QVERIFY(p.t.reporter.boxes.empty());
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdNewProgram"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(opened, 0);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Alle Programmplätze belegt!\r\nBitte zuerst ein Programm löschen!"));
@@ -359,12 +361,12 @@ private slots:
         // Deleting one makes room: its number is the one a new program gets.
         test::Child<QListWidget>(c, "lstProgsMeter")->setCurrentRow(5);
         c.confirm = [](const std::string&) { return true; };
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdDeleteMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdDeleteMeter"), Qt::LeftButton);
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 99);
         std::string free;
         QVERIFY(ForPrograms(p.s).usrDefProg.GetFreeProgNumMeter(free));
         QCOMPARE(free, std::string("905"));
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdNewProgram"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(opened, 1);
     }
 
@@ -380,16 +382,16 @@ private slots:
         c.openEditor = [&](frmProgConsole&) { ++opened; };
         c.Open();
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QVERIFY(!ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
         p.t.reporter.boxes.clear();
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdNewProgram"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(opened, 0);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
         // Nothing is locked: the next try reads again.
-        QVERIFY(test::Child<QPushButton>(c, "cmdNewProgram")->isEnabled());
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdNewProgram"), Qt::LeftButton);
+        QVERIFY(test::Button(c, "cmdNewProgram")->isEnabled());
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
         QCOMPARE(opened, 0);
     }
@@ -407,7 +409,7 @@ private slots:
         frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(1);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QVERIFY(!ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 0);
 
@@ -415,7 +417,7 @@ private slots:
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text,
                  std::string("Programm bereits vorhanden!\r\nVorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
@@ -451,11 +453,11 @@ private slots:
             if (c.act == Act::Delete) {
                 QVERIFY2(p.t.reporter.boxes.empty(), c.fault);
                 test::Child<QListWidget>(c2, "lstProgsMeter")->setCurrentRow(1);
-                QTest::mouseClick(test::Child<QPushButton>(c2, "cmdDeleteMeter"), Qt::LeftButton);
+                QTest::mouseClick(test::Button(c2, "cmdDeleteMeter"), Qt::LeftButton);
             } else if (c.act == Act::Copy) {
                 QVERIFY2(p.t.reporter.boxes.empty(), c.fault);
                 test::Child<QListWidget>(c2, "lstProgsPC")->setCurrentRow(0);
-                QTest::mouseClick(test::Child<QPushButton>(c2, "cmdCopyToMeter"), Qt::LeftButton);
+                QTest::mouseClick(test::Button(c2, "cmdCopyToMeter"), Qt::LeftButton);
             }
             QVERIFY2(p.t.reporter.boxes.size() == 1, c.fault);
             const std::string text = p.t.reporter.boxes[0].text;
@@ -477,7 +479,7 @@ private slots:
         frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
-        QTest::mouseClick(test::Child<QPushButton>(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QCOMPARE(StoreCommands(log).filter("U.500#14,905,").size(), 2);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));

@@ -64,8 +64,8 @@ UserProgram IronProgram(const std::string& no)
 void SetPairs(frmProgEdit& e, const std::vector<std::pair<QString, QString>>& pairs)
 {
     for (size_t i = 0; i < prog::kPairs; ++i) {
-        test::Child<QLineEdit>(e, QString("txtValX%1").arg(i))->setText(i < pairs.size() ? pairs[i].first : QString());
-        test::Child<QLineEdit>(e, QString("txtValY%1").arg(i))->setText(i < pairs.size() ? pairs[i].second : QString());
+        test::Field(e, QString("txtValX%1").arg(i))->setText(i < pairs.size() ? pairs[i].first : QString());
+        test::Field(e, QString("txtValY%1").arg(i))->setText(i < pairs.size() ? pairs[i].second : QString());
     }
 }
 
@@ -123,16 +123,16 @@ private slots:
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         e.show();
         QVERIFY(QTest::qWaitForWindowActive(&e));
-        QCOMPARE(QApplication::focusWidget(), test::Child<QLineEdit>(e, "txtProgNum"));  // not on Rücksetzen
-        Retype(test::Child<QLineEdit>(e, "txtModel"), "Fe2");
-        QTest::keyClick(test::Child<QLineEdit>(e, "txtModel"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), test::Field(e, "txtProgNum"));  // not on Rücksetzen
+        Retype(test::Field(e, "txtModel"), "Fe2");
+        QTest::keyClick(test::Field(e, "txtModel"), Qt::Key_Return);
         QTest::keyClick(test::Child<QComboBox>(e, "cboLambda"), Qt::Key_Enter);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtModel")->text(), QString("Fe2"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtFormula")->text(), QString("test"));
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Fe2"));
+        QCOMPARE(test::Field(e, "txtFormula")->text(), QString("test"));
         QVERIFY(e.isVisible());
         // A focused button is still pressed by Return.
-        test::Child<QPushButton>(e, "cmdExtended")->setFocus();
-        QTest::keyClick(test::Child<QPushButton>(e, "cmdExtended"), Qt::Key_Return);
+        test::Button(e, "cmdExtended")->setFocus();
+        QTest::keyClick(test::Button(e, "cmdExtended"), Qt::Key_Return);
         QVERIFY(!test::Child<QWidget>(e, "calSection")->isHidden());
     }
 
@@ -142,22 +142,22 @@ private slots:
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         for (const char* bad : {"95", "9e2", "1000", "899"}) {
             p.t.reporter.boxes.clear();
-            test::Child<QLineEdit>(e, "txtProgNum")->setText(bad);
+            test::Field(e, "txtProgNum")->setText(bad);
             QFocusEvent out(QEvent::FocusOut);
-            QApplication::sendEvent(test::Child<QLineEdit>(e, "txtProgNum"), &out);
+            QApplication::sendEvent(test::Field(e, "txtProgNum"), &out);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             QCOMPARE(p.t.reporter.boxes[0].text, std::string("Bitte eine Nummer zwischen 900 und 999 eingeben!"));
-            QCOMPARE(test::Child<QLineEdit>(e, "txtProgNum")->text(), QString("900"));
+            QCOMPARE(test::Field(e, "txtProgNum")->text(), QString("900"));
         }
         // Saving checks it again (a number loaded from a file never left the field).
-        test::Child<QLineEdit>(e, "txtProgNum")->setText("95");
+        test::Field(e, "txtProgNum")->setText("95");
         p.t.reporter.boxes.clear();
         bool asked = false;
         e.askSaveName = [&](const QString&) {
             asked = true;
             return QString();
         };
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveFile"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         QVERIFY(!asked);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
     }
@@ -166,11 +166,11 @@ private slots:
     {
         Program p("");
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        test::Child<QLineEdit>(e, "txtProgNum")->setText("955");
+        test::Field(e, "txtProgNum")->setText("955");
         e.askSaveName = [&](const QString& proposed) {
             return proposed;  // "PROG 955", no extension
         };
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveFile"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         QVERIFY(p.t.reporter.boxes.empty());
         QVERIFY(QFile::exists(p.t.Path("progs/PROG 955.csv")));
         p.console.Refresh();
@@ -188,51 +188,51 @@ private slots:
         QCOMPARE(test::Child<QListWidget>(p.console, "lstProgsMeter")->currentItem()->text(), QString("901"));
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);  // a change of 901
         QCOMPARE(e.windowTitle(), QString("Programm ändern"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtProgNum")->text(), QString("901"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtUserName")->text(), QString("Meier"));
-        QVERIFY(test::Child<QPushButton>(e, "cmdSaveDevice")->isEnabled());
+        QCOMPARE(test::Field(e, "txtProgNum")->text(), QString("901"));
+        QCOMPARE(test::Field(e, "txtUserName")->text(), QString("Meier"));
+        QVERIFY(test::Button(e, "cmdSaveDevice")->isEnabled());
 
         // An empty FORM and a range value that is not a number are refused before the meter.
-        const QString form = test::Child<QLineEdit>(e, "txtFormula")->text();
-        test::Child<QLineEdit>(e, "txtFormula")->clear();
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
-        test::Child<QLineEdit>(e, "txtFormula")->setText(form);
-        Retype(test::Child<QLineEdit>(e, "txtMRE"), "abc");
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        const QString form = test::Field(e, "txtFormula")->text();
+        test::Field(e, "txtFormula")->clear();
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
+        test::Field(e, "txtFormula")->setText(form);
+        Retype(test::Field(e, "txtMRE"), "abc");
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
         for (const auto& b : p.t.reporter.boxes)
             QCOMPARE(b.text, std::string("Die eingegebenen Daten sind unvollständig!"));
-        Retype(test::Child<QLineEdit>(e, "txtMRE"), "2.0");
+        Retype(test::Field(e, "txtMRE"), "2.0");
 
         // No keeps the edits and sends nothing.
         p.t.reporter.boxes.clear();
-        Retype(test::Child<QLineEdit>(e, "txtModel"), "Neu1");
+        Retype(test::Field(e, "txtModel"), "Neu1");
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Vorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtModel")->text(), QString("Neu1"));
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Neu1"));
         QVERIFY(StoreCommands(log).isEmpty());
 
         // Yes overwrites; the fields come back from the meter.
         p.t.reporter.boxes.clear();
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(StoreCommands(log).size(), 1);
         QVERIFY(StoreCommands(log)[0].startsWith("U.502#14,901,Neu1,"));
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtModel")->text(), QString("Neu1"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtUserName")->text(), QString("Meier"));
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Neu1"));
+        QCOMPARE(test::Field(e, "txtUserName")->text(), QString("Meier"));
 
         // Another number is a new program.
-        Retype(test::Child<QLineEdit>(e, "txtProgNum"), "903");
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        Retype(test::Field(e, "txtProgNum"), "903");
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QVERIFY(StoreCommands(log).last().startsWith("U.500#14,903,Neu1,"));
 
         // After the editor closes, the console selects what it stored.
         p.console.openEditor = [&](frmProgConsole& c) {
             frmProgEdit again(p.frame, ForPrograms(p.s), c);
-            Retype(test::Child<QLineEdit>(again, "txtProgNum"), "904");
-            QTest::mouseClick(test::Child<QPushButton>(again, "cmdSaveDevice"), Qt::LeftButton);
+            Retype(test::Field(again, "txtProgNum"), "904");
+            QTest::mouseClick(test::Button(again, "cmdSaveDevice"), Qt::LeftButton);
         };
         p.console.ModifyProgram();
         QVERIFY(StoreCommands(log).last().startsWith("U.500#14,904,"));
@@ -248,7 +248,7 @@ private slots:
         const QString& log = m.log;
         Program p(m.sim.Device());
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        Retype(test::Child<QLineEdit>(e, "txtProgNum"), "933");
+        Retype(test::Field(e, "txtProgNum"), "933");
         // The user presses Abbrechen in the wait window while the meter is storing.
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
@@ -257,7 +257,7 @@ private slots:
                     QTest::mouseClick(cancel, Qt::LeftButton);
         });
         stop.start(500);
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         stop.stop();
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
@@ -267,7 +267,7 @@ private slots:
         // The list is read again before the next store, which therefore asks.
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QVERIFY(QString::fromStdString(p.t.reporter.boxes[0].text).contains("933"));
         QCOMPARE(StoreCommands(log).filter("933").size(), 1);
@@ -282,8 +282,8 @@ private slots:
             QVERIFY(m.sim.Ok());
             Program p(m.sim.Device());
             frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-            Retype(test::Child<QLineEdit>(e, "txtProgNum"), "933");
-            QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+            Retype(test::Field(e, "txtProgNum"), "933");
+            QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
             QCOMPARE(StoreCommands(m.log).filter("933").size(), 2);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));
@@ -295,8 +295,8 @@ private slots:
             QVERIFY(m.sim.Ok());
             Program p(m.sim.Device());
             frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-            Retype(test::Child<QLineEdit>(e, "txtProgNum"), "933");
-            QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+            Retype(test::Field(e, "txtProgNum"), "933");
+            QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             const QStringList lines = QString::fromStdString(p.t.reporter.boxes[0].text).split("\r\n");
             QVERIFY2(lines.size() >= 3, qPrintable(lines.join('|')));
@@ -309,10 +309,10 @@ private slots:
     {
         Program p("");
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdExtended"), Qt::LeftButton);
-        QVERIFY(!test::Child<QWidget>(e, "calSection")->isHidden() && test::Child<QLineEdit>(e, "txtE0")->isReadOnly());
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
+        QVERIFY(!test::Child<QWidget>(e, "calSection")->isHidden() && test::Field(e, "txtE0")->isReadOnly());
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QVERIFY(p.t.reporter.boxes.empty());
         const QStringList v = Values(e);
         QCOMPARE(v[0], QString("1.800E-03"));
@@ -326,30 +326,30 @@ private slots:
         QCOMPARE(test::Child<CalChart>(e, "picCalLine")->YMaxText(), QString("0.398"));
         QCOMPARE(test::Child<CalChart>(e, "picCalLine")->XTitle(), QString("c [mg/l]"));
         QCOMPARE(test::Child<CalChart>(e, "picCalLine")->YTitle(), QString("Abs"));
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdTransfer"), Qt::LeftButton);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtE0")->text(), QString("0.0018"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtSlope")->text(), QString("0.1992"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("0.0018"));
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.1992"));
         // A pair typed afterwards: the old line cannot be taken over until it is computed again.
-        Retype(test::Child<QLineEdit>(e, "txtValY4"), "0.5");
-        QVERIFY(!test::Child<QPushButton>(e, "cmdTransfer")->isEnabled());
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
-        QVERIFY(test::Child<QPushButton>(e, "cmdTransfer")->isEnabled());
+        Retype(test::Field(e, "txtValY4"), "0.5");
+        QVERIFY(!test::Button(e, "cmdTransfer")->isEnabled());
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
+        QVERIFY(test::Button(e, "cmdTransfer")->isEnabled());
 
         // Pair 4 with X only ends the list: three pairs, pair 5 ignored.
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}, {"3", ""}, {"4", "0.8"}});
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(Values(e)[4], QString("3"));
         QCOMPARE(test::Child<CalChart>(e, "picCalLine")->XMaxText(), QString("2.000"));
 
         // Two pairs: the figures go and the transfer does nothing.
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}});
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Bitte mindestens 3 Wertepaare eingeben!"));
         QVERIFY(Values(e)[0].isEmpty() && !test::Child<CalChart>(e, "picCalLine")->Drawn());
-        QVERIFY(!test::Child<QPushButton>(e, "cmdTransfer")->isEnabled());
-        test::Child<QLineEdit>(e, "txtE0")->setText("7");
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdTransfer"), Qt::LeftButton);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtE0")->text(), QString("7"));
+        QVERIFY(!test::Button(e, "cmdTransfer")->isEnabled());
+        test::Field(e, "txtE0")->setText("7");
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("7"));
     }
 
     void fallingLinesNegativeAbsorbanceAndTheChartsRefusal()
@@ -369,14 +369,14 @@ private slots:
         QVERIFY(!test::Child<CalChart>(e, "picCalLine")->Drawn());
         QVERIFY(!Values(e)[0].isEmpty());
         QCOMPARE(Values(e)[6], QString("0.0  %"));  // a line through every point varies by nothing
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdTransfer"), Qt::LeftButton);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtSlope")->text(), QString("0.1"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.1"));
         // Tiny values go over as plain decimals.
         SetPairs(e, {{"0", "0.00001"}, {"1", "0.00003"}, {"2", "0.00005"}});
         QVERIFY(e.Recalculate(true));
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdTransfer"), Qt::LeftButton);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtSlope")->text(), QString("0.00002"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtE0")->text(), QString("0.00001"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.00002"));
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("0.00001"));
     }
 
     void pairFieldsAreNormalisedOnLeaving_data()
@@ -398,10 +398,10 @@ private slots:
         QFETCH(QString, left);
         Program p("");
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        QTest::keyClicks(test::Child<QLineEdit>(e, "txtValX0"), typed);
+        QTest::keyClicks(test::Field(e, "txtValX0"), typed);
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(test::Child<QLineEdit>(e, "txtValX0"), &out);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtValX0")->text(), left);
+        QApplication::sendEvent(test::Field(e, "txtValX0"), &out);
+        QCOMPARE(test::Field(e, "txtValX0")->text(), left);
     }
 
     // Every refusal of "Berechnen" says why; a pair with letters is named and keeps them.
@@ -409,28 +409,28 @@ private slots:
     {
         Program p("");
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdExtended"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}});
-        QTest::keyClicks(test::Child<QLineEdit>(e, "txtValY1"), "x");
+        QTest::keyClicks(test::Field(e, "txtValY1"), "x");
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(test::Child<QLineEdit>(e, "txtValY1"), &out);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtValY1")->text(), QString("0.199x"));
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QApplication::sendEvent(test::Field(e, "txtValY1"), &out);
+        QCOMPARE(test::Field(e, "txtValY1")->text(), QString("0.199x"));
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Wertepaar 2: „0.199x“ ist keine Zahl."));
-        QVERIFY(Values(e)[0].isEmpty() && !test::Child<QPushButton>(e, "cmdTransfer")->isEnabled());
+        QVERIFY(Values(e)[0].isEmpty() && !test::Button(e, "cmdTransfer")->isEnabled());
 
         SetPairs(e, {{"0.1", "0.1"}, {"0.1", "0.2"}, {"0.1", "0.3"}});
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text,
                  std::string("Fehler bei der Berechnung!\r\nAlle Konzentrationen sind gleich; durch diese Wertepaare geht "
                              "keine Gerade."));
         SetPairs(e, {{"1", "0.5"}, {"2", "0.5"}, {"3", "0.5"}});
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text,
                  std::string("Fehler bei der Berechnung!\r\nDie Steigung ist null: die Extinktion ändert sich nicht "
                              "mit der Konzentration."));
         SetPairs(e, {{"1", "0.1"}, {"2", ""}, {"3", "0.3"}, {"4", "0.4"}});
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text,
                  std::string("Bitte mindestens 3 Wertepaare eingeben!\r\nWertepaar 2 hat nur einen Wert; berechnet "
                              "werden nur die vollständigen Wertepaare davor."));
@@ -445,25 +445,25 @@ private slots:
         if (!german.Ok()) QSKIP(test::kNoGermanLocale);
         Program p("");
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdExtended"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"", "0.305"}, {"2", "0.398"}});
-        QTest::keyClicks(test::Child<QLineEdit>(e, "txtValX3"), "1,50");
+        QTest::keyClicks(test::Field(e, "txtValX3"), "1,50");
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(test::Child<QLineEdit>(e, "txtValX3"), &out);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtValX3")->text(), QString("1.5"));
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdCalCalculate"), Qt::LeftButton);
+        QApplication::sendEvent(test::Field(e, "txtValX3"), &out);
+        QCOMPARE(test::Field(e, "txtValX3")->text(), QString("1.5"));
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QVERIFY(p.t.reporter.boxes.empty());
         QCOMPARE(Values(e)[1], QString("1.992E-01  1/(mg/l)"));
         QCOMPARE(Values(e)[6], QString("1.5  %"));
         QCOMPARE(test::Child<CalChart>(e, "picCalLine")->YMaxText(), QString("0.398"));
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdTransfer"), Qt::LeftButton);
-        QCOMPARE(test::Child<QLineEdit>(e, "txtE0")->text(), QString("0.0018"));
-        QCOMPARE(test::Child<QLineEdit>(e, "txtSlope")->text(), QString("0.1992"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("0.0018"));
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.1992"));
         // The range check reads the slope whole: 0.1992 reaches 10 mg/l, so 0 to 2.5 is stored.
-        test::Child<QLineEdit>(e, "txtProgNum")->setText("951");
-        test::Child<QLineEdit>(e, "txtMRE")->setText("2.5");
+        test::Field(e, "txtProgNum")->setText("951");
+        test::Field(e, "txtMRE")->setText("2.5");
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveFile"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
         UserProgram back;
         QVERIFY(ForPrograms(p.s).usrDefProg.ReadFromFile(back, "PROG 951.csv"));
@@ -485,7 +485,7 @@ private slots:
         QVERIFY(test::Child<CalChart>(e, "picCalLine")->Drawn());
         // Saved again, the pairs stay in the file.
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveFile"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         UserProgram back;
         QVERIFY(ForPrograms(p.s).usrDefProg.ReadFromFile(back, "PROG 950.csv"));
         QCOMPARE(back[prog::PairY(2)], std::string("0.398"));
@@ -509,15 +509,17 @@ private slots:
         test::Child<QListWidget>(p.console, "lstProgsPC")->setCurrentRow(0);
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         // Disabled, but showing and keeping what the program holds.
-        QVERIFY(!test::Child<QCheckBox>(e, "chkCalLinePossible")->isEnabled() && !test::Child<QCheckBox>(e, "chkCalLineRequired")->isEnabled());
+        auto* possible = test::Child<QCheckBox>(e, "chkCalLinePossible");
+        auto* required = test::Child<QCheckBox>(e, "chkCalLineRequired");
+        QVERIFY(!possible->isEnabled() && !required->isEnabled());
         QVERIFY(test::Child<QCheckBox>(e, "chkBlankRequired")->isEnabled());
-        QVERIFY(test::Child<QCheckBox>(e, "chkCalLinePossible")->isChecked() && test::Child<QCheckBox>(e, "chkCalLineRequired")->isChecked());
+        QVERIFY(possible->isChecked() && required->isChecked());
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveFile"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         UserProgram back;
         QVERIFY(ForPrograms(p.s).usrDefProg.ReadFromFile(back, "PROG 960.csv"));
         QCOMPARE(back[prog::CALPSB] + back[prog::CALREQ], std::string("11"));
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
         QVERIFY2(StoreCommands(log).last().endsWith(",0,1,1"), qPrintable(StoreCommands(log).last()));
     }
@@ -534,15 +536,15 @@ private slots:
         QVERIFY(ForPrograms(p.s).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
         p.console.Refresh();
         test::Child<QListWidget>(p.console, "lstProgsPC")->setCurrentRow(0);
-        QTest::mouseClick(test::Child<QPushButton>(p.console, "cmdCopyToMeter"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(p.console, "cmdCopyToMeter"), Qt::LeftButton);
         QVERIFY(!ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
 
         // 901 is in the meter: the editor asks before storing, and No stores nothing.
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        Retype(test::Child<QLineEdit>(e, "txtProgNum"), "901");
+        Retype(test::Field(e, "txtProgNum"), "901");
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdSaveDevice"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Vorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
         QVERIFY(ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
@@ -553,13 +555,13 @@ private slots:
     {
         Program p("");
         frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
-        QTest::mouseClick(test::Child<QPushButton>(e, "cmdExtended"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         QStringList chain;
-        QWidget* w = test::Child<QPushButton>(e, "cmdClear");
+        QWidget* w = test::Button(e, "cmdClear");
         do {
             if (!w->objectName().isEmpty() && w->focusPolicy() & Qt::TabFocus) chain << w->objectName();
             w = w->nextInFocusChain();
-        } while (w != test::Child<QPushButton>(e, "cmdClear") && chain.size() < 100);
+        } while (w != test::Button(e, "cmdClear") && chain.size() < 100);
         QStringList want = {"cmdClear", "cmdCancel", "cmdSaveDevice", "cmdSaveFile", "cmdExtended", "txtProgNum",
                             "txtModel", "cboCuvette", "cboLambda", "txtFormula", "txtMeasUnit", "chkBlankRequired",
                             "chkCalLinePossible", "txtMRB", "txtMRE", "cboResolution", "txtE0", "txtSlope",
@@ -580,10 +582,10 @@ private slots:
             frmProgEdit e(p.frame, ForPrograms(p.s), c);
             title = e.windowTitle();
             help = HelpContextOf(&e);
-            number = test::Child<QLineEdit>(e, "txtProgNum")->text();
-            model = test::Child<QLineEdit>(e, "txtModel")->text();
+            number = test::Field(e, "txtProgNum")->text();
+            model = test::Field(e, "txtModel")->text();
         };
-        QTest::mouseClick(test::Child<QPushButton>(p.console, "cmdNewProgram"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(p.console, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(title, QString("Neues Programm"));
         QCOMPARE(help, 20010);
         QCOMPARE(number, QString("900"));
