@@ -80,6 +80,14 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
 {
     SetTag(this, titleId);
+    BuildDeviceSection();
+    BuildProtocolSection();
+    BuildButtons();
+}
+
+// The meter the protocol comes from, and the user.
+void CalProtocolWindow::BuildDeviceSection()
+{
     frmDevice = new QGroupBox(this);
     frmDevice->setObjectName("frmDevice");
     auto* device = new QGridLayout(frmDevice);
@@ -87,7 +95,11 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     std::tie(lblSerNo, lblSerNoValue) = AddLine(device, 1, 0, "lblSerNo", 1064);
     std::tie(lblUser, lblUserValue) = AddLine(device, 2, 0, "lblUser", 1176);
     device->setColumnStretch(1, 1);
+}
 
+// The calibration's date, time, interval and type; the windows add their own lines below.
+void CalProtocolWindow::BuildProtocolSection()
+{
     frmProtocol = new QGroupBox(this);
     frmProtocol->setObjectName("frmProtocol");
     m_protocolGrid = new QGridLayout(frmProtocol);
@@ -97,7 +109,10 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     std::tie(lblCalMode, lblCalModeValue) = AddLine(m_protocolGrid, 1, 2, "lblCalMode", 1224);
     m_protocolGrid->setColumnStretch(1, 1);
     m_protocolGrid->setColumnStretch(3, 1);
+}
 
+void CalProtocolWindow::BuildButtons()
+{
     auto button = [this](const char* name, int id) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);

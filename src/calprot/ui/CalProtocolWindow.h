@@ -45,29 +45,6 @@ public:
     void ReadFile();
     void PrintProtocol();
 
-    QLabel* imgHead;
-    QLabel* imgLogo;
-    QGroupBox* frmDevice;
-    QGroupBox* frmProtocol;
-    QLabel* lblMeter;
-    QLabel* lblMeterValue;
-    QLabel* lblSerNo;
-    QLabel* lblSerNoValue;
-    QLabel* lblUser;
-    QLabel* lblUserValue;
-    QLabel* lblCalDate;
-    QLabel* lblCalDateValue;
-    QLabel* lblCalTime;
-    QLabel* lblCalTimeValue;
-    QLabel* lblCalInterval;
-    QLabel* lblCalIntervalValue;
-    QLabel* lblCalMode;
-    QLabel* lblCalModeValue;
-    QPushButton* cmdSaveAsFile;
-    QPushButton* cmdReadFile;
-    QPushButton* cmdPrint;
-    QPushButton* cmdCancel;
-
 protected:
     // `fPH`: the kind of protocol the window shows; `titleId` its title.
     CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner);
@@ -93,6 +70,30 @@ protected:
     // Closing (Cancel, the close box, Escape) asks first about unsaved LOT data.
     void reject() override;
 
+    // The lines and buttons both kinds have; tests find them by their object names.
+    QLabel* imgHead;
+    QLabel* imgLogo;
+    QGroupBox* frmDevice;
+    QGroupBox* frmProtocol;
+    QLabel* lblMeter;
+    QLabel* lblMeterValue;
+    QLabel* lblSerNo;
+    QLabel* lblSerNoValue;
+    QLabel* lblUser;
+    QLabel* lblUserValue;
+    QLabel* lblCalDate;
+    QLabel* lblCalDateValue;
+    QLabel* lblCalTime;
+    QLabel* lblCalTimeValue;
+    QLabel* lblCalInterval;
+    QLabel* lblCalIntervalValue;
+    QLabel* lblCalMode;
+    QLabel* lblCalModeValue;
+    QPushButton* cmdSaveAsFile;
+    QPushButton* cmdReadFile;
+    QPushButton* cmdPrint;
+    QPushButton* cmdCancel;
+
     // The grid of the protocol frame: rows 0 and 1 hold date, time, interval and type; the
     // windows add theirs below (columns 0 to 3).
     QGridLayout* m_protocolGrid;
@@ -100,6 +101,11 @@ protected:
     ProtocolServices m_services;
 
 private:
+    // The sections both kinds have, built in this order by the constructor.
+    void BuildDeviceSection();
+    void BuildProtocolSection();
+    void BuildButtons();
+
     // Reads the meter's protocol of this kind behind the wait window; false (with the link's
     // reasons in `reasons`) when no protocol came.
     // Reads the meter's protocol behind the wait window; says in one box why it failed. Nothing
