@@ -13,7 +13,8 @@ namespace kelvra {
 // The two kinds of calibration protocol a meter may keep.
 enum class ProtocolKind { PH, Turbidity };
 
-// The columns of a meter's measurement records, named by what they hold.
+// The columns of a meter's measurement records, named by what they hold. A set has at most 14
+// columns: the record arrays of the grid, the export and the printout have 14 slots.
 enum class ColumnSet {
     ProgramTwoValues,    // 14: the program, citation form, mode and dilution, then two values
     OneValue,            // 7: one value with its unit and status

@@ -272,6 +272,16 @@ TEST_F(DeviceTest, TableLayouts)
                                                        1000, 800}));
     EXPECT_EQ(photometer.types, (std::vector<int32_t>{0, 2, 2, 0, 0, 2, 2, 2, 1, 2, 2, 1, 2, 2}));
 
+    // Every meter's set fits the 14 slots of a record, and a data file written with it opens again.
+    for (const std::string& name : CDevice::KnownDeviceNames()) {
+        const ColumnSet set = catalogue::ColumnSetOf(name);
+        EXPECT_GE(catalogue::TableLayout(set).size(), 1u) << name;
+        EXPECT_LE(catalogue::TableLayout(set).size(), 14u) << name;
+        EXPECT_TRUE(catalogue::IsFileColumnLine(catalogue::FileColumnLine(set))) << name;
+    }
+    EXPECT_TRUE(catalogue::IsFileColumnLine("NO;DATE;TIME;ID;VALUE;UNIT;VALID")) << "read, though never written";
+    EXPECT_FALSE(catalogue::IsFileColumnLine("NO;DATE;TIME;ID;VALUE;UNIT"));
+
     std::vector<std::string> headers(13, "u");
     std::vector<int16_t> widths(14, 7);
     std::vector<int32_t> types(14, 9);
