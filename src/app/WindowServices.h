@@ -17,7 +17,7 @@ inline AuditSink AuditOf(Services& s)
 inline DocumentServices ForDocument(Services& s)
 {
     DocumentServices d{s.reporter, *s.env.pump, s.settings, s.login, s.device, s.link,
-                       s.measVal, s.importMVal, s.exportExcel, s.print};
+                       s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock};
     d.archiveImport = [&s](const MeasurementDataSet& data) { return s.ArchiveImport(data); };
     d.archiveFiles = [&s](const std::vector<std::string>& files) -> ArchiveNotice {
         Services::FilesOutcome outcome;
@@ -36,7 +36,7 @@ inline ProgramServices ForPrograms(Services& s)
 
 inline ProtocolServices ForProtocols(Services& s)
 {
-    ProtocolServices p{s.reporter, s.settings, s.device, s.link, s.calProtocol, s.print, *s.env.dateTimes};
+    ProtocolServices p{s.reporter, s.settings, s.device, s.link, s.calProtocol, s.print, *s.env.dateTimes, *s.env.clock};
     p.archiveProtocol = [&s](const CalProtocolRecord& protocol) { return s.ArchiveProtocol(protocol); };
     p.audit = AuditOf(s);
     return p;

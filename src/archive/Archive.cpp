@@ -98,7 +98,7 @@ AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& ori
     db::Connection& c = *m_connection;
     const std::vector<std::string_view> lines = RecordLines(data.strMVals);
     out.records = lines.size();
-    const size_t columns = catalogue::TableLayout(data.strMeter).size();
+    const size_t columns = catalogue::TableLayout(catalogue::ColumnSetOf(data.strMeter)).size();
     auto fail = [&]() {
         c.Rollback();
         out.ok = false;
@@ -173,14 +173,14 @@ AddOutcome Archive::AddProtocol(const CalProtocolRecord& p, const Origin& origin
         out.error);
     if (!insert) return fail();
     const std::vector<Value> params = {
-        Int(meter), Text(p.fPH ? "pH" : "turbidity"), NullIfEmpty(calibratedAt), Text(p.strCalInterval_d),
+        Int(meter), Text(p.kind == ProtocolKind::PH ? "pH" : "turbidity"), NullIfEmpty(calibratedAt), Text(p.strCalInterval_d),
         Text(p.strCalMode), Int(p.nNumCalPoints), Text(p.strSlope), Text(p.strAsy), Text(p.strSensQuality),
         Text(p.lot.strLOTTotal), Text(p.lot.strExpiry), Text(p.lot.strManufacturer), Text(ProtocolIdentity(p)),
         Text(p.strUser.empty() ? origin.user : p.strUser), Text(origin.pc), Text(origin.at), Text(origin.source)};
     if (!insert->Run(params, out.error)) return fail();
     out.added = static_cast<size_t>(insert->RowsAffected());
     const std::string object = origin.source == "meter" ? p.strSerNo : origin.source;
-    if (!AuditInside(origin.action, object, std::string(p.fPH ? "pH" : "turbidity") + " " + calibratedAt, origin,
+    if (!AuditInside(origin.action, object, std::string(p.kind == ProtocolKind::PH ? "pH" : "turbidity") + " " + calibratedAt, origin,
                      out.error))
         return fail();
     if (!c.Commit(out.error)) return fail();

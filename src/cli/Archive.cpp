@@ -213,7 +213,7 @@ int Export(Services& s, Args args)
     } else {
         // The worksheet has the columns of one meter's records, as the program exports them.
         std::set<size_t> columnSets;
-        for (const auto& r : found) columnSets.insert(catalogue::TableLayout(r.meterName).size());
+        for (const auto& r : found) columnSets.insert(catalogue::TableLayout(catalogue::ColumnSetOf(r.meterName)).size());
         if (columnSets.size() > 1) {
             std::cerr << "archive export: Die Datensätze stammen von Messgeräten mit verschiedenen Spalten; "
                          "bitte nach --meter filtern oder als .csv ausgeben.\n";

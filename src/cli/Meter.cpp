@@ -1,5 +1,4 @@
 // kelvra-cli detect and import: the conversations with the meter, on the command line.
-#include <QDateTime>
 #include <QSocketNotifier>
 #include <chrono>
 #include <csignal>
@@ -148,18 +147,18 @@ bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
     s.link.SetStatusCallback([quiet](const std::string& com, const std::string& rate) {
         if (!quiet) std::cerr << com << "\t" << rate << std::endl;
     });
-    const bool onlyNebo650 = s.settings.OnlyNebo650();
+    const MeterSearch search = SearchOf(s.settings.OnlyNebo650());
     std::string name, serial;
     MeterResult found;
     if (port > 0) {
         s.communication.UseKnownPort(port, baud);
-        found = s.device.Identify(name, serial, onlyNebo650);
+        found = s.device.Identify(name, serial, search);
     } else {
         int16_t lastPort = 0;
         std::string lastBaudrate;
         LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
         s.communication.RememberPlace(lastPort, lastBaudrate);
-        found = s.device.Recognise(name, serial, onlyNebo650);
+        found = s.device.Recognise(name, serial, search);
         if (found.code == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     }
     const int16_t result = found.code;
@@ -167,7 +166,7 @@ bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
         SayReasons(found);  // a port that could not be opened during a successful search
         return true;
     }
-    std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;
+    std::cerr << PlainLineEnds(RecognitionFailureText(result, search)) << std::endl;
     SayReasons(found);
     if (port == 0 && result == -1 && s.communication.COMPort() == 0)
         for (const std::string& line : SearchDiagnosis(*s.ports, s.link.ScannedPorts())) std::cerr << line << std::endl;
@@ -249,9 +248,7 @@ int Import(const Args& given)
 
     CLogin& login = s.login;
     login.SetUserName(user);
-    const QDateTime now = QDateTime::currentDateTime();
-    const DateTime when{now.date().year(), now.date().month(), now.date().day(),
-                        now.time().hour(), now.time().minute(), now.time().second()};
+    const DateTime when = s.env.clock->Now();
     if (!quiet) std::cerr << s.device.DeviceName() << " " << s.device.SerialNumber() << ": " << ResText(1149) << std::endl;
     int32_t rate = 0;
     if (!TryParseInt32(s.communication.Baudrate(), rate)) rate = 0;

@@ -163,7 +163,7 @@ int Backup(Services& s, const std::string& folder)
     int saved = 0;
     for (const std::string& no : MeterNumbers(s.usrDefProg)) {
         UserProgram p;
-        if (!s.usrDefProg.GetProgramMeter(p, no) || !s.usrDefProg.SaveToFile(p, JoinPath(set.Staging(), "PROG " + no + ".csv")))
+        if (!s.usrDefProg.GetProgramMeter(p, no) || !s.usrDefProg.SaveToFile(p, ProgramFiles::WithExtension(ProgramFiles::ProposedPath(set.Staging(), no))))
             return Fail(1088);
         ++saved;
     }

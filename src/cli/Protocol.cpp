@@ -1,6 +1,5 @@
 // kelvra-cli protocol: the meter's last calibration into a protocol file, and a protocol file
 // shown as the protocol windows show it.
-#include <QDateTime>
 #include <memory>
 
 #include "calprot/CalProtocolPrint.h"
@@ -43,7 +42,7 @@ std::string TargetPath(CCalProtocol& protocol, const std::string& out)
 
 int Read(Args args)
 {
-    bool ph = TakeFlag(args, "--ph");
+    const bool ph = TakeFlag(args, "--ph");
     const bool turbidity = TakeFlag(args, "--turbidity");
     int16_t port = 0;
     std::string baud, user = "---", out;
@@ -60,23 +59,25 @@ int Read(Args args)
     if (!Recognise(s, port, baud)) return 1;
     CDevice& device = s.device;
     const bool chosen = ph || turbidity;
+    ProtocolKind kind = ph ? ProtocolKind::PH : ProtocolKind::Turbidity;
     if (!chosen) {
-        if (device.SupportsPH() && device.SupportsTurbidity()) {
+        if (device.HasProtocol(ProtocolKind::PH) && device.HasProtocol(ProtocolKind::Turbidity)) {
             std::cerr << device.DeviceName() << " liefert pH- und Trübungsprotokolle: --ph oder --turbidity angeben.\n";
             return 2;
         }
-        ph = device.SupportsPH();
+        kind = device.HasProtocol(ProtocolKind::PH) ? ProtocolKind::PH : ProtocolKind::Turbidity;
     }
     // The windows ask only a meter that keeps protocols of that kind.
-    if (ph ? !device.SupportsPH() : !device.SupportsTurbidity()) {
-        const char* kind = !chosen ? "pH oder Trübung" : ph ? "pH" : "Trübung";
-        std::cerr << ResText(1221) << "\n" << ResFormat(txt::kProtocolKindNotOffered, {device.DeviceName(), kind}) << std::endl;
+    if (!device.HasProtocol(kind)) {
+        const char* kindText = !chosen ? "pH oder Trübung" : kind == ProtocolKind::PH ? "pH" : "Trübung";
+        std::cerr << ResText(1221) << "\n" << ResFormat(txt::kProtocolKindNotOffered, {device.DeviceName(), kindText}) << std::endl;
         return 1;
     }
     s.login.SetUserName(user);
     CCalProtocol& protocol = s.calProtocol;
     std::cerr << device.DeviceName() << " " << device.SerialNumber() << ": " << ResText(1149) << std::endl;
-    const MeterResult read = protocol.UpdateFromMeter(ph, !ph && device.IsNebo650(""));
+    const bool extended = kind == ProtocolKind::Turbidity && device.HasExtendedTurbidityProtocol();
+    const MeterResult read = protocol.UpdateFromMeter(kind, extended);
     if (!read || !protocol.IsProtocolValid()) {
         std::cerr << ResText(1221) << std::endl;
         SayReasons(read);
@@ -119,7 +120,7 @@ struct Shown {
 void PrintHeader(const Shown& h, bool json, const CalProtocolRecord& record)
 {
     if (json) {
-        std::cout << "{\"kind\": " << JsonString(record.fPH ? "pH" : "turbidity") << ", \"meter\": " << JsonString(h.meter)
+        std::cout << "{\"kind\": " << JsonString(record.kind == ProtocolKind::PH ? "pH" : "turbidity") << ", \"meter\": " << JsonString(h.meter)
                   << ", \"serialNumber\": " << JsonString(h.serial) << ", \"user\": " << JsonString(h.user)
                   << ", \"date\": " << JsonString(h.date) << ", \"time\": " << JsonString(h.time)
                   << ", \"calibrated\": " << JsonString(IsoDateTime(record))
@@ -127,7 +128,7 @@ void PrintHeader(const Shown& h, bool json, const CalProtocolRecord& record)
                   << ", \"type\": " << JsonString(h.type);
         return;
     }
-    std::cout << ResText(record.fPH ? 1220 : 1219) << "\n\n"
+    std::cout << ResText(record.kind == ProtocolKind::PH ? 1220 : 1219) << "\n\n"
               << Label(1063) << h.meter << "\n"
               << Label(1064) << h.serial << "\n"
               << Label(1176) << h.user << "\n"
@@ -172,11 +173,14 @@ bool ShowTurbidity(CCalProtocol& protocol, bool json)
 {
     Shown h;
     int16_t n = 0;
-    std::array<std::string, calprot::kMaxStandards> standards, lots;
-    std::string total, expiry, maker;
-    if (!protocol.GetProtocolTurbidity(h.meter, h.serial, h.user, h.date, h.time, h.interval, h.type, n, standards) ||
-        !protocol.GetChargeID(total, expiry, maker, lots))
+    std::array<std::string, calprot::kMaxStandards> standards;
+    if (!protocol.GetProtocolTurbidity(h.meter, h.serial, h.user, h.date, h.time, h.interval, h.type, n, standards))
         return false;
+    const CalProtocolLot& lot = protocol.GetChargeID();
+    const std::string& total = lot.strLOTTotal;
+    const std::string& expiry = lot.strExpiry;
+    const std::string& maker = lot.strManufacturer;
+    const auto& lots = lot.strLOTStd;
     PrintHeader(h, json, protocol.Protocol());
     // Every standard shown has the status "OK": the meter accepted the calibration.
     const std::string ok = ResText(1026);
@@ -226,9 +230,7 @@ int PrintFile(Args args)
         std::cerr << ResText(1180) << std::endl;
         return 1;
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    const DateTime when{now.date().year(), now.date().month(), now.date().day(),
-                        now.time().hour(), now.time().minute(), now.time().second()};
+    const DateTime when = s.env.clock->Now();
     std::unique_ptr<QtPrinter> pdfPrinter;
     std::unique_ptr<CPrint> pdfPrint;
     if (!pdf.empty()) {

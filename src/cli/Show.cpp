@@ -35,7 +35,7 @@ int Show(const Args& given)
     const std::string& user = data.strUser;
     const DateTime& date = data.curDate;
     const std::string& mvals = data.strMVals;
-    const TableConfig config = catalogue::TableConfigFor(meter);
+    const TableConfig config = catalogue::TableConfigFor(ColumnsOf(data, nullptr));
     const QString dateText = ShortDateText(QDate(date.year, date.month, date.day));
     const QString timeText = LongTimeText(QTime(date.hour, date.minute, date.second));
 

@@ -37,10 +37,9 @@ struct Environment {
     // The measurement archive's database connections.
     db::ConnectionMaker makeDatabase;
     // The user's data folder, where the archive's SQLite file lives unless "Settings.ini" names
-    // another; this computer's name and its local date and time, for the archive and its trail.
+    // another, and this computer's name, for the archive and its trail.
     std::string dataFolder;
     std::string machineName;
-    std::function<DateTime()> localTime;
 };
 
 }  // namespace kelvra

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include "platform/QtDatabase.h"
+#include "platform/QtClock.h"
 #include "platform/QtFolders.h"
 #include "platform/QtLocale.h"
 #include "platform/QtPrinter.h"
@@ -41,7 +42,7 @@ std::unique_ptr<SerialPortProvider> MakeBoundSerialPorts(PortBinding binding)
 struct QtEnvironment::Parts {
     QtSpecialFolders folders;
     QtEventPump pump;
-    SteadyClock clock;
+    QtClock clock;
     QtDateTimeTexts dateTimes;
     QtTrash trash;
     QtPrinter printer;
@@ -64,11 +65,6 @@ QtEnvironment::QtEnvironment(Reporter& reporter, const std::string& programFolde
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) m_env.dataFolder = QDir(data).filePath("Kelvra").toStdString();
     m_env.machineName = QSysInfo::machineHostName().toStdString();
-    m_env.localTime = [] {
-        const QDateTime now = QDateTime::currentDateTime();
-        return DateTime{now.date().year(), now.date().month(), now.date().day(),
-                        now.time().hour(), now.time().minute(), now.time().second()};
-    };
 }
 
 QtEnvironment::~QtEnvironment() = default;

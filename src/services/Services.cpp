@@ -24,7 +24,6 @@ Environment& Complete(Environment& e)
     if (!e.makeUserStore) throw std::invalid_argument("Environment without makeUserStore");
     if (!e.makePorts) throw std::invalid_argument("Environment without makePorts");
     if (!e.makeDatabase) throw std::invalid_argument("Environment without makeDatabase");
-    if (!e.localTime) throw std::invalid_argument("Environment without localTime");
     return e;
 }
 
@@ -46,7 +45,7 @@ Services::Services(Environment& e)
       communication(link), device(communication, link, reporter), measVal(reporter, &device),
       importMVal(communication, link, reporter),
       // Repaints only during an export: a click meanwhile could close the document being exported.
-      exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }, &device),
+      exportExcel(reporter, *e.dateTimes, *e.clock, [pump = e.pump] { pump->ProcessRepaints(); }, &device),
       print(*e.printer, reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }, &device),
       config(*e.folders, reporter),
       calProtocol(device, login, config, link, communication, *e.dateTimes, reporter),
@@ -97,7 +96,7 @@ archive::Origin Services::ArchiveOrigin(const std::string& source, AuditAction a
     archive::Origin o;
     o.user = login.UserName();
     o.pc = env.machineName;
-    o.at = IsoText(env.localTime());
+    o.at = IsoText(env.clock->Now());
     o.source = source;
     o.action = action;
     return o;

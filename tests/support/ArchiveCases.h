@@ -202,7 +202,7 @@ inline void ProtocolsAreKeptOnce(const Connect& connect)
     p.strMeter = "R-7100";
     p.strSerNo = "A-1001";
     p.strUser = "Lab";
-    p.fPH = true;
+    p.kind = ProtocolKind::PH;
     p.strYear = "2024", p.strMonth = "3", p.strDay = "15", p.strHour = "14", p.strMin = "5", p.strSec = "9";
     p.strCalInterval_d = "7";
     p.strCalMode = "DIN";

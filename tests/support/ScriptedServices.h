@@ -72,7 +72,6 @@ struct ScriptedEnvironment {
             return std::unique_ptr<db::Connection>();
         };
         env.machineName = "test-pc";
-        env.localTime = [] { return DateTime{2024, 3, 7, 9, 5, 3}; };
     }
     ScriptedEnvironment(const ScriptedEnvironment&) = delete;
     ScriptedEnvironment& operator=(const ScriptedEnvironment&) = delete;

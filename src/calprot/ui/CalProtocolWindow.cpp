@@ -1,6 +1,5 @@
 #include "calprot/ui/CalProtocolWindow.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +23,7 @@
 #include "ui/MainFrame.h"
 #include "calprot/CCalProtocol.h"
 #include "calprot/CalProtocolPrint.h"
+#include "core/EventPump.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
@@ -76,10 +76,19 @@ std::pair<QLabel*, QLabel*> AddLine(QGridLayout* grid, int row, int column, cons
     return {caption, value};
 }
 
-CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner)
-    : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
+CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, ProtocolKind kind, int titleId,
+                                     QWidget* owner)
+    : QDialog(owner), m_frame(frame), m_services(services), m_kind(kind)
 {
     SetTag(this, titleId);
+    BuildDeviceSection();
+    BuildProtocolSection();
+    BuildButtons();
+}
+
+// The meter the protocol comes from, and the user.
+void CalProtocolWindow::BuildDeviceSection()
+{
     frmDevice = new QGroupBox(this);
     frmDevice->setObjectName("frmDevice");
     auto* device = new QGridLayout(frmDevice);
@@ -87,7 +96,11 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     std::tie(lblSerNo, lblSerNoValue) = AddLine(device, 1, 0, "lblSerNo", 1064);
     std::tie(lblUser, lblUserValue) = AddLine(device, 2, 0, "lblUser", 1176);
     device->setColumnStretch(1, 1);
+}
 
+// The calibration's date, time, interval and type; the windows add their own lines below.
+void CalProtocolWindow::BuildProtocolSection()
+{
     frmProtocol = new QGroupBox(this);
     frmProtocol->setObjectName("frmProtocol");
     m_protocolGrid = new QGridLayout(frmProtocol);
@@ -97,7 +110,10 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     std::tie(lblCalMode, lblCalModeValue) = AddLine(m_protocolGrid, 1, 2, "lblCalMode", 1224);
     m_protocolGrid->setColumnStretch(1, 1);
     m_protocolGrid->setColumnStretch(3, 1);
+}
 
+void CalProtocolWindow::BuildButtons()
+{
     auto button = [this](const char* name, int id) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
@@ -142,7 +158,7 @@ void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
     try {
         ClearDisplay();
         bool failed = false, said = false;
-        const bool offered = m_fPH ? s.device.SupportsPH() : s.device.SupportsTurbidity();
+        const bool offered = s.device.HasProtocol(m_kind);
         if (offered && ConfirmLotLoss(false)) {
             const std::optional<MeterResult> read = ReadProtocolFromMeter();
             failed = !read || !read->ok;
@@ -174,9 +190,9 @@ void CalProtocolWindow::SetHourglass(bool on)
 std::optional<MeterResult> CalProtocolWindow::ReadProtocolFromMeter()
 {
     ProtocolServices& s = m_services;
-    const bool extended = !m_fPH && s.device.IsNebo650("");
+    const bool extended = m_kind == ProtocolKind::Turbidity && s.device.HasExtendedTurbidityProtocol();
     return m_frame.RunMeterOperation(
-        ResText(1149), [&](frmWait&) { return s.calProtocol.UpdateFromMeter(m_fPH, extended); },
+        ResText(1149), [&](frmWait&) { return s.calProtocol.UpdateFromMeter(m_kind, extended); },
         [](const MeterResult& r) -> MeterMessage {
             // A stopped reading failed as well: the window has no protocol from the meter.
             if (r.ok) return {};
@@ -218,7 +234,7 @@ bool CalProtocolWindow::ShowHeld()
 {
     ClearDisplay();
     const CCalProtocol& protocol = m_services.calProtocol;
-    if (!protocol.IsProtocolValid() || protocol.IsProtocolPH() != m_fPH) return true;
+    if (!protocol.IsProtocolValid() || protocol.Protocol().kind != m_kind) return true;
     m_shown = ShowProtocol();
     if (!m_shown) ClearDisplay();
     return m_shown;
@@ -274,7 +290,7 @@ void CalProtocolWindow::ReadFile()
         if (path.isEmpty()) return;  // cancelled
         bool otherKind = false;
         // A file that is not taken leaves the protocol held, and shown, as it was.
-        if (!s.calProtocol.ReadFromFile(path.toStdString(), m_fPH, otherKind)) {
+        if (!s.calProtocol.ReadFromFile(path.toStdString(), m_kind, otherKind)) {
             s.reporter.Error(ResText(otherKind ? 1221 : 1180));
             return;
         }
@@ -295,9 +311,7 @@ void CalProtocolWindow::PrintProtocol()
         const std::string question = ResText(1210) + " " + print.PrinterName();
         if (s.reporter.Ask(MsgKind::Information, res::Information, question, MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
-        const QDateTime now = QDateTime::currentDateTime();
-        const DateTime when{now.date().year(), now.date().month(), now.date().day(),
-                            now.time().hour(), now.time().minute(), now.time().second()};
+        const DateTime when = s.clock.Now();
         SetHourglass(true);
         const bool printed = PrintCalProtocol(print, s.calProtocol, s.dateTimes, when);
         SetHourglass(false);

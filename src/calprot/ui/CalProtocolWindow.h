@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 
 #include "calprot/ui/ProtocolServices.h"
+#include "link/DeviceCatalogue.h"
 #include "link/MeterResult.h"
 
 namespace kelvra {
@@ -45,6 +46,32 @@ public:
     void ReadFile();
     void PrintProtocol();
 
+protected:
+    // `kind`: the kind of protocol the window shows; `titleId` its title.
+    CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, ProtocolKind kind, int titleId, QWidget* owner);
+
+    // The load step, run by the window's constructor once its own controls exist: captions,
+    // icon, help, tab order, then the meter is read (where it keeps protocols of this kind) and
+    // the protocol held is shown. `buttons` in tab order; `extra` a frame below the protocol's.
+    void Load(const QList<QPushButton*>& buttons, QWidget* extra);
+
+    // Fills the labels from the held protocol; false when it cannot be shown.
+    virtual bool ShowProtocol() = 0;
+    // Empties every value label.
+    virtual void ClearDisplay();
+    virtual void UpdateButtons();
+    // Shows the lines both kinds share.
+    void ShowCommon(const std::string& meter, const std::string& serial, const std::string& user,
+                    const std::string& date, const std::string& time, const std::string& interval,
+                    const std::string& mode);
+    // Shows the held protocol when it is of this window's kind, else nothing; false when it is
+    // of this kind but cannot be shown.
+    bool ShowHeld();
+
+    // Closing (Cancel, the close box, Escape) asks first about unsaved LOT data.
+    void reject() override;
+
+    // The lines and buttons both kinds have; tests find them by their object names.
     QLabel* imgHead;
     QLabel* imgLogo;
     QGroupBox* frmDevice;
@@ -68,31 +95,6 @@ public:
     QPushButton* cmdPrint;
     QPushButton* cmdCancel;
 
-protected:
-    // `fPH`: the kind of protocol the window shows; `titleId` its title.
-    CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner);
-
-    // The load step, run by the window's constructor once its own controls exist: captions,
-    // icon, help, tab order, then the meter is read (where it keeps protocols of this kind) and
-    // the protocol held is shown. `buttons` in tab order; `extra` a frame below the protocol's.
-    void Load(const QList<QPushButton*>& buttons, QWidget* extra);
-
-    // Fills the labels from the held protocol; false when it cannot be shown.
-    virtual bool ShowProtocol() = 0;
-    // Empties every value label.
-    virtual void ClearDisplay();
-    virtual void UpdateButtons();
-    // Shows the lines both kinds share.
-    void ShowCommon(const std::string& meter, const std::string& serial, const std::string& user,
-                    const std::string& date, const std::string& time, const std::string& interval,
-                    const std::string& mode);
-    // Shows the held protocol when it is of this window's kind, else nothing; false when it is
-    // of this kind but cannot be shown.
-    bool ShowHeld();
-
-    // Closing (Cancel, the close box, Escape) asks first about unsaved LOT data.
-    void reject() override;
-
     // The grid of the protocol frame: rows 0 and 1 hold date, time, interval and type; the
     // windows add theirs below (columns 0 to 3).
     QGridLayout* m_protocolGrid;
@@ -100,6 +102,11 @@ protected:
     ProtocolServices m_services;
 
 private:
+    // The sections both kinds have, built in this order by the constructor.
+    void BuildDeviceSection();
+    void BuildProtocolSection();
+    void BuildButtons();
+
     // Reads the meter's protocol of this kind behind the wait window; false (with the link's
     // reasons in `reasons`) when no protocol came.
     // Reads the meter's protocol behind the wait window; says in one box why it failed. Nothing
@@ -114,7 +121,7 @@ private:
     bool SaveProtocol();
     void SetHourglass(bool on);
 
-    const bool m_fPH;
+    const ProtocolKind m_kind;
     bool m_shown = false;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the protocol windows work with: the protocol store, the meter, the printer, the user's
-// date formats and the messages. The composition root hands them over; the windows see nothing
+// date formats, the clock and the messages. The composition root hands them over; the windows see nothing
 // else.
 #include <functional>
 
@@ -11,6 +11,7 @@ namespace kelvra {
 
 class CCalProtocol;
 class CDevice;
+class Clock;
 class CSerialLink;
 class DateTimeTexts;
 class InstallationSettings;
@@ -26,6 +27,7 @@ struct ProtocolServices {
     CCalProtocol& calProtocol;
     PagePrinter& print;
     DateTimeTexts& dateTimes;
+    Clock& clock;
     // A protocol read from the meter brought into the archive (a warning when it could not be);
     // empty: the windows have no archive.
     std::function<ArchiveNotice(const CalProtocolRecord& protocol)> archiveProtocol = {};

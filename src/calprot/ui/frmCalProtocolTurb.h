@@ -11,12 +11,22 @@ namespace kelvra {
 class frmCalProtocolTurb : public CalProtocolWindow {
     Q_OBJECT
 public:
-    // Loads: reads the meter when it keeps turbidity protocols (a Nebo 650 in the extended
-    // layout), and shows the turbidity protocol held.
+    // Loads: reads the meter when it keeps turbidity protocols (in the extended layout where it
+    // has that), and shows the turbidity protocol held.
     frmCalProtocolTurb(MainFrame& frame, const ProtocolServices& services, QWidget* owner = nullptr);
 
     // cmdEditLOT: the LOT editor, fed from the protocol held; accepted data go into it.
     void EditLOT();
+
+protected:
+    bool ShowProtocol() override;
+    void ClearDisplay() override;
+    void UpdateButtons() override;
+
+private:
+    // The LOT data of the standards, below the protocol, and the button that edits them.
+    void BuildLotSection();
+    void BuildEditButton();
 
     QGroupBox* frmCharge;
     QLabel* lblLOTTotal;
@@ -33,11 +43,6 @@ public:
     std::array<QLabel*, 5> lblStdRowValue;   // lblStdLowValue ... lblStd5Value
     std::array<QLabel*, 5> lblStdRowStatus;  // lblStdLowStatus ... lblStd5Status
     QPushButton* cmdEditLOT;
-
-protected:
-    bool ShowProtocol() override;
-    void ClearDisplay() override;
-    void UpdateButtons() override;
 };
 
 }  // namespace kelvra

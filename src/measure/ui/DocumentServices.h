@@ -1,6 +1,6 @@
 #pragma once
-// What the document window works with: the data-set operations, the meter, the printer and the
-// messages. The composition root hands them over; the window sees nothing else of it.
+// What the document window works with: the data-set operations, the meter, the printer, the
+// clock and the messages. The composition root hands them over; the window sees nothing else of it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 namespace kelvra {
 
 class CDevice;
+class Clock;
 class CExportExcel;
 class CImportMVal;
 class CLogin;
@@ -33,6 +34,7 @@ struct DocumentServices {
     CImportMVal& importMVal;
     CExportExcel& exportExcel;
     CPrint& print;
+    Clock& clock;
     // The measurement archive: an import from the meter brought in, and files brought in on
     // the user's request, each giving what to tell the user. Empty: the window has no archive.
     std::function<ArchiveNotice(const MeasurementDataSet& data)> archiveImport = {};

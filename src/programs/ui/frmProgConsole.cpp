@@ -65,6 +65,30 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     SetHelpContext(this, 20000);
     KeepEnterInFields(this);
 
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(BuildMeterList(), 1);
+    lists->addLayout(BuildCopyButtons());
+    lists->addWidget(BuildFileList(), 1);
+    lists->addWidget(BuildProgramFields(), 1);
+    QHBoxLayout* buttons = BuildButtons();
+    QStatusBar* status = BuildStatusBar();
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
+    main->addLayout(lists, 1);
+    main->addLayout(buttons);
+    main->addWidget(status);
+    SetTabOrder();
+
+    LoadCaptions(this);
+    ClearDetails();
+    BuildTimer();
+    Connect();
+    UseWindowsForQuestions();
+    resize(900, 480);
+}
+
+QGroupBox* frmProgConsole::BuildMeterList()
+{
     fraProgsMeter = new QGroupBox(this);
     SetTag(fraProgsMeter, 1092);
     lstProgsMeter = new QListWidget(fraProgsMeter);
@@ -75,7 +99,11 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     meterBox->addWidget(lstProgsMeter);
     meterBox->addWidget(cmdDeleteMeter);
     meterBox->addWidget(cmdDeleteAllMeter);
+    return fraProgsMeter;
+}
 
+QVBoxLayout* frmProgConsole::BuildCopyButtons()
+{
     cmdCopyToPC = Button(this, "cmdCopyToPC", 1165, 1191);
     cmdCopyToMeter = Button(this, "cmdCopyToMeter", 1166, 1192);
     cmdCopyToPCAll = Button(this, "cmdCopyToPCAll", 1168, 1193);
@@ -84,8 +112,13 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     copyBox->addStretch();
     for (QPushButton* b : {cmdCopyToPC, cmdCopyToMeter, cmdCopyToPCAll, cmdCopyToMeterAll}) copyBox->addWidget(b);
     copyBox->addStretch();
+    return copyBox;
+}
 
+QGroupBox* frmProgConsole::BuildFileList()
+{
     fraProgsPC = new QGroupBox(this);
+    fraProgsPC->setObjectName("fraProgsPC");
     lstProgsPC = new QListWidget(fraProgsPC);
     lstProgsPC->setObjectName("lstProgsPC");
     cmdDeletePC = Button(this, "cmdDeletePC", 1094, 1188);
@@ -94,7 +127,12 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     pcBox->addWidget(lstProgsPC);
     pcBox->addWidget(cmdDeletePC);
     pcBox->addWidget(cmdDeleteAllPC);
+    return fraProgsPC;
+}
 
+// The selected program's details, read-only.
+QGroupBox* frmProgConsole::BuildProgramFields()
+{
     fraProgram = new QGroupBox(this);
     SetTag(fraProgram, 1075);
     auto* grid = new QGridLayout(fraProgram);
@@ -140,13 +178,11 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     addRow(1238, chkBlankRequired = check("chkBlankRequired"));
     addRow(1239, chkCalLinePossible = check("chkCalLinePossible"));
     addRow(1240, chkCalLineRequired = check("chkCalLineRequired"));
+    return fraProgram;
+}
 
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(fraProgsMeter, 1);
-    lists->addLayout(copyBox);
-    lists->addWidget(fraProgsPC, 1);
-    lists->addWidget(fraProgram, 1);
-
+QHBoxLayout* frmProgConsole::BuildButtons()
+{
     cmdModifyProgram = Button(this, "cmdModifyProgram", 1161, 1186);
     cmdNewProgram = Button(this, "cmdNewProgram", 1020, 1187);
     cmdChangeWorkDir = Button(this, "cmdChangeWorkDir", 0, 1172);
@@ -156,36 +192,36 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     buttons->addWidget(cmdChangeWorkDir);
     buttons->addStretch();
     for (QPushButton* b : {cmdNewProgram, cmdModifyProgram, cmdCancel}) buttons->addWidget(b);
+    return buttons;
+}
 
+QStatusBar* frmProgConsole::BuildStatusBar()
+{
     sbWorkDir = new QStatusBar(this);
+    sbWorkDir->setObjectName("sbWorkDir");
     sbWorkDir->hide();
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
-    main->addLayout(lists, 1);
-    main->addLayout(buttons);
-    main->addWidget(sbWorkDir);
+    return sbWorkDir;
+}
 
-    setTabOrder(lstProgsMeter, cmdDeleteMeter);
-    setTabOrder(cmdDeleteMeter, cmdDeleteAllMeter);
-    setTabOrder(cmdDeleteAllMeter, cmdCopyToPC);
-    setTabOrder(cmdCopyToPC, cmdCopyToMeter);
-    setTabOrder(cmdCopyToMeter, cmdCopyToPCAll);
-    setTabOrder(cmdCopyToPCAll, cmdCopyToMeterAll);
-    setTabOrder(cmdCopyToMeterAll, lstProgsPC);
-    setTabOrder(lstProgsPC, cmdDeletePC);
-    setTabOrder(cmdDeletePC, cmdDeleteAllPC);
-    setTabOrder(cmdDeleteAllPC, cmdCancel);
-    setTabOrder(cmdCancel, cmdModifyProgram);
-    setTabOrder(cmdModifyProgram, cmdNewProgram);
-    setTabOrder(cmdNewProgram, cmdChangeWorkDir);
+void frmProgConsole::SetTabOrder()
+{
+    QWidget* order[] = {lstProgsMeter, cmdDeleteMeter, cmdDeleteAllMeter, cmdCopyToPC,      cmdCopyToMeter,
+                        cmdCopyToPCAll, cmdCopyToMeterAll, lstProgsPC,   cmdDeletePC,       cmdDeleteAllPC,
+                        cmdCancel,      cmdModifyProgram,  cmdNewProgram, cmdChangeWorkDir};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
-    LoadCaptions(this);
-    ClearDetails();
-
+// The lists follow the files in the working directory every five seconds.
+void frmProgConsole::BuildTimer()
+{
     timUpdate = new QTimer(this);
+    timUpdate->setObjectName("timUpdate");
     timUpdate->setInterval(5000);
-    connect(timUpdate, &QTimer::timeout, this, [this] { Guard([this] { Refresh(); }); });
+}
 
+void frmProgConsole::Connect()
+{
+    connect(timUpdate, &QTimer::timeout, this, [this] { Guard([this] { Refresh(); }); });
     connect(lstProgsMeter, &QListWidget::currentRowChanged, this, [this] { Guard([this] { MeterSelectionChanged(); }); });
     connect(lstProgsPC, &QListWidget::currentRowChanged, this, [this] { Guard([this] { FileSelectionChanged(); }); });
     auto on = [this](QPushButton* b, void (frmProgConsole::*f)()) {
@@ -203,7 +239,10 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     on(cmdModifyProgram, &frmProgConsole::ModifyProgram);
     on(cmdChangeWorkDir, &frmProgConsole::ChangeWorkDir);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+void frmProgConsole::UseWindowsForQuestions()
+{
     openEditor = [this](frmProgConsole& console) {
         frmProgEdit editor(m_frame, m_services, console);
         editor.exec();
@@ -220,7 +259,6 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
         dlg.SetText(question);
         return dlg.Result();
     };
-    resize(900, 480);
 }
 
 template <class F>
@@ -451,13 +489,9 @@ void frmProgConsole::CopyToPC()
         return;
     }
     p[prog::USER] = m_services.login.UserName();
-    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
-    const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
-                                                    : "PROG " + QString::fromStdString(no);
-    QString path = askSaveName(proposed);
+    QString path = askSaveName(QString::fromStdString(ProgramFiles::ProposedPath(m_services.usrDefProg.WorkDir(), no)));
     if (path.isEmpty()) return;
-    // Only ".csv" files are listed.
-    if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+    path = QString::fromStdString(ProgramFiles::WithExtension(path.toStdString()));
     if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) m_services.reporter.Error(ResText(1088));
     if (!FillFileList()) ReportFileListFailure();
     UpdateSelectionAndButtons(Select::Key, true, no);
@@ -472,7 +506,7 @@ void frmProgConsole::CopyToPCAll()
         m_services.reporter.Error(ResText(1158));
         return;
     }
-    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
+    const std::string dir = m_services.usrDefProg.WorkDir();
     for (int i = 0; i < lstProgsMeter->count(); ++i) {
         const std::string no = lstProgsMeter->item(i)->text().toStdString();
         UserProgram p;
@@ -481,14 +515,12 @@ void frmProgConsole::CopyToPCAll()
             return;
         }
         p[prog::USER] = m_services.login.UserName();
-        const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
-                                                        : "PROG " + QString::fromStdString(no);
-        QString path = askSaveName(proposed);
+        QString path = askSaveName(QString::fromStdString(ProgramFiles::ProposedPath(dir, no)));
         if (path.isEmpty()) {
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return;
         }
-        if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+        path = QString::fromStdString(ProgramFiles::WithExtension(path.toStdString()));
         if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) {
             m_services.reporter.Error(ResText(1088));
             return;
