@@ -12,8 +12,9 @@ packages=(
   # The tests run a second time under the German locale of nearly every user.
   locales
   # The Debian package: dpkg-shlibdeps and file find its library dependencies, rsvg-convert
-  # renders the menu icons, and the desktop entry and metainfo are checked by the test.
-  dpkg-dev file librsvg2-bin desktop-file-utils appstream
+  # renders the menu icons, help2man makes the manual pages, and the desktop entry, metainfo,
+  # manual pages and the package itself are checked by the test (lintian, man).
+  dpkg-dev file librsvg2-bin desktop-file-utils appstream help2man lintian man-db
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm
