@@ -1,9 +1,7 @@
-// kelvra-cli detect and import: the conversations with the meter, on the command line.
-#include <QDateTime>
+// kelvra-cli detect and import, and the meter session every meter command shares.
 #include <QSocketNotifier>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -11,20 +9,17 @@
 #include <unistd.h>
 
 #include "app/CLogin.h"
-#include "core/StringTable.h"
-#include "core/Convert.h"
 #include "app/Settings.h"
 #include "cli/Cli.h"
-#include "cli/StderrReporter.h"
+#include "core/Convert.h"
 #include "core/EventPump.h"
+#include "core/StringTable.h"
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
 #include "link/Recognition.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
-#include "platform/QtFolders.h"
-#include "platform/QtSerialPort.h"
 
 namespace kelvra::cli {
 
@@ -142,8 +137,10 @@ private:
 
 }  // namespace
 
-// The search of the program's start, or only the identification on a known port.
-bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
+// The search of the program's start, or only the identification on a known port. A port that
+// cannot be used is said before anything is sent; a search that could probe no port at all
+// because of such ports says them first.
+int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
 {
     s.link.SetStatusCallback([quiet](const std::string& com, const std::string& rate) {
         if (!quiet) std::cerr << com << "\t" << rate << std::endl;
@@ -151,8 +148,13 @@ bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
     const bool onlyNebo650 = s.settings.OnlyNebo650();
     std::string name, serial;
     int16_t result = 0;
-    if (port > 0) {
-        s.communication.UseKnownPort(port, baud);
+    if (place.port > 0) {
+        const PortCheck check = s.ports->CheckPort(place.port);
+        if (check.state != PortCheck::Usable) {
+            const std::string why = check.state == PortCheck::NoDevice ? ResText(txt::kCheckMissing) : PortCheckText(check);
+            return Fail(kPortUnusable, PortText(place.port) + " (" + (check.device.empty() ? "-" : check.device) + "): " + why);
+        }
+        s.communication.UseKnownPort(place.port, place.baud);
         result = s.device.Identify(name, serial, onlyNebo650);
     } else {
         int16_t lastPort = 0;
@@ -162,30 +164,45 @@ bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
         result = s.device.Recognise(name, serial, onlyNebo650);
         if (result == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     }
-    if (result == 0) return true;
-    std::cerr << PlainLineEnds(RecognitionFailureText(result, onlyNebo650)) << std::endl;
-    if (port == 0 && result == -1 && s.communication.COMPort() == 0)
-        for (const std::string& line : SearchDiagnosis(*s.ports, s.link.ScannedPorts())) std::cerr << line << std::endl;
-    return false;
+    if (result == 0) return kOk;
+    const std::string failure = PlainLineEnds(RecognitionFailureText(result, onlyNebo650));
+    if (result == -2) return Fail(kFailed, failure);
+    if (result == -3) return Fail(kTransferFailed, failure);
+    if (place.port == 0 && result == -1 && s.communication.COMPort() == 0) {
+        const std::vector<std::string> lines = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
+        // The first line counts the ports tried; the others are the ports that could not be used.
+        if (s.link.ScannedPorts().empty() && lines.size() > 1) {
+            for (size_t i = 2; i < lines.size(); ++i) Say(lines[i]);
+            Say(lines[0]);
+            Say(failure);
+            return Fail(kPortUnusable, lines[1]);
+        }
+        Say(failure);
+        for (size_t i = 1; i < lines.size(); ++i) Say(lines[i]);
+        return Fail(kNoMeter, lines.front());
+    }
+    return Fail(kNoMeter, failure);
 }
 
-
-int Detect(const Args& given)
+int Detect(const QStringList& args)
 {
-    Args args = given;
-    const bool json = TakeFlag(args, "--json");
-    if (!args.empty()) {
-        std::cerr << "detect: unbekanntes Argument " << args.front() << "\n";
-        return 2;
-    }
+    CommandLine line("detect", "[--port N --baud RATE] [--json]",
+                     "Sucht das Messgerät an den seriellen Schnittstellen und erkennt es, wie der Programmstart "
+                     "(oder erkennt es an der angegebenen Schnittstelle); der Fortschritt der Suche auf der "
+                     "Fehlerausgabe.");
+    line.AddMeterOptions();
+    line.AddJson();
+    int exit = 0;
+    MeterPlace place;
+    if (!line.Parse(args, exit, 0, 0) || !TakeMeterPlace(line, place, exit)) return exit;
     Session session;
     Services& s = session.services;
-    if (!Recognise(s, 0, "")) return 1;
+    InterruptStopsLink interrupt(s.link);
+    const int opened = OpenMeterSession(s, place);
+    if (InterruptStopsLink::Interrupted()) return Fail(kInterrupted, ResText(txt::kCliInterrupted));
+    if (opened != kOk) return opened;
     CDevice& device = s.device;
     CCommunication& communication = s.communication;
-    const std::string name = device.DeviceName();
-    const std::string serial = device.SerialNumber();
-
     const struct { const char* key; const char* label; bool value; } caps[] = {
         {"isNebo210", "IsNebo210", device.IsNebo210("")},
         {"isNebo650", "IsNebo650", device.IsNebo650("")},
@@ -195,84 +212,86 @@ int Detect(const Args& given)
         {"supportsTurbidity", "SupportsTurbidity", device.SupportsTurbidity()},
     };
     const std::string portDevice = s.ports->DeviceOf(communication.COMPort());
-    if (json) {
-        std::cout << "{\"port\": " << communication.COMPort() << ", \"device\": " << JsonString(portDevice)
-                  << ", \"baudrate\": " << JsonString(communication.Baudrate()) << ", \"name\": " << JsonString(name)
-                  << ", \"serialNumber\": " << JsonString(serial)
-                  << ", \"firmwareVersion\": " << JsonString(CDevice::FormatFirmwareVersion(device.FirmwareVersion()))
-                  << ", \"specialFirmware\": " << (device.SpecialFirmware() ? "true" : "false");
-        for (const auto& c : caps) std::cout << ", \"" << c.key << "\": " << (c.value ? "true" : "false");
-        std::cout << "}\n";
-        return 0;
+    const std::string firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
+    if (line.IsSet("json")) {
+        QJsonObject o{{"port", communication.COMPort()},
+                      {"device", JsonText(portDevice)},
+                      {"baudrate", JsonNumber(communication.Baudrate())},
+                      {"name", JsonText(device.DeviceName())},
+                      {"serialNumber", JsonText(device.SerialNumber())},
+                      {"firmwareVersion", JsonText(firmware)},
+                      {"specialFirmware", device.SpecialFirmware()}};
+        for (const auto& c : caps) o.insert(c.key, c.value);
+        Output::Get().Print(o);
+        return kOk;
     }
-    auto line = [](const std::string& label, const std::string& value) { std::cout << PadLabel(label, 24) << value << "\n"; };
-    line("Schnittstelle", "COM " + std::to_string(communication.COMPort()) + " (" + portDevice + ")");
-    line("Baudrate", communication.Baudrate() + " Baud");
-    line("Messgerät", name);
-    line("Seriennummer", serial);
-    line("Firmware", CDevice::FormatFirmwareVersion(device.FirmwareVersion()) + (device.SpecialFirmware() ? " (Sonderfirmware)" : ""));
-    for (const auto& c : caps) line(c.label, c.value ? "ja" : "nein");
-    return 0;
+    auto show = [](const std::string& label, const std::string& value) { std::cout << PadLabel(label, 24) << value << "\n"; };
+    show("Schnittstelle", PortText(communication.COMPort()) + " (" + portDevice + ")");
+    show("Baudrate", communication.Baudrate() + " Baud");
+    show("Messgerät", device.DeviceName());
+    show("Seriennummer", device.SerialNumber());
+    show("Firmware", firmware + (device.SpecialFirmware() ? " (Sonderfirmware)" : ""));
+    for (const auto& c : caps) show(c.label, c.value ? "ja" : "nein");
+    return kOk;
 }
 
-int Import(const Args& given)
+int Import(const QStringList& args)
 {
-    Args args = given;
-    int16_t port = 0;
-    std::string baud, user = "---", out;
-    const PortArgs portArgs = TakePort(args, port, baud);
-    const bool quiet = TakeFlag(args, "--quiet");
-    if (portArgs == PortArgs::Unpaired || !TakeValue(args, "--user", user) || !TakeValue(args, "--out", out) ||
-        !args.empty() || out.empty()) {
-        std::cerr << "Aufruf: kelvra-cli import [--port N --baud RATE] [--user NAME] [--quiet] --out DATEI\n";
-        return 2;
-    }
-    if (portArgs == PortArgs::BadNumber) {
-        std::cerr << "import: --port erwartet eine Nummer von 1 bis 256\n";
-        return 2;
-    }
-    constexpr int kInterruptedExit = 130;
+    CommandLine line("import", "[--port N --baud RATE] [--user NAME] [--quiet] [--json] --out DATEI",
+                     "Überträgt die gespeicherten Messwerte des Messgeräts (nach der Suche oder an der angegebenen "
+                     "Schnittstelle) in eine Messdatendatei; \"-\" schreibt sie auf die Standardausgabe. Strg+C "
+                     "beendet die Übertragung wie \"Abbrechen\" und schreibt keine Datei (Rückgabewert 130).");
+    line.AddMeterOptions();
+    line.Add({"user"}, "NAME", "der Benutzer im Kopf der Datei (höchstens 15 Zeichen; ohne: \"---\")");
+    line.Add({"o", "out"}, "DATEI", "die Messdatendatei, die geschrieben wird (\"-\": die Standardausgabe)");
+    line.Add({"quiet"}, "", "keinen Fortschritt anzeigen");
+    line.AddJson("das Ergebnis (Datei, Anzahl der Datensätze, Messgerät) als JSON");
+    int exit = 0;
+    MeterPlace place;
+    if (!line.Parse(args, exit, 0, 0) || !TakeMeterPlace(line, place, exit)) return exit;
+    if (!line.IsSet("out") || line.Value("out").empty()) return line.Usage(ResText(txt::kCliOutMissing));
+    const bool json = line.IsSet("json"), quiet = line.IsSet("quiet");
+    OutputFile out(line.Value("out"));
+    if (json && out.ToStdout()) return line.Usage(ResText(txt::kCliJsonAndStdout));
+    // A file that cannot be written is said before the meter's transfer, not after it.
+    if (const int writable = out.Check(1177); writable != kOk) return writable;
+
     Session session;
     Services& s = session.services;
     InterruptStopsLink interrupt(s.link);
-    const bool recognised = Recognise(s, port, baud, quiet);
-    if (InterruptStopsLink::Interrupted()) {
-        std::cerr << ResText(txt::kImportInterrupted) << std::endl;
-        return kInterruptedExit;
-    }
-    if (!recognised) return 1;
+    const int opened = OpenMeterSession(s, place, quiet);
+    if (InterruptStopsLink::Interrupted()) return Fail(kInterrupted, ResText(txt::kImportInterrupted));
+    if (opened != kOk) return opened;
 
     CLogin& login = s.login;
-    login.SetUserName(user);
-    const QDateTime now = QDateTime::currentDateTime();
-    const DateTime when{now.date().year(), now.date().month(), now.date().day(),
-                        now.time().hour(), now.time().minute(), now.time().second()};
+    login.SetUserName(line.IsSet("user") ? line.Value("user") : "---");
+    const DateTime when = Now();
     if (!quiet) std::cerr << s.device.DeviceName() << " " << s.device.SerialNumber() << ": " << ResText(1149) << std::endl;
     int32_t rate = 0;
     if (!TryParseInt32(s.communication.Baudrate(), rate)) rate = 0;
     ImportProgressLine progress(quiet, rate);
     MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), login.UserName(), when, ""};
-    const bool imported =
-        s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
+    const bool imported = s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
     progress.Finish();
-    if (InterruptStopsLink::Interrupted()) {
-        std::cerr << ResText(txt::kImportInterrupted) << std::endl;
-        return kInterruptedExit;
-    }
-    if (!imported) {
-        std::cerr << ResText(1036) << std::endl;
-        return 1;
-    }
-    if (!s.measVal.SaveFile(data, out)) {
-        std::cerr << ResText(1177) << std::endl;
-        return 1;
-    }
+    if (InterruptStopsLink::Interrupted()) return Fail(kInterrupted, ResText(txt::kImportInterrupted));
+    if (!imported) return Fail(kTransferFailed, ResText(1036));
+    if (!s.measVal.SaveFile(data, out.Path())) return Fail(kFileError, FileFailure(1177, out.Shown(), ResText(txt::kReasonNotWritten)));
+    if (const int finished = out.Finish(); finished != kOk) return finished;
     size_t records = 0;
     RecordReader reader(data.strMVals);
-    std::string_view line;
-    while (reader.NextLine(line)) ++records;
-    std::cerr << records << " " << ResText(1068) << " gespeichert: " << out << std::endl;
-    return 0;
+    std::string_view record;
+    while (reader.NextLine(record)) ++records;
+    Say(std::to_string(records) + " " + ResText(1068) + " gespeichert: " + out.Shown());
+    if (json)
+        Output::Get().Print(QJsonObject{{"file", JsonText(out.Path())},
+                                        {"records", static_cast<qint64>(records)},
+                                        {"meter", JsonText(data.strMeter)},
+                                        {"serialNumber", JsonText(data.strSerNo)},
+                                        {"user", JsonText(data.strUser)},
+                                        {"imported", IsoDateTime(when)},
+                                        {"port", s.communication.COMPort()},
+                                        {"baudrate", JsonNumber(s.communication.Baudrate())}});
+    return kOk;
 }
 
 }  // namespace kelvra::cli

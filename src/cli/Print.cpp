@@ -11,40 +11,45 @@
 
 namespace kelvra::cli {
 
-
-int PrintOn(CPrint& print, const std::function<bool(CPrint&)>& job, bool toPdf)
+int Print(const QStringList& args)
 {
-    if (!print.PrinterAvailable()) {
-        std::cerr << ResText(1211) << std::endl;
-        return 1;
-    }
-    if (!toPdf) std::cerr << ResText(1210) << " " << print.PrinterName() << std::endl;
-    if (!job(print)) {
-        if (!print.FailureReported()) std::cerr << ResText(1209) << std::endl;
-        return 1;
-    }
-    return 0;
-}
-
-int Print(const Args& given)
-{
-    Args args = given;
-    std::string pdf;
-    if (!TakeValue(args, "--pdf", pdf) || args.size() != 1) {
-        std::cerr << "Aufruf: kelvra-cli print DATEI [--pdf AUSGABE.pdf]\n";
-        return 2;
-    }
+    CommandLine line("print", "DATEI [--pdf AUSGABE.pdf] [--json]",
+                     "Druckt eine Messdatendatei, wie das Programm sie druckt: auf dem Standarddrucker (sein Name "
+                     "auf der Fehlerausgabe) oder in eine PDF-Datei (\"-\": die Standardausgabe). \"-\" als DATEI ist "
+                     "die Standardeingabe.");
+    line.Add({"pdf"}, "AUSGABE.pdf", "in diese PDF-Datei drucken statt auf den Drucker");
+    line.AddJson("das Ergebnis (Drucker oder Datei) als JSON");
+    int exit = 0;
+    if (!line.Parse(args, exit, 1, 1)) return exit;
+    const bool toPdf = line.IsSet("pdf");
+    if (toPdf && line.Value("pdf").empty()) return line.Usage(ResFormat(txt::kCliMissingValue, {"--pdf"}));
+    OutputFile pdf(toPdf ? line.Value("pdf") : "", ".pdf");
+    if (line.IsSet("json") && pdf.ToStdout()) return line.Usage(ResText(txt::kCliJsonAndStdout));
+    if (toPdf)
+        if (const int writable = pdf.Check(1209); writable != kOk) return writable;
+    InputFile in;
+    if (const int opened = in.Open(line.Positional().front()); opened != kOk) return opened;
     Session session;
     Services& s = session.services;
     MeasurementDataSet data;
-    if (!OpenDataSetWithRecords(s, args.front(), data)) return 1;
+    if (const int read = OpenDataSet(s, in, data, true); read != kOk) return read;
     std::unique_ptr<QtPrinter> pdfPrinter;
     std::unique_ptr<CPrint> pdfPrint;
-    if (!pdf.empty()) {
-        pdfPrinter = std::make_unique<QtPrinter>(pdf);
+    if (toPdf) {
+        pdfPrinter = std::make_unique<QtPrinter>(pdf.Path());
         pdfPrint = std::make_unique<CPrint>(*pdfPrinter, s.reporter, *s.env.dateTimes);
     }
-    return PrintOn(pdfPrint ? *pdfPrint : s.print, [&](CPrint& p) { return p.PrintMVals(data); }, !pdf.empty());
+    CPrint& print = pdfPrint ? *pdfPrint : s.print;
+    const int printed = PrintOn(print, [&](CPrint& p) { return p.PrintMVals(data); }, toPdf);
+    // A PDF file that could not be made is a file's failure, not the printer's.
+    if (printed != kOk && toPdf && !pdf.ToStdout() && !WriteProblem(pdf.Path()).empty())
+        return Fail(kFileError, FileFailure(1209, pdf.Shown(), WriteProblem(pdf.Path())));
+    if (printed != kOk) return printed;
+    if (const int finished = pdf.Finish(); finished != kOk) return finished;
+    if (line.IsSet("json"))
+        Output::Get().Print(QJsonObject{{"printer", toPdf ? QJsonValue(QJsonValue::Null) : JsonText(print.PrinterName())},
+                                        {"file", toPdf ? JsonText(pdf.Path()) : QJsonValue(QJsonValue::Null)}});
+    return kOk;
 }
 
 }  // namespace kelvra::cli

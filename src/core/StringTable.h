@@ -111,6 +111,43 @@ constexpr int kCalAllXEqual = 2301;
 constexpr int kCalTooFewPairs = 2302;
 constexpr int kCalZeroSlope = 2303;
 constexpr int kCalPairIncomplete = 2304;  // %1 the pair's number (from 1)
+// kelvra-cli: its command lines, and the reasons a file named on it cannot be used.
+constexpr int kCliUnknownOption = 2420;  // %1 the option
+constexpr int kCliMissingValue = 2421;  // %1 the option
+constexpr int kCliUnexpectedValue = 2422;  // %1 the option
+constexpr int kCliTooFewArguments = 2423;
+constexpr int kCliUnexpectedArgument = 2424;  // %1 the argument
+constexpr int kCliPortAndBaud = 2425;
+constexpr int kCliPortNumber = 2426;
+constexpr int kCliStdin = 2427;
+constexpr int kCliStdout = 2428;
+constexpr int kCliUnknownCommand = 2429;  // %1 the command
+constexpr int kCliJsonAndStdout = 2430;
+constexpr int kCliJsonOrCsv = 2431;
+constexpr int kCliCsvOnly = 2432;
+constexpr int kCliBadSeparator = 2433;  // %1 the given text
+constexpr int kCliBadDecimal = 2434;  // %1 the given text
+constexpr int kCliSeparatorIsDecimal = 2435;
+constexpr int kCliOutMissing = 2436;
+constexpr int kCliNoText = 2437;  // %1 the number given
+constexpr int kCliInterrupted = 2438;
+constexpr int kCliPhOrTurbidity = 2439;
+constexpr int kCliPhAndTurbidity = 2440;  // %1 the meter
+constexpr int kCliNotAPair = 2441;  // %1 the argument
+constexpr int kCliTooManyPairs = 2442;
+constexpr int kCliNotAllRestored = 2443;  // %1 the count
+constexpr int kReasonNotFound = 2450;
+constexpr int kReasonNoAccess = 2451;
+constexpr int kReasonIsFolder = 2452;
+constexpr int kReasonNoFolder = 2453;
+constexpr int kReasonSystem = 2454;  // %1 the system's words
+constexpr int kReasonTempFile = 2455;
+constexpr int kReasonNotADataFile = 2456;
+constexpr int kReasonNotAProtocol = 2457;
+constexpr int kReasonNotAProgram = 2458;
+constexpr int kReasonUnreadable = 2459;
+constexpr int kReasonNotWritten = 2460;
+constexpr int kReasonSeeAbove = 2461;
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
