@@ -48,7 +48,7 @@ int Output::Fail(int code, const std::string& message)
         QJsonArray details;
         for (const std::string& line : m_said) details.append(JsonText(line));
         std::string shown = message;
-        if (shown.empty() && !m_said.empty()) shown = m_said.back();
+        if (shown.empty() && !m_said.empty()) shown = m_said.front();
         Print(QJsonObject{{"error", QJsonObject{{"code", code}, {"message", JsonText(shown)}, {"details", details}}}});
     }
     return code;

@@ -178,8 +178,8 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
             return Fail(kPortUnusable, lines[1]);
         }
         Say(failure);
-        for (size_t i = 1; i < lines.size(); ++i) Say(lines[i]);
-        return Fail(kNoMeter, lines.front());
+        for (const std::string& l : lines) Say(l);
+        return Fail(kNoMeter, "");
     }
     return Fail(kNoMeter, failure);
 }

@@ -68,7 +68,7 @@ int ReadMeterPrograms(Services& s, const MeterPlace& place)
             lastShown = t;
         }
     });
-    return read ? kOk : FailWith(1150, kTransferFailed);
+    return read ? kOk : FailWith(1150);
 }
 
 std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
@@ -173,13 +173,17 @@ int Backup(Services& s, const std::string& folder, std::vector<std::string>& sav
 {
     FolderReplacement set;
     std::string error;
-    if (!set.Open(folder, IsBackupFile, error)) return Fail(kFileError, error);
+    if (!set.Open(folder, IsBackupFile, error)) return Fail(kFailed, error);
     for (const std::string& no : MeterNumbers(s.usrDefProg)) {
         UserProgram p;
         if (!s.usrDefProg.GetProgramMeter(p, no)) return FailWith(1088);
         const std::string name = "PROG " + no + ".csv";
-        if (!s.usrDefProg.SaveToFile(p, JoinPath(set.Staging(), name)))
-            return Fail(kFileError, FileFailure(1088, JoinPath(folder, name), ResText(txt::kReasonNotWritten)));
+        if (!s.usrDefProg.SaveToFile(p, JoinPath(set.Staging(), name))) {
+            // A folder that cannot be written is the file's failure; a program no file can keep is the
+            // program's (the reason is said above).
+            const std::string problem = WriteProblem(JoinPath(set.Staging(), name));
+            return problem.empty() ? FailWith(1088) : Fail(kFileError, FileFailure(1088, JoinPath(folder, name), problem));
+        }
         saved.push_back(name);
     }
     if (!set.Commit(error)) return Fail(kFileError, error);
@@ -312,7 +316,7 @@ int Programs(const QStringList& args)
         if (const int writable = out->Check(1088); writable != kOk) return writable;
     }
     if (name == "backup" && !DirectoryExists(words.front()))
-        if (const std::string problem = WriteProblem(JoinPath(words.front(), "PROG 900.csv")); !problem.empty())
+        if (const std::string problem = WriteProblem(words.front()); !problem.empty())
             return Fail(kFileError, FileFailure(1088, words.front(), problem));
     if (const int read = ReadMeterPrograms(s, place); read != kOk) return read;
     if (name == "list") return List(s, json);
@@ -336,7 +340,10 @@ int Programs(const QStringList& args)
     }
     // get
     UserProgram p;
-    if (!programs.GetProgramMeter(p, words.front())) return Fail(kFailed, ResFormat(txt::kProgramNotInMeter, {words.front()}));
+    if (!programs.GetProgramMeter(p, words.front())) {
+        Say(ResFormat(txt::kProgramNotInMeter, {words.front()}));
+        return FailWith(1103);
+    }
     if (!programs.SaveToFile(p, out->Path())) {
         const std::string problem = WriteProblem(out->Path());
         return Fail(kFileError, FileFailure(1088, out->Shown(), problem.empty() ? ResText(txt::kReasonNotWritten) : problem));

@@ -84,7 +84,7 @@ int Read(const QStringList& args)
     CCalProtocol& protocol = s.calProtocol;
     Say(device.DeviceName() + " " + device.SerialNumber() + ": " + ResText(1149));
     if (!protocol.UpdateFromMeter(ph, !ph && device.IsNebo650("")) || !protocol.IsProtocolValid())
-        return Fail(kTransferFailed, ResText(1221));
+        return Fail(kFailed, ResText(1221));
     OutputFile out(toStdout ? "-" : "");
     const std::string path = toStdout ? out.Path() : TargetPath(protocol, given);
     if (path.empty()) return Fail(kFileError, FileFailure(1229, given.empty() ? protocol.WorkDir() : given, ResText(txt::kReasonNoFolder)));
@@ -166,12 +166,15 @@ struct Shown {
 
 void PrintHeader(const Shown& h, const CalProtocolRecord& record)
 {
+    // The date and time in one fixed form, whatever the system's language.
+    DateTime when;
+    const bool known = CalibrationDateTime(record, when);
     std::cout << ResText(record.fPH ? 1220 : 1219) << "\n\n"
               << Label(1063) << h.meter << "\n"
               << Label(1064) << h.serial << "\n"
               << Label(1176) << h.user << "\n"
-              << Label(1049) << h.date << "\n"
-              << Label(1050) << h.time << "\n"
+              << Label(1049) << (known ? PlainDate(when) : h.date) << "\n"
+              << Label(1050) << (known ? PlainTime(when) : h.time) << "\n"
               << Label(1222) << CCalProtocol::IntervalText(h.interval) << "\n"
               << Label(1224) << h.type << "\n";
 }
