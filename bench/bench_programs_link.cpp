@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "app/CConfig.h"
+#include "settings/CConfig.h"
 #include "core/CodePage.h"
 #include "core/EventPump.h"
 #include "core/Reporter.h"

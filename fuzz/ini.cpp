@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzTarget.h"
-#include "app/CIni.h"
+#include "settings/CIni.h"
 
 using namespace kelvra;
 

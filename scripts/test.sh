@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # No number may be read or written past core/Convert: a locale fault is caught before building.
 bash scripts/check-numbers.sh
+# No include may reach a floor the file's floor does not stand on.
+bash scripts/check-floors.sh
 bash scripts/build.sh
 # An independent spreadsheet reader for the export tests (skipped there when it cannot be had).
 if command -v npm >/dev/null && [ ! -f build/npm/node_modules/xlsx/package.json ]; then
@@ -38,5 +40,5 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 || status=
 # The windows and the command line once more as a German user has them ("," as the decimal point).
 echo "Again under ${german[*]}: the window and command-line tests"
 env "${german[@]}" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 \
-  -R '^(programs_ui|measure_ui|calprot_ui|app_ui|cli|e2e)\.' || status=1
+  -R '^(programs_ui|measure_ui|calprot_ui|ui|app|cli|e2e)\.' || status=1
 exit $status

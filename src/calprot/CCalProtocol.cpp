@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "app/CConfig.h"
-#include "app/CLogin.h"
+#include "settings/CConfig.h"
+#include "settings/CLogin.h"
 #include "core/CCSVFile.h"
 #include "core/Convert.h"
 #include "core/FileIO.h"

@@ -5,7 +5,7 @@
 #include "calprot/CCalProtocol.h"
 #include "core/Platform.h"
 #include "core/StringTable.h"
-#include "measure/CPrint.h"
+#include "print/PagePrinter.h"
 
 namespace kelvra {
 
@@ -15,7 +15,7 @@ bool CalProtocolPrintLines(CCalProtocol& protocol, DateTimeTexts& texts, const D
     lines.clear();
     std::string meter, serial, user;
     if (!protocol.GetProtocolHeader(meter, serial, user)) return false;
-    const std::string in = CPrint::kIndent;
+    const std::string in = PagePrinter::kIndent;
     std::string date, time, interval, mode;
     int16_t points = 0;
     std::vector<std::string> body;
@@ -65,7 +65,7 @@ bool CalProtocolPrintLines(CCalProtocol& protocol, DateTimeTexts& texts, const D
     return true;
 }
 
-bool PrintCalProtocol(CPrint& print, CCalProtocol& protocol, DateTimeTexts& texts, const DateTime& now)
+bool PrintCalProtocol(PagePrinter& print, CCalProtocol& protocol, DateTimeTexts& texts, const DateTime& now)
 {
     std::vector<std::string> lines;
     // Composed before the job starts: without a protocol nothing goes to the printer.

@@ -1,5 +1,5 @@
 #pragma once
-// The calibration protocol as a printout: the lines, and printing them on CPrint.
+// The calibration protocol as a printout: the lines, and printing them on the PagePrinter.
 #include <string>
 #include <vector>
 
@@ -8,7 +8,7 @@
 namespace kelvra {
 
 class CCalProtocol;
-class CPrint;
+class PagePrinter;
 class DateTimeTexts;
 
 // The printout's lines of the protocol held, every one that is not empty 12 blanks in; `now` is
@@ -17,6 +17,6 @@ bool CalProtocolPrintLines(CCalProtocol& protocol, DateTimeTexts& texts, const D
                            std::vector<std::string>& lines);
 
 // Prints the protocol held; false, with nothing printed, when there is none.
-bool PrintCalProtocol(CPrint& print, CCalProtocol& protocol, DateTimeTexts& texts, const DateTime& now);
+bool PrintCalProtocol(PagePrinter& print, CCalProtocol& protocol, DateTimeTexts& texts, const DateTime& now);
 
 }  // namespace kelvra

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Services.h"
+#include "services/Services.h"
 #include "cli/StderrReporter.h"
 #include "platform/QtEnvironment.h"
 

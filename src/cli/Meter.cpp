@@ -8,8 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/CLogin.h"
-#include "app/Settings.h"
 #include "cli/Cli.h"
 #include "core/Convert.h"
 #include "core/EventPump.h"
@@ -20,6 +18,8 @@
 #include "link/Recognition.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
+#include "settings/CLogin.h"
+#include "settings/Settings.h"
 
 namespace kelvra::cli {
 

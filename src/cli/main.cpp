@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CConfig.h"
-#include "app/CIni.h"
-#include "app/Settings.h"
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
 #include "core/CodePage.h"
@@ -20,6 +17,9 @@
 #include "core/StringTable.h"
 #include "platform/QtFolders.h"
 #include "platform/QtSettingsStore.h"
+#include "settings/CConfig.h"
+#include "settings/CIni.h"
+#include "settings/Settings.h"
 
 namespace kelvra {
 namespace {

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include "app/Settings.h"
 #include "platform/QtFolders.h"
 #include "platform/QtLocale.h"
 #include "platform/QtPrinter.h"
@@ -31,10 +30,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<SerialPortProvider> MakeBoundSerialPorts(const InstallationSettings& settings)
+std::unique_ptr<SerialPortProvider> MakeBoundSerialPorts(PortBinding binding)
 {
-    return std::make_unique<QtSerialPortProvider>(
-        [&settings](int16_t n) { return settings.Get("Ports", std::to_string(n), ""); });
+    return std::make_unique<QtSerialPortProvider>(std::move(binding));
 }
 
 struct QtEnvironment::Parts {

@@ -5,16 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "app/Services.h"
+#include "core/Environment.h"
 
 namespace kelvra {
 
-class InstallationSettings;
 class SerialPortProvider;
 
 // The ports of this machine, numbered as "Settings.ini" section "Ports" binds them (read afresh
 // at every use) and otherwise as the system numbers them.
-std::unique_ptr<SerialPortProvider> MakeBoundSerialPorts(const InstallationSettings& settings);
+std::unique_ptr<SerialPortProvider> MakeBoundSerialPorts(PortBinding binding);
 
 class QtEnvironment {
 public:

@@ -6,7 +6,7 @@
 //   application-data folder     %APPDATA% (roaming, CSIDL_APPDATA)  $XDG_CONFIG_HOME or ~/.config   ~/Library/Application Support
 #include <string>
 
-#include "app/CConfig.h"
+#include "core/Platform.h"
 
 namespace kelvra {
 

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "link/PortNames.h"
+#include "core/PortNames.h"
 
 #if !defined(Q_OS_WIN)
 #include <grp.h>

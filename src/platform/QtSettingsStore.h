@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <string>
 
-#include "app/Settings.h"
+#include "core/Platform.h"
 
 namespace kelvra {
 

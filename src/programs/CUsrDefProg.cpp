@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/CConfig.h"
+#include "settings/CConfig.h"
 #include "core/EventPump.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"

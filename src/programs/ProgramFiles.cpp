@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/SafeDelete.h"
+#include "settings/SafeDelete.h"
 #include "core/CCSVFile.h"
 #include "core/CodePage.h"
 #include "core/FileIO.h"

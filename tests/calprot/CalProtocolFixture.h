@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "app/CConfig.h"
-#include "app/CLogin.h"
+#include "settings/CConfig.h"
+#include "settings/CLogin.h"
 #include "calprot/CCalProtocol.h"
 #include "link/FakeSerial.h"
 #include "support/TempDir.h"

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/frmMain.h"
+#include "ui/Dialogs.h"
+#include "app/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "measure/ui/MeasurementModel.h"
 #include "measure/ui/frmDocument.h"

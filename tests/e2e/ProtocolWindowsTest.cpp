@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/frmMain.h"
+#include "ui/Dialogs.h"
+#include "app/frmMain.h"
 #include "calprot/ui/ProtocolDrive.h"
 #include "calprot/ui/frmCalProtEdit.h"
 #include "calprot/ui/frmCalProtocolPH.h"

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QFile>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/basMain.h"
-#include "app/ui/frmLogin.h"
-#include "app/ui/frmMain.h"
+#include "ui/Dialogs.h"
+#include "app/basMain.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "measure/ui/frmDocument.h"
 #include "platform/QtLocale.h"

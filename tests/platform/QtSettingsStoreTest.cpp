@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "platform/QtFolders.h"
 #include "platform/QtSettingsStore.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CConfig.h"
+#include "settings/CConfig.h"
 #include "core/Platform.h"
 #include "link/FakeSerial.h"
 #include "programs/CUsrDefProg.h"

@@ -1,7 +1,7 @@
 // The shared objects: closing the wait window (Services::stopUpdate) reaches the running Update.
 #include <gtest/gtest.h>
 
-#include "app/Services.h"
+#include "services/Services.h"
 #include "support/ScriptedServices.h"
 
 namespace kelvra {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Services.h"
+#include "services/Services.h"
 #include "core/CodePage.h"
 #include "link/FakeSerial.h"
 #include "programs/ProgramMeter.h"
@@ -65,7 +65,7 @@ struct ScriptedEnvironment {
         env.trash = &trash;
         env.printer = &printer;
         env.makeUserStore = [](const std::string&) { return std::make_unique<NoStore>(); };
-        env.makePorts = [this](const InstallationSettings&) { return std::make_unique<FakeProvider>(world); };
+        env.makePorts = [this](PortBinding) { return std::make_unique<FakeProvider>(world); };
     }
     ScriptedEnvironment(const ScriptedEnvironment&) = delete;
     ScriptedEnvironment& operator=(const ScriptedEnvironment&) = delete;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/MainFrame.h"
-#include "app/ui/MeterOperation.h"
+#include "ui/MainFrame.h"
+#include "ui/MeterOperation.h"
 
 namespace kelvra::test {
 
 struct StandInFrame : MainFrame {
-    explicit StandInFrame(Services& s) : runner(s) {}
+    explicit StandInFrame(Services& s) : runner(s.settings, s.link, s.reporter, s.stopUpdate) {}
     QWidget* FrameWindow() override { return &window; }
     void SetMousePointer(int16_t p) override { pointers.push_back(p); }
     void SetStatusBarCOM(const std::string&, const std::string&) override {}

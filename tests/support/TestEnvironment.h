@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/Services.h"
+#include "services/Services.h"
 #include "platform/QtEnvironment.h"
 #include "platform/QtPrinter.h"
 #include "platform/QtSettingsStore.h"

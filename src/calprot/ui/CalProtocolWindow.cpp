@@ -13,11 +13,15 @@
 #include <tuple>
 #include <exception>
 
-#include "app/Services.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/FileDialogs.h"
-#include "app/ui/LoadCaptions.h"
-#include "app/ui/MainFrame.h"
+#include "calprot/CCalProtocol.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "print/PagePrinter.h"
+#include "settings/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/FileDialogs.h"
+#include "ui/LoadCaptions.h"
+#include "ui/MainFrame.h"
 #include "calprot/CCalProtocol.h"
 #include "calprot/CalProtocolPrint.h"
 #include "core/FileIO.h"
@@ -72,7 +76,7 @@ std::pair<QLabel*, QLabel*> AddLine(QGridLayout* grid, int row, int column, cons
     return {caption, value};
 }
 
-CalProtocolWindow::CalProtocolWindow(MainFrame& frame, Services& services, bool fPH, int titleId, QWidget* owner)
+CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner)
     : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
 {
     SetTag(this, titleId);
@@ -115,7 +119,7 @@ CalProtocolWindow::~CalProtocolWindow() = default;
 
 void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
 {
-    Services& s = m_services;
+    ProtocolServices& s = m_services;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(NewHeaderBand(this, s.settings, imgHead, imgLogo));
@@ -164,7 +168,7 @@ void CalProtocolWindow::SetHourglass(bool on)
 
 bool CalProtocolWindow::ReadProtocolFromMeter(std::vector<std::string>& reasons)
 {
-    Services& s = m_services;
+    ProtocolServices& s = m_services;
     bool read = false;
     SetHourglass(true);
     try {
@@ -236,7 +240,7 @@ bool CalProtocolWindow::ConfirmLotLoss(bool leaving)
 
 bool CalProtocolWindow::SaveProtocol()
 {
-    Services& s = m_services;
+    ProtocolServices& s = m_services;
     std::string name;
     if (!s.calProtocol.ProposedFileName(name)) {
         s.reporter.Error(ResText(1229));
@@ -262,7 +266,7 @@ void CalProtocolWindow::SaveAsFile()
 
 void CalProtocolWindow::ReadFile()
 {
-    Services& s = m_services;
+    ProtocolServices& s = m_services;
     try {
         if (!ConfirmLotLoss(false)) return;
         const QString path = AskOpenFileName(this, ResQString(1230), ResQString(1113), "csv");
@@ -282,10 +286,10 @@ void CalProtocolWindow::ReadFile()
 
 void CalProtocolWindow::PrintProtocol()
 {
-    Services& s = m_services;
+    ProtocolServices& s = m_services;
     try {
         if (!m_shown) return;
-        CPrint& print = s.print;
+        PagePrinter& print = s.print;
         if (!print.PrinterAvailable()) return s.reporter.Error(ResText(1211));
         const std::string question = ResText(1210) + " " + print.PrinterName();
         if (s.reporter.Ask(MsgKind::Information, res::Information, question, MsgButtons::YesNo) != MsgAnswer::Yes)
@@ -294,7 +298,7 @@ void CalProtocolWindow::PrintProtocol()
         const DateTime when{now.date().year(), now.date().month(), now.date().day(),
                             now.time().hour(), now.time().minute(), now.time().second()};
         SetHourglass(true);
-        const bool printed = PrintCalProtocol(print, s.calProtocol, *s.env.dateTimes, when);
+        const bool printed = PrintCalProtocol(print, s.calProtocol, s.dateTimes, when);
         SetHourglass(false);
         if (!printed && !print.FailureReported()) s.reporter.Error(ResText(1209));
     } catch (const std::exception& e) {

@@ -12,11 +12,12 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
+#include "calprot/ui/ProtocolServices.h"
+
 namespace kelvra {
 
 class InstallationSettings;
 class MainFrame;
-struct Services;
 
 // Makes the first (the captions') column of every frame's grid equally wide.
 void AlignFirstColumns(QWidget* window);
@@ -67,7 +68,7 @@ public:
 
 protected:
     // `fPH`: the kind of protocol the window shows; `titleId` its title.
-    CalProtocolWindow(MainFrame& frame, Services& services, bool fPH, int titleId, QWidget* owner);
+    CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner);
 
     // The load step, run by the window's constructor once its own controls exist: captions,
     // icon, help, tab order, then the meter is read (where it keeps protocols of this kind) and
@@ -94,7 +95,7 @@ protected:
     // windows add theirs below (columns 0 to 3).
     QGridLayout* m_protocolGrid;
     MainFrame& m_frame;
-    Services& m_services;
+    ProtocolServices m_services;
 
 private:
     // Reads the meter's protocol of this kind behind the wait window; false (with the link's

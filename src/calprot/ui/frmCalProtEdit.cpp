@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Settings.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/LoadCaptions.h"
+#include "settings/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/LoadCaptions.h"
 #include "calprot/ui/CalProtocolWindow.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"

@@ -6,13 +6,20 @@
 #include <string>
 #include <tuple>
 
-#include "app/Services.h"
-#include "app/ui/LoadCaptions.h"
+#include "calprot/CCalProtocol.h"
+#include "core/EventPump.h"
+#include "core/Platform.h"
+#include "core/Reporter.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "print/PagePrinter.h"
+#include "settings/Settings.h"
+#include "ui/LoadCaptions.h"
 #include "calprot/CCalProtocol.h"
 
 namespace kelvra {
 
-frmCalProtocolPH::frmCalProtocolPH(MainFrame& frame, Services& services, QWidget* owner)
+frmCalProtocolPH::frmCalProtocolPH(MainFrame& frame, const ProtocolServices& services, QWidget* owner)
     : CalProtocolWindow(frame, services, true, 1220, owner)
 {
     setObjectName("frmCalProtocolPH");

@@ -11,7 +11,7 @@ class frmCalProtocolPH : public CalProtocolWindow {
     Q_OBJECT
 public:
     // Loads: reads the meter when it keeps pH protocols, and shows the pH protocol held.
-    frmCalProtocolPH(MainFrame& frame, Services& services, QWidget* owner = nullptr);
+    frmCalProtocolPH(MainFrame& frame, const ProtocolServices& services, QWidget* owner = nullptr);
 
     QLabel* lblSlope;
     QLabel* lblSlopeValue;

@@ -8,8 +8,12 @@
 #include <string>
 #include <tuple>
 
-#include "app/Services.h"
-#include "app/ui/LoadCaptions.h"
+#include "calprot/CCalProtocol.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "print/PagePrinter.h"
+#include "settings/Settings.h"
+#include "ui/LoadCaptions.h"
 #include "calprot/CCalProtocol.h"
 #include "calprot/ui/frmCalProtEdit.h"
 #include "core/Reporter.h"
@@ -17,7 +21,7 @@
 
 namespace kelvra {
 
-frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, Services& services, QWidget* owner)
+frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, const ProtocolServices& services, QWidget* owner)
     : CalProtocolWindow(frame, services, false, 1219, owner)
 {
     setObjectName("frmCalProtocolTurb");
@@ -99,7 +103,7 @@ bool frmCalProtocolTurb::ShowProtocol()
 
 void frmCalProtocolTurb::EditLOT()
 {
-    Services& s = m_services;
+    ProtocolServices& s = m_services;
     try {
         CCalProtocol& protocol = s.calProtocol;
         std::string meter, serial, user, date, time, interval, mode, total, expiry, maker;

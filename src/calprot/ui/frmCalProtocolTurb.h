@@ -13,7 +13,7 @@ class frmCalProtocolTurb : public CalProtocolWindow {
 public:
     // Loads: reads the meter when it keeps turbidity protocols (a Nebo 650 in the extended
     // layout), and shows the turbidity protocol held.
-    frmCalProtocolTurb(MainFrame& frame, Services& services, QWidget* owner = nullptr);
+    frmCalProtocolTurb(MainFrame& frame, const ProtocolServices& services, QWidget* owner = nullptr);
 
     // cmdEditLOT: the LOT editor, fed from the protocol held; accepted data go into it.
     void EditLOT();

@@ -9,15 +9,22 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include "app/MenuState.h"
+#include "settings/MenuState.h"
 #include "core/StringTable.h"
-#include "app/ui/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "core/Reporter.h"
-#include "app/ui/LoadCaptions.h"
-#include "app/ui/Menus.h"
-#include "app/Services.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/FileDialogs.h"
+#include "ui/LoadCaptions.h"
+#include "ui/Menus.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "measure/CExportExcel.h"
+#include "measure/CImportMVal.h"
+#include "measure/CMeasVal.h"
+#include "measure/CPrint.h"
+#include "settings/CLogin.h"
+#include "settings/Settings.h"
+#include "ui/MainFrame.h"
+#include "ui/FileDialogs.h"
 #include "core/FileIO.h"
 #include "measure/CMeasVal.h"
 #include "measure/ui/MeasurementModel.h"
@@ -29,7 +36,7 @@
 
 namespace kelvra {
 
-frmDocument::frmDocument(MainFrame& frame, Services& services) : QWidget(nullptr), m_frame(frame), m_services(services)
+frmDocument::frmDocument(MainFrame& frame, const DocumentServices& services) : QWidget(nullptr), m_frame(frame), m_services(services)
 {
     setObjectName("frmDocument");
     BuildMenus();
@@ -226,7 +233,7 @@ bool frmDocument::FillGrid()
     const TableConfig config = m_services.device.GetTableConfig(m_data.strMeter);
     if (config.columns == 0) return false;
     // Repaints only: a click meanwhile (close, new, import) would pull the data from under the fill.
-    EventPump& pump = *m_services.env.pump;
+    EventPump& pump = m_services.pump;
     if (!m_model->Fill(m_data.strMVals, config.columns, [&pump] { pump.ProcessRepaints(); })) return false;
     QStringList captions;
     for (const std::string& caption : config.headers) captions << QString::fromStdString(caption);
@@ -269,7 +276,7 @@ void frmDocument::MenuImport()
 {
     BusyScope busy(m_frame);
     try {
-        Services& s = m_services;
+        DocumentServices& s = m_services;
         const QDateTime now = QDateTime::currentDateTime();
         MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), s.login.UserName(),
                                 {now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
@@ -317,7 +324,7 @@ bool frmDocument::FillFromFile(const std::string& path)
 {
     BusyScope busy(m_frame);
     try {
-        Services& s = m_services;
+        DocumentServices& s = m_services;
         MeasurementDataSet data;
         const int16_t result = s.measVal.OpenFile(data, path);
         SetData(std::move(data));
@@ -342,7 +349,7 @@ bool frmDocument::FillFromFile(const std::string& path)
 std::string frmDocument::SaveDocument(bool useKnownPath, const std::string& path)
 {
     try {
-        Services& s = m_services;
+        DocumentServices& s = m_services;
         if (!m_data.HasRecords()) {
             s.reporter.Information(ResText(1055));
             return "";

@@ -5,9 +5,10 @@
 #include <QWidget>
 #include <string>
 
-#include "app/ui/Menus.h"
+#include "ui/Menus.h"
 #include "core/Convert.h"
 #include "measure/MeasurementDataSet.h"
+#include "measure/ui/DocumentServices.h"
 
 class QAction;
 class QGroupBox;
@@ -15,17 +16,17 @@ class QLabel;
 class QMenu;
 class QTableView;
 
+
 namespace kelvra {
 
 class MainFrame;
 class MeasurementModel;
 struct MenuAvailability;
-struct Services;
 
 class frmDocument : public QWidget {
     Q_OBJECT
 public:
-    frmDocument(MainFrame& frame, Services& services);
+    frmDocument(MainFrame& frame, const DocumentServices& services);
     ~frmDocument() override;
 
     // The operations the main window calls on the active document.
@@ -118,7 +119,7 @@ private:
     bool HasRecordsToOffer();
 
     MainFrame& m_frame;
-    Services& m_services;
+    DocumentServices m_services;
     QList<QMenu*> m_menus;
     SharedMenus m_shared{};
     QList<QLabel*> m_headerCaptions;

@@ -3,9 +3,14 @@
 #include <QWidget>
 #include <utility>
 
-#include "app/Services.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/MainFrame.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "programs/CMath.h"
+#include "programs/CUsrDefProg.h"
+#include "settings/CLogin.h"
+#include "settings/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/MainFrame.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
 

@@ -8,14 +8,15 @@
 
 class QWidget;
 
+#include "programs/ui/ProgramServices.h"
+
 namespace kelvra {
 
 class MainFrame;
-struct Services;
 
 class ProgramMeterWork {
 public:
-    ProgramMeterWork(MainFrame& frame, QWidget& window, Services& services)
+    ProgramMeterWork(MainFrame& frame, QWidget& window, const ProgramServices& services)
         : m_frame(frame), m_window(window), m_services(services)
     {
     }
@@ -39,7 +40,7 @@ private:
 
     MainFrame& m_frame;
     QWidget& m_window;
-    Services& m_services;
+    ProgramServices m_services;
     bool m_stopped = false;
     std::vector<std::string> m_reasons;
 };

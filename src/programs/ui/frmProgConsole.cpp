@@ -16,11 +16,19 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/Services.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/FileDialogs.h"
-#include "app/ui/LoadCaptions.h"
-#include "app/ui/MainFrame.h"
+#include "core/EventPump.h"
+#include "core/Platform.h"
+#include "core/Reporter.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "programs/CMath.h"
+#include "programs/CUsrDefProg.h"
+#include "settings/CLogin.h"
+#include "settings/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/FileDialogs.h"
+#include "ui/LoadCaptions.h"
+#include "ui/MainFrame.h"
 #include "core/FileIO.h"
 #include "core/StringTable.h"
 #include "programs/ProgramRules.h"
@@ -48,7 +56,7 @@ std::string Question(const std::string& no, bool exists)
 
 }  // namespace
 
-frmProgConsole::frmProgConsole(MainFrame& frame, Services& services, QWidget* parent)
+frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services, QWidget* parent)
     : QDialog(parent ? parent : frame.FrameWindow()), m_frame(frame), m_services(services), m_work(frame, *this, services)
 {
     setObjectName("frmProgConsole");

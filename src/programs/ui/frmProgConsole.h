@@ -18,17 +18,18 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 
+#include "programs/ui/ProgramServices.h"
+
 namespace kelvra {
 
 class MainFrame;
-struct Services;
 struct UserProgram;
 
 // The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields.
 class frmProgConsole : public QDialog, public ProgramFields {
     Q_OBJECT
 public:
-    frmProgConsole(MainFrame& frame, Services& services, QWidget* parent = nullptr);
+    frmProgConsole(MainFrame& frame, const ProgramServices& services, QWidget* parent = nullptr);
 
     // Reads the meter's programs and fills both lists; called once before the window shows.
     void Open();
@@ -118,7 +119,7 @@ private:
     void Guard(F&& f);
 
     MainFrame& m_frame;
-    Services& m_services;
+    ProgramServices m_services;
     ProgramMeterWork m_work;
     bool m_meterRead = false;
     bool m_newProgram = false;

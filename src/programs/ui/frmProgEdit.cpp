@@ -17,11 +17,19 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/Services.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/FileDialogs.h"
-#include "app/ui/LoadCaptions.h"
-#include "app/ui/MainFrame.h"
+#include "core/EventPump.h"
+#include "core/Platform.h"
+#include "core/Reporter.h"
+#include "link/CDevice.h"
+#include "link/CSerialLink.h"
+#include "programs/CMath.h"
+#include "programs/CUsrDefProg.h"
+#include "settings/CLogin.h"
+#include "settings/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/FileDialogs.h"
+#include "ui/LoadCaptions.h"
+#include "ui/MainFrame.h"
 #include "core/StringTable.h"
 #include "programs/CCalibration.h"
 #include "programs/CalibrationTexts.h"
@@ -50,7 +58,7 @@ void Filter(QLineEdit* e, const QString& from, const QString& to)
 
 }  // namespace
 
-frmProgEdit::frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& console)
+frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmProgConsole& console)
     : QDialog(&console), m_services(services), m_console(console), m_work(frame, *this, services)
 {
     setObjectName("frmProgEdit");

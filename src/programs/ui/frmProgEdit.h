@@ -18,17 +18,18 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+#include "programs/ui/ProgramServices.h"
+
 namespace kelvra {
 
 class MainFrame;
-struct Services;
 class frmProgConsole;
 
 // The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields.
 class frmProgEdit : public QDialog, public ProgramFields {
     Q_OBJECT
 public:
-    frmProgEdit(MainFrame& frame, Services& services, frmProgConsole& console);
+    frmProgEdit(MainFrame& frame, const ProgramServices& services, frmProgConsole& console);
 
     void SaveDevice();
     void SaveFile();
@@ -81,7 +82,7 @@ private:
     // showing or storing.
     QStringList FieldStates() const;
 
-    Services& m_services;
+    ProgramServices m_services;
     frmProgConsole& m_console;
     ProgramMeterWork m_work;
     QGroupBox* m_fraPairs;

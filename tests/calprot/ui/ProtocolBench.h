@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/Services.h"
+#include "services/Services.h"
 #include "e2e/MeterSim.h"
 #include "support/StandInFrame.h"
 #include "support/TestEnvironment.h"

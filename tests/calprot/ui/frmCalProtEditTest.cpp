@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/CIni.h"
-#include "app/Settings.h"
-#include "app/ui/Dialogs.h"
+#include "settings/CIni.h"
+#include "settings/Settings.h"
+#include "ui/Dialogs.h"
 #include "core/Reporter.h"
 #include "calprot/ui/ProtocolDrive.h"
 #include "calprot/ui/frmCalProtEdit.h"

@@ -6,7 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ui/Dialogs.h"
+#include "app/WindowServices.h"
+#include "ui/Dialogs.h"
 #include "calprot/ui/ProtocolBench.h"
 #include "calprot/ui/ProtocolDrive.h"
 #include "calprot/ui/frmCalProtocolPH.h"
@@ -41,7 +42,7 @@ private slots:
         QFETCH(QString, points);
         Bench b({"--profile", "photometer-ph", "--ph-points", points});
         QVERIFY(b.Ready());
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QVERIFY2(b.Boxes().isEmpty(), qPrintable(b.Boxes().join('|')));
         // Read behind the wait window, with the hourglass meanwhile.
         QCOMPARE(b.frame->waitTexts, std::vector<std::string>({"Daten werden geladen..."}));
@@ -83,7 +84,7 @@ private slots:
         Bench b({"--profile", "photometer-ph", "--fault",
                  "U.586=reply:\\r\\nP,2024,3,15,14,5,9,0,-58.9,3,4,7,1,1,2,4.01,172,25.0,7.00,-3,25.1\\r\\n!\\r\\n>"});
         QVERIFY(b.Ready());
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QVERIFY(b.Boxes().isEmpty());
         QCOMPARE(w.lblSlopeValue->text(), Decimal("99.6") + " %");
         QCOMPARE(w.lblBufTemp[0]->text(), Decimal("77.0") + " °F");
@@ -98,7 +99,7 @@ private slots:
         KELVRA_REQUIRE_METERSIM();
         Bench b({"--profile", "photometer-ph", "--no-calibration"});
         QVERIFY(b.Ready());
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QCOMPARE(b.Boxes(), QStringList{kReadFailed});
         QCOMPARE(b.Reporter().boxes[0].titleId, 1033);
         QCOMPARE(b.Reporter().boxes[0].kind, MsgKind::Error);
@@ -126,7 +127,7 @@ private slots:
             cancelled = true;
         });
         poll.start(50);
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QVERIFY(cancelled);
         QCOMPARE(b.Boxes().size(), 1);
         QVERIFY2(b.Boxes()[0].startsWith(kReadFailed), qPrintable(b.Boxes()[0]));
@@ -144,7 +145,7 @@ private slots:
         Bench b;
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("ph.csv", test::PHFile()).toStdString()));
         {
-            frmCalProtocolPH w(*b.frame, *b.s);
+            frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
             QVERIFY(b.frame->waitTexts.empty());
             QVERIFY(b.Boxes().isEmpty());
             QCOMPARE(w.lblMeterValue->text(), QString("Quantilux pH"));
@@ -152,7 +153,7 @@ private slots:
             QVERIFY(w.cmdSaveAsFile->isEnabled());
         }
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QVERIFY(b.Boxes().isEmpty());
         for (const QString& shown : test::Shown(&w)) QVERIFY2(shown.endsWith('='), qPrintable(shown));
         QVERIFY(!w.cmdSaveAsFile->isEnabled());
@@ -167,7 +168,7 @@ private slots:
         KELVRA_REQUIRE_METERSIM();
         Bench b({"--profile", "photometer-ph"});
         QVERIFY(b.Ready());
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         w.show();
         const QStringList fromMeter = test::Shown(&w);
 
@@ -218,7 +219,7 @@ private slots:
     {
         Bench b;
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("ph.csv", test::PHFile("<b>Schulz</b>")).toStdString()));
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QCOMPARE(w.lblUserValue->text(), QString("<b>Schulz</b>"));
         for (const QLabel* l : w.findChildren<QLabel*>())
             if (test::Shown(&w).contains(l->objectName() + "=" + l->text()))
@@ -229,7 +230,7 @@ private slots:
     {
         Bench b;
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("ph.csv", test::PHFile()).toStdString()));
-        frmCalProtocolPH w(*b.frame, *b.s);
+        frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         const QString pdf = b.t->Path("printout.pdf");
         b.Reporter().answers = {MsgAnswer::No};
         Click(w.cmdPrint);

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/ui/Dialogs.h"
+#include "app/WindowServices.h"
+#include "ui/Dialogs.h"
 #include "calprot/ui/ProtocolBench.h"
 #include "calprot/ui/ProtocolDrive.h"
 #include "calprot/ui/frmCalProtEdit.h"
@@ -89,7 +90,7 @@ private slots:
         const QString log = dir.filePath("meter.log");
         Bench b(args, log);
         QVERIFY(b.Ready());
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         QVERIFY2(b.Boxes().isEmpty(), qPrintable(b.Boxes().join('|')));
         QCOMPARE(b.frame->waitTexts, std::vector<std::string>({"Daten werden geladen..."}));
         QTRY_VERIFY(Bench::Read(log).contains(command.toUtf8()));
@@ -119,7 +120,7 @@ private slots:
         KELVRA_REQUIRE_METERSIM();
         Bench b({"--profile", "nebo210", "--turb-standards", "3"});
         QVERIFY(b.Ready());
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         w.show();
         int rows = 0;
         EditLot(w, {"SET;2403", "03/2026", "Hersteller AG", "L1", "L2", "L3"}, true, &rows);
@@ -140,7 +141,7 @@ private slots:
 
         Bench other;
         QVERIFY(other.s->calProtocol.ReadFromFile(saved.toStdString()));
-        frmCalProtocolTurb reopened(*other.frame, *other.s);
+        frmCalProtocolTurb reopened(*other.frame, ForProtocols(*other.s));
         QCOMPARE(Lot(reopened), Lot(w));
         QCOMPARE(Rows(reopened), Rows(w));
         QVERIFY(other.Boxes().isEmpty());
@@ -150,7 +151,7 @@ private slots:
     {
         Bench b;
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         w.show();
         const QStringList before = test::Shown(&w);
         QCOMPARE(Lot(w), QStringList({"SET-77", "12/2026", "Labor AG"}));
@@ -174,7 +175,7 @@ private slots:
         const QByteArray longLot = "LOT-2024-0315-ABCDE";
         QVERIFY(b.s->calProtocol.ReadFromFile(
             b.Write("t.csv", test::TurbidityFile(longLot + ";12/2026;Labor AG;A1;B2;C3;;")).toStdString()));
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         w.show();
         EditLot(w, {}, true);
         QCOMPARE(w.lblLOTTotalValue->text(), QString(longLot));
@@ -189,7 +190,7 @@ private slots:
         Bench b;
         const QString file = b.Write("t.csv", test::TurbidityFile());
         QVERIFY(b.s->calProtocol.ReadFromFile(file.toStdString()));
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         w.show();
         EditLot(w, {"NEU-1"}, true);
         QVERIFY(b.s->calProtocol.LotChanged());
@@ -254,7 +255,7 @@ private slots:
         b.Reporter().answers = {MsgAnswer::Yes};
         test::AnswerFileDialogs({""});
         {
-            frmCalProtocolTurb w(*b.frame, *b.s);
+            frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
             QCOMPARE(b.Boxes(), QStringList{kUnsaved});
             QVERIFY(b.frame->waitTexts.empty());
             QCOMPARE(w.lblLOTTotalValue->text(), QString("UNGESPEICHERT"));
@@ -262,7 +263,7 @@ private slots:
         }
         b.Reporter().boxes.clear();
         b.Reporter().answers = {MsgAnswer::No};
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         QCOMPARE(b.Boxes(), QStringList{kUnsaved});
         QCOMPARE(b.frame->waitTexts.size(), size_t(1));
         QCOMPARE(w.lblSerNoValue->text(), QString("N65-01138"));
@@ -274,13 +275,13 @@ private slots:
     void aPHFileIsNotTakenAndWithoutAProtocolNothingIsOffered()
     {
         Bench b;
-        frmCalProtocolTurb empty(*b.frame, *b.s);
+        frmCalProtocolTurb empty(*b.frame, ForProtocols(*b.s));
         for (QPushButton* button : {empty.cmdSaveAsFile, empty.cmdEditLOT, empty.cmdPrint})
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
         QVERIFY(empty.cmdReadFile->isEnabled());
 
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         w.show();
         const QStringList before = test::Shown(&w);
         test::AnswerFileDialogs({b.Write("ph.csv", test::PHFile())});
@@ -295,7 +296,7 @@ private slots:
     {
         Bench b;
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
-        frmCalProtocolTurb w(*b.frame, *b.s);
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         b.Reporter().answers = {MsgAnswer::Yes};
         Click(w.cmdPrint);
         const QString text = test::PdfText(b.t->Path("printout.pdf"));

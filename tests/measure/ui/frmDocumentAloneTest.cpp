@@ -4,10 +4,11 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/Services.h"
-#include "app/ui/Dialogs.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/MeterOperation.h"
+#include "app/WindowServices.h"
+#include "services/Services.h"
+#include "ui/Dialogs.h"
+#include "ui/MainFrame.h"
+#include "ui/MeterOperation.h"
 #include "measure/ui/MeasurementModel.h"
 #include "measure/ui/frmDocument.h"
 #include "support/StandInFrame.h"
@@ -35,7 +36,7 @@ private slots:
         f.write("METER;S/N;USER;DATE;TIME\r\nNebo 650 T;N6;Meier;3/7/2024;9:5:3\r\n\r\n"
                 "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME\r\n1;a;b;c;0.5;NTU;OK;x;y;z");
         f.close();
-        auto* doc = new frmDocument(frame, s);
+        auto* doc = new frmDocument(frame, ForDocument(s));
         QVERIFY(doc->FillFromFile(t.Path("n.csv").toStdString()));
         QCOMPARE(doc->Model()->columnCount(), 10);
         QCOMPARE(doc->Model()->Text(0, 9), QString("z"));
@@ -52,7 +53,7 @@ private slots:
         test::TestEnvironment t("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=/dev/kelvra-no-such-port\r\n");
         Services s(t.env);
         FakeFrame frame(s);
-        frmDocument doc(frame, s);
+        frmDocument doc(frame, ForDocument(s));
         doc.MenuImport();
         QCOMPARE(frame.waitTexts, std::vector<std::string>({"Daten werden geladen..."}));
         QCOMPARE(frame.pointers, std::vector<int16_t>({pointer::kHourglass, pointer::kDefault}));
@@ -71,7 +72,7 @@ private slots:
         test::TestEnvironment t;
         Services s(t.env);
         FakeFrame frame(s);
-        frmDocument doc(frame, s);
+        frmDocument doc(frame, ForDocument(s));
         bool inner = false;
         QVERIFY(frame.RunMeterOperation("erste", [&](frmWait& wait) {
             QVERIFY(wait.isVisible());

@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/ui/frmMain.h"
+#include "app/frmMain.h"
 #include "measure/ui/MeasurementModel.h"
 #include "measure/ui/frmDocument.h"
 #include "support/Drive.h"

@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QString>
 
-#include "app/ui/frmMain.h"
+#include "app/WindowServices.h"
+#include "app/frmMain.h"
 #include "programs/ui/frmProgConsole.h"
 #include "support/TestEnvironment.h"
 
@@ -15,7 +16,7 @@ struct ProgramConsoleBench {
     explicit ProgramConsoleBench(const QString& device = QString())
         : t(device.isEmpty() ? QString("[General]\r\nOnlyNebo650=False\r\n")
                              : QString("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=%1\r\n").arg(device)),
-          main(t.env), console(main, main.GetServices())
+          main(t.env), console(main, ForPrograms(main.GetServices()))
     {
         main.GetServices().login.SetUserName("Meier");
         if (!device.isEmpty()) main.SearchAndReport(false);

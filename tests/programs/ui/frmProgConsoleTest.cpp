@@ -13,8 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/frmMain.h"
+#include "app/WindowServices.h"
+#include "ui/Dialogs.h"
+#include "app/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
 #include "programs/ui/frmProgConsole.h"
@@ -88,7 +89,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
         QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "910"}));
@@ -126,7 +127,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("901"), SampleProgram("905")});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         // One file whose number the meter has, answered No: nothing is sent, the file stays chosen.
         c.lstProgsPC->setCurrentRow(0);
@@ -172,7 +173,7 @@ private slots:
         UserProgram noForm = SampleProgram("907");
         noForm[prog::FORM] = "";
         Program p(sim.Device(), {shortNo, badRange, noForm});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         QCOMPARE(p.Texts(c.lstProgsPC).size(), 3);
         for (int row = 0; row < 3; ++row) {
@@ -194,7 +195,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         std::vector<std::string> questions;
         bool answer = false;
         c.confirm = [&](const std::string& q) {
@@ -224,7 +225,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         QStringList proposals;
         QStringList names = {"first", ""};  // the second dialog is cancelled
         c.askSaveName = [&](const QString& proposed) {
@@ -250,7 +251,7 @@ private slots:
         QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"901   (PROG 901.csv)", "910   (PROG 910.csv)"}));
         QCOMPARE(c.lstProgsMeter->currentRow(), 2);
         UserProgram read;
-        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(read, "PROG 910.csv"));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(read, "PROG 910.csv"));
         QCOMPARE(read[prog::USER], std::string("Meier"));
         QCOMPARE(read[prog::NO], std::string("910"));
     }
@@ -258,7 +259,7 @@ private slots:
     void withoutAMeterOnlyTheFilesCount()
     {
         Program p("", {SampleProgram("905"), SampleProgram("906")});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
         QVERIFY(c.MeterRead());
@@ -290,8 +291,8 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.512=silent"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        QVERIFY(p.main.GetServices().device.Online());
-        frmProgConsole c(p.main, p.main.GetServices());
+        QVERIFY(ForPrograms(p.main.GetServices()).device.Online());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         QVERIFY(!p.t.reporter.boxes.empty());
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
@@ -308,7 +309,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         bool wasNew = false;
         bool timerRan = true;
         int opened = 0;
@@ -319,7 +320,7 @@ private slots:
             if (!wasNew) return;
             UserProgram saved = SampleProgram("903");
             bool ok = false;
-            p.main.RunMeterOperation("", [&](frmWait&) { ok = p.main.GetServices().usrDefProg.AddNew(saved); });
+            p.main.RunMeterOperation("", [&](frmWait&) { ok = ForPrograms(p.main.GetServices()).usrDefProg.AddNew(saved); });
             QVERIFY2(ok, p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
             console.RequestSelProgram("903", "", true);
         };
@@ -342,7 +343,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--programs", "100"});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         int opened = 0;
         c.openEditor = [&](frmProgConsole&) { ++opened; };
         c.Open();
@@ -361,7 +362,7 @@ private slots:
         QTest::mouseClick(c.cmdDeleteMeter, Qt::LeftButton);
         QCOMPARE(c.lstProgsMeter->count(), 99);
         std::string free;
-        QVERIFY(p.main.GetServices().usrDefProg.GetFreeProgNumMeter(free));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.GetFreeProgNumMeter(free));
         QCOMPARE(free, std::string("905"));
         QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
         QCOMPARE(opened, 1);
@@ -374,13 +375,13 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         int opened = 0;
         c.openEditor = [&](frmProgConsole&) { ++opened; };
         c.Open();
         c.lstProgsPC->setCurrentRow(0);
         QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
-        QVERIFY(!p.main.GetServices().usrDefProg.CacheFollowsMeter());
+        QVERIFY(!ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
         p.t.reporter.boxes.clear();
         QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
         QCOMPARE(opened, 0);
@@ -403,11 +404,11 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("901"), SampleProgram("905")});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         c.lstProgsPC->setCurrentRow(1);
         QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
-        QVERIFY(!p.main.GetServices().usrDefProg.CacheFollowsMeter());
+        QVERIFY(!ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
         QCOMPARE(c.lstProgsMeter->count(), 0);
 
         // 901 is in the meter: the question comes, and No stores nothing.
@@ -444,7 +445,7 @@ private slots:
             MeterSim sim({"--profile", "photometer-ph", "--fault", c.fault});
             QVERIFY(sim.Ok());
             Program p(sim.Device(), {SampleProgram("905")});
-            frmProgConsole c2(p.main, p.main.GetServices());
+            frmProgConsole c2(p.main, ForPrograms(p.main.GetServices()));
             c2.confirm = [](const std::string&) { return true; };
             c2.Open();
             if (c.act == Act::Delete) {
@@ -473,7 +474,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.500=partial", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         c.lstProgsPC->setCurrentRow(0);
         QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
@@ -482,7 +483,7 @@ private slots:
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));
         QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
         UserProgram held;
-        QVERIFY(p.main.GetServices().usrDefProg.GetProgramMeter(held, "905"));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.GetProgramMeter(held, "905"));
         const UserProgram sent = SampleProgram("905");
         for (size_t i : prog::kMeterElements) QCOMPARE(held[i], sent[i]);
     }
@@ -492,7 +493,7 @@ private slots:
         Program p("", {SampleProgram("905")});
         const QString gone = p.t.Path("progs");
         QDir(gone).removeRecursively();
-        frmProgConsole c(p.main, p.main.GetServices());
+        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
         c.Open();
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, "Fehler beim Lesen des Verzeichnisses!\r\nDas Verzeichnis ist nicht vorhanden:\r\n" +

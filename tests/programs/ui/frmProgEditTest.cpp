@@ -15,8 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/frmMain.h"
+#include "app/WindowServices.h"
+#include "ui/Dialogs.h"
+#include "app/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
 #include "programs/ui/CalChart.h"
@@ -105,7 +106,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         auto* edit = e.findChild<QLineEdit*>(field);
         QVERIFY(edit);
         Retype(edit, input);
@@ -119,7 +120,7 @@ private slots:
     void returnInAFieldChangesNothing()
     {
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         e.show();
         QVERIFY(QTest::qWaitForWindowActive(&e));
         QCOMPARE(QApplication::focusWidget(), e.txtProgNum);  // not on Rücksetzen
@@ -138,7 +139,7 @@ private slots:
     void theNumberIsCheckedOnLeavingAndOnSaving()
     {
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         for (const char* bad : {"95", "9e2", "1000", "899"}) {
             p.t.reporter.boxes.clear();
             e.txtProgNum->setText(bad);
@@ -164,7 +165,7 @@ private slots:
     void savingInAFileAddsTheExtension()
     {
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         e.txtProgNum->setText("955");
         e.askSaveName = [&](const QString& proposed) {
             return proposed;  // "PROG 955", no extension
@@ -185,7 +186,7 @@ private slots:
         QVERIFY(sim.Ok());
         Program p(sim.Device());
         QCOMPARE(p.console.lstProgsMeter->currentItem()->text(), QString("901"));
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);  // a change of 901
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);  // a change of 901
         QCOMPARE(e.windowTitle(), QString("Programm ändern"));
         QCOMPARE(e.txtProgNum->text(), QString("901"));
         QCOMPARE(e.txtUserName->text(), QString("Meier"));
@@ -229,7 +230,7 @@ private slots:
 
         // After the editor closes, the console selects what it stored.
         p.console.openEditor = [&](frmProgConsole& c) {
-            frmProgEdit again(p.main, p.main.GetServices(), c);
+            frmProgEdit again(p.main, ForPrograms(p.main.GetServices()), c);
             Retype(again.txtProgNum, "904");
             QTest::mouseClick(again.cmdSaveDevice, Qt::LeftButton);
         };
@@ -246,7 +247,7 @@ private slots:
         QVERIFY(m.sim.Ok());
         const QString& log = m.log;
         Program p(m.sim.Device());
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         Retype(e.txtProgNum, "933");
         // The user presses Abbrechen in the wait window while the meter is storing.
         QTimer stop;
@@ -280,20 +281,20 @@ private slots:
             LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=partial"});
             QVERIFY(m.sim.Ok());
             Program p(m.sim.Device());
-            frmProgEdit e(p.main, p.main.GetServices(), p.console);
+            frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
             Retype(e.txtProgNum, "933");
             QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
             QCOMPARE(StoreCommands(m.log).filter("933").size(), 2);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));
-            QVERIFY(p.main.GetServices().usrDefProg.AlreadyExistsMeter("933"));
+            QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.AlreadyExistsMeter("933"));
         }
         // The meter gone mid-answer: one box with the failure, the unknown outcome and why.
         {
             LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=hangup"});
             QVERIFY(m.sim.Ok());
             Program p(m.sim.Device());
-            frmProgEdit e(p.main, p.main.GetServices(), p.console);
+            frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
             Retype(e.txtProgNum, "933");
             QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
@@ -307,7 +308,7 @@ private slots:
     void theCalibrationLineAndItsFigures()
     {
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
         QVERIFY(!e.calSection->isHidden() && e.txtE0->isReadOnly());
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
@@ -354,7 +355,7 @@ private slots:
     void fallingLinesNegativeAbsorbanceAndTheChartsRefusal()
     {
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         // A falling line with an absorbance below zero: the range starts there.
         SetPairs(e, {{"0", "0.5"}, {"1", "0.2"}, {"2", "-0.1"}});
         QVERIFY(e.Recalculate(true));
@@ -396,7 +397,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, left);
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         QTest::keyClicks(e.txtValX[0], typed);
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(e.txtValX[0], &out);
@@ -407,7 +408,7 @@ private slots:
     void theCalculationSaysWhyItCannot()
     {
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}});
         QTest::keyClicks(e.txtValY[1], "x");
@@ -443,7 +444,7 @@ private slots:
         test::GermanCLocale german;
         if (!german.Ok()) QSKIP(test::kNoGermanLocale);
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"", "0.305"}, {"2", "0.398"}});
         QTest::keyClicks(e.txtValX[3], "1,50");
@@ -465,7 +466,7 @@ private slots:
         QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
         QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
         UserProgram back;
-        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 951.csv"));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(back, "PROG 951.csv"));
         QCOMPARE(back[prog::SLOPE], std::string("0.1992"));
         QCOMPARE(back[prog::PairX(3)], std::string("1.5"));
     }
@@ -476,17 +477,17 @@ private slots:
         UserProgram prog = IronProgram("950");
         const char* pairs[] = {"0", "0.002", "1", "0.199", "2", "0.398"};
         for (size_t i = 0; i < 6; ++i) prog[prog::PairX(0) + i] = pairs[i];
-        QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 950.csv").toStdString()));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 950.csv").toStdString()));
         p.console.Refresh();
         p.console.lstProgsPC->setCurrentRow(0);
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         QCOMPARE(Values(e)[4], QString("3"));  // recalculated at once
         QVERIFY(e.picCalLine->Drawn());
         // Saved again, the pairs stay in the file.
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
         QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
         UserProgram back;
-        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 950.csv"));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(back, "PROG 950.csv"));
         QCOMPARE(back[prog::PairY(2)], std::string("0.398"));
     }
 
@@ -498,15 +499,15 @@ private slots:
         QVERIFY(m.sim.Ok());
         const QString& log = m.log;
         Program p(m.sim.Device());
-        QVERIFY(!p.main.GetServices().device.SupportsCalLine(""));
+        QVERIFY(!ForPrograms(p.main.GetServices()).device.SupportsCalLine(""));
         UserProgram prog = IronProgram("960");
         prog[prog::BLANKREQ] = "0";
         prog[prog::CALPSB] = "1";
         prog[prog::CALREQ] = "1";
-        QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 960.csv").toStdString()));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 960.csv").toStdString()));
         p.console.Refresh();
         p.console.lstProgsPC->setCurrentRow(0);
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         // Disabled, but showing and keeping what the program holds.
         QVERIFY(!e.chkCalLinePossible->isEnabled() && !e.chkCalLineRequired->isEnabled());
         QVERIFY(e.chkBlankRequired->isEnabled());
@@ -514,7 +515,7 @@ private slots:
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
         QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
         UserProgram back;
-        QVERIFY(p.main.GetServices().usrDefProg.ReadFromFile(back, "PROG 960.csv"));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(back, "PROG 960.csv"));
         QCOMPARE(back[prog::CALPSB] + back[prog::CALREQ], std::string("11"));
         QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
@@ -530,28 +531,28 @@ private slots:
         const QString& log = m.log;
         Program p(m.sim.Device());
         UserProgram prog = IronProgram("905");
-        QVERIFY(p.main.GetServices().usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
         p.console.Refresh();
         p.console.lstProgsPC->setCurrentRow(0);
         QTest::mouseClick(p.console.cmdCopyToMeter, Qt::LeftButton);
-        QVERIFY(!p.main.GetServices().usrDefProg.CacheFollowsMeter());
+        QVERIFY(!ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
 
         // 901 is in the meter: the editor asks before storing, and No stores nothing.
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         Retype(e.txtProgNum, "901");
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
         QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Vorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
-        QVERIFY(p.main.GetServices().usrDefProg.CacheFollowsMeter());
+        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
         QCOMPARE(StoreCommands(log).filter("901").size(), 0);
     }
 
     void theKeyboardGoesButtonsFieldsPairs()
     {
         Program p("");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
         QStringList chain;
         QWidget* w = e.cmdClear;
@@ -576,7 +577,7 @@ private slots:
         QString title, number, model;
         int help = 0;
         p.console.openEditor = [&](frmProgConsole& c) {
-            frmProgEdit e(p.main, p.main.GetServices(), c);
+            frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), c);
             title = e.windowTitle();
             help = HelpContextOf(&e);
             number = e.txtProgNum->text();

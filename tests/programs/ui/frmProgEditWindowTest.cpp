@@ -11,8 +11,9 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/ui/Dialogs.h"
-#include "app/ui/frmMain.h"
+#include "app/WindowServices.h"
+#include "ui/Dialogs.h"
+#include "app/frmMain.h"
 #include "programs/ui/CalChart.h"
 #include "programs/ui/frmProgConsole.h"
 #include "programs/ui/frmProgEdit.h"
@@ -80,7 +81,7 @@ private slots:
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         Program p;
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         e.move(screen.right() - e.frameGeometry().width() - 20, screen.bottom() - e.frameGeometry().height() - 20);
@@ -113,7 +114,7 @@ private slots:
         Program p;
         QFile::copy(KELVRA_BIN_DIR "/Grafics/Logo_0.gif", p.t.ProgramFolder() + "/Grafics/Logo_0.gif");
         QFile::copy(KELVRA_BIN_DIR "/Grafics/Head.png", p.t.ProgramFolder() + "/Grafics/Head.png");
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         e.show();
         QVERIFY(!e.imgHead->pixmap().isNull() && !e.imgLogo->pixmap().isNull());
         auto px = [&](int twips, int dpi) { return twips * dpi / 1440; };
@@ -171,7 +172,7 @@ private slots:
             }
         }
 
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
@@ -198,7 +199,7 @@ private slots:
     {
         QFETCH(QString, how);
         Program p;
-        frmProgEdit e(p.main, p.main.GetServices(), p.console);
+        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
         auto close = [&] {
             if (how == "escape") QTest::keyClick(&e, Qt::Key_Escape);
             if (how == "cancel") QTest::mouseClick(e.cmdCancel, Qt::LeftButton);

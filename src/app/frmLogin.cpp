@@ -1,0 +1,96 @@
+#include "app/frmLogin.h"
+
+#include "ui/HelpWindow.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "settings/CLogin.h"
+#include "settings/Settings.h"
+#include "ui/Dialogs.h"
+#include "ui/LoadCaptions.h"
+
+namespace kelvra {
+
+frmLogin::frmLogin(QWidget* owner, CLogin& login, const InstallationSettings& settings)
+    : QDialog(owner), m_login(login)
+{
+    setObjectName("frmLogin");
+    SetHelpContext(this, help::kLogin);
+    lblUserName = new QLabel(this);
+    lblUserName->setObjectName("lblUserName");
+    txtUserName = new QLineEdit(this);
+    txtUserName->setObjectName("txtUserName");
+    auto* frame = new QGroupBox(this);
+    optSearchDevice = new QRadioButton(frame);
+    optSearchDevice->setObjectName("optSearchDevice");
+    optWorkOffline = new QRadioButton(frame);
+    optWorkOffline->setObjectName("optWorkOffline");
+    auto* options = new QVBoxLayout(frame);
+    options->addWidget(optSearchDevice);
+    options->addWidget(optWorkOffline);
+    cmdOK = new QPushButton(this);
+    cmdOK->setObjectName("cmdOK");
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName("cmdCancel");
+
+    auto* name = new QHBoxLayout;
+    name->addWidget(lblUserName);
+    name->addWidget(txtUserName, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(name);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+
+    SetTag(lblUserName, 1176);
+    SetTag(optSearchDevice, 1108);
+    SetTag(optWorkOffline, 1109);
+    SetTag(cmdOK, 1026);
+    SetTag(cmdCancel, 1069);
+    LoadCaptions(this);
+    // The window has no text of its own; the product's title says where the user is.
+    setWindowTitle(QString::fromStdString(settings.AppName()));
+    SetWindowIcon(this, settings);
+
+    optSearchDevice->setChecked(true);
+    txtUserName->clear();
+    txtUserName->setMaxLength(CLogin::UserNameMaxLen());
+    setTabOrder(txtUserName, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    txtUserName->setFocus();
+    txtUserName->installEventFilter(this);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        m_login.SetSuccessful(true);
+        if (optWorkOffline->isChecked()) m_login.SetSearchDevice(false);
+        m_login.SetUserName(txtUserName->text().toStdString());
+        accept();
+    });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool frmLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    // A typed ";" becomes "." before it reaches the name: names go into semicolon-separated files.
+    if (watched == txtUserName && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text() == ";") {
+            txtUserName->insert(".");
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace kelvra
