@@ -11,9 +11,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The first line is the synopsis; Debian wants the others within 80 characters.
+# The extended description below the synopsis (CPack puts the summary first); Debian wants its
+# lines within 80 characters.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
   "Kelvra finds the meter on a serial port, downloads its stored measurements,"
   "saves, exports and prints them, manages the photometers' user-defined"
   "programs and reads the meter's calibration protocols."
