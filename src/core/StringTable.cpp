@@ -254,7 +254,7 @@ constexpr Entry kEntries[] = {
     {2015, "Geprüfte Schnittstellen: %1 (%2)."},
     {2016, "Keine Schnittstelle konnte geöffnet werden."},
     {2017, "nicht vorhanden (das Gerät, das die Einstellungen nennen, fehlt)"},
-    {2018, "keine Berechtigung: Der Benutzer gehört nicht zur Gruppe \"%1\", der die Schnittstelle gehört (unter Linux: sudo usermod -aG %1 BENUTZER, danach neu anmelden)"},
+    {2018, "keine Berechtigung: Der Benutzer gehört nicht zur Gruppe \"%1\", der die Schnittstelle gehört"},
     {2019, "belegt: Ein anderes Programm benutzt die Schnittstelle"},
     {2020, "Ungültige Angabe (%1) in der Datei: \"%2\""},
     {2021, "Die Datei endet vor der Spaltenüberschrift."},
@@ -369,6 +369,9 @@ constexpr Entry kEntries[] = {
     {2459, "nicht lesbar"},
     {2460, "nicht geschrieben"},
     {2461, "der Grund steht oben"},
+
+    {2470, "(unter Linux: sudo usermod -aG %1 %2, danach neu anmelden)"},
+    {2471, "Eine udev-Regel gibt sie der Gruppe \"dialout\", z. B. in /etc/udev/rules.d/99-kelvra.rules: %1 (danach sudo udevadm trigger, das Gerät neu einstecken und sudo usermod -aG dialout %2, neu anmelden)"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

@@ -40,7 +40,7 @@ constexpr int kReasonUnsupported = 2014;
 constexpr int kSearchPortsTried = 2015;   // %1 count, %2 the ports
 constexpr int kSearchNoPortTried = 2016;
 constexpr int kCheckMissing = 2017;
-constexpr int kCheckNoPermission = 2018;  // %1 the group
+constexpr int kCheckNoPermission = 2018;  // %1 the group (the hint follows: kHintJoinGroup)
 constexpr int kCheckBusy = 2019;
 constexpr int kCheckOwnerOnly = 2038;
 constexpr int kCheckUnusable = 2039;      // %1 the system's words
@@ -148,6 +148,8 @@ constexpr int kReasonNotAProgram = 2458;
 constexpr int kReasonUnreadable = 2459;
 constexpr int kReasonNotWritten = 2460;
 constexpr int kReasonSeeAbove = 2461;
+constexpr int kHintJoinGroup = 2470;  // %1 the group, %2 the user
+constexpr int kHintUdevRule = 2471;   // %1 the rule, %2 the user
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

@@ -183,6 +183,10 @@ private slots:
         const QString asNobody = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(p.exitCode() == 3 || p.exitCode() == 4, qPrintable(asNobody));
         QVERIFY2(asNobody.contains(QString("COM 8 (%1): keine Berechtigung").arg(held.Device())), qPrintable(asNobody));
+        // Only the owner may use it: a udev rule for the device, and the real user's name.
+        QVERIFY2(asNobody.contains(QString("KERNEL==\"%1\", GROUP=\"dialout\", MODE=\"0660\"").arg(QFileInfo(held.Device()).fileName())),
+                 qPrintable(asNobody));
+        QVERIFY2(asNobody.contains("usermod -aG dialout nobody"), qPrintable(asNobody));
     }
 };
 

@@ -9,6 +9,10 @@
 
 #include "e2e/CliMeterBench.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using kelvra::test::MeterSim;
 
 class CliPipelineTest : public QObject, private kelvra::test::CliMeterBench {
@@ -108,6 +112,22 @@ private slots:
             QCOMPARE(o.code, 4);
             QCOMPARE(o.error["code"].toInt(), 4);
             QVERIFY2(o.error["message"].toString().contains("belegt"), qPrintable(o.error["message"].toString()));
+        }
+
+        {
+            // Held through flock by a serial tool: busy as well, for the import and for "ports".
+            const int fd = ::open(QFile::encodeName(m_sim->Device()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            o = Pipeline(onPort, out, xls);
+            QCOMPARE(o.code, 4);
+            QVERIFY2(o.error["message"].toString().contains("belegt"), qPrintable(o.error["message"].toString()));
+            const Run ports = Cli({"ports", "--json"}, false);
+            bool busy = false;
+            for (const QJsonValue& v : QJsonDocument::fromJson(ports.out).array())
+                if (v.toObject()["port"].toInt() == 7) busy = v.toObject()["state"].toString() == "busy";
+            ::close(fd);
+            QVERIFY2(busy, ports.out.constData());
         }
 
         QVERIFY(Start({"--profile", "nebo210", "--fault", "U.581=hangup:40"}));  // the meter gone mid-transfer
