@@ -120,9 +120,8 @@ QJsonObject ProgramJson(const UserProgram& p)
         if (e.kind == Element::Number) {
             o.insert(e.key, JsonNumber(text));
         } else {
-            const QJsonValue n = JsonNumber(text);
-            o.insert(e.key, n.isDouble() && (n.toDouble() == 0 || n.toDouble() == 1) ? QJsonValue(n.toDouble() == 1)
-                                                                                    : QJsonValue(QJsonValue::Null));
+            const bool isFlag = text == "0" || text == "1";
+            o.insert(e.key, isFlag ? QJsonValue(text == "1") : QJsonValue(QJsonValue::Null));
         }
         o.insert(QString(e.key) + "Text", JsonText(text));
     }
