@@ -20,6 +20,15 @@
 
 namespace {
 
+// The exchange's conversation-only operations, for timing one command by hand.
+struct OpenLink : kelvra::CSerialLink {
+    using kelvra::CSerialLink::CSerialLink;
+    using kelvra::CSerialLink::COMChangeAnswerTime;
+    using kelvra::CSerialLink::COMContinue;
+    using kelvra::CSerialLink::COMInit;
+    using kelvra::CSerialLink::COMSendAndReceive;
+};
+
 using namespace kelvra;
 
 const QString kSim = QStringLiteral(KELVRA_BIN_DIR "/kelvra-metersim");
@@ -57,7 +66,7 @@ void BM_SilentWaitCpu(benchmark::State& state)
     QtEventPump pump;
     SteadyClock clock;
     RecordingReporter reporter;
-    CSerialLink link(ports, pump, clock, reporter);
+    OpenLink link(ports, pump, clock, reporter);
     link.COMInit(1, "4800", 10);
     double cpu = 0, wall = 0;
     for (auto _ : state) {

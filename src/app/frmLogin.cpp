@@ -23,41 +23,14 @@ frmLogin::frmLogin(QWidget* owner, CLogin& login, const InstallationSettings& se
 {
     setObjectName("frmLogin");
     SetHelpContext(this, help::kLogin);
-    lblUserName = new QLabel(this);
-    lblUserName->setObjectName("lblUserName");
-    txtUserName = new QLineEdit(this);
-    txtUserName->setObjectName("txtUserName");
-    auto* frame = new QGroupBox(this);
-    optSearchDevice = new QRadioButton(frame);
-    optSearchDevice->setObjectName("optSearchDevice");
-    optWorkOffline = new QRadioButton(frame);
-    optWorkOffline->setObjectName("optWorkOffline");
-    auto* options = new QVBoxLayout(frame);
-    options->addWidget(optSearchDevice);
-    options->addWidget(optWorkOffline);
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName("cmdOK");
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-
-    auto* name = new QHBoxLayout;
-    name->addWidget(lblUserName);
-    name->addWidget(txtUserName, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    QHBoxLayout* name = BuildNameLine();
+    QGroupBox* options = BuildOptions();
+    QHBoxLayout* buttons = BuildButtons();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(name);
-    layout->addWidget(frame);
+    layout->addWidget(options);
     layout->addLayout(buttons);
 
-    SetTag(lblUserName, 1176);
-    SetTag(optSearchDevice, 1108);
-    SetTag(optWorkOffline, 1109);
-    SetTag(cmdOK, 1026);
-    SetTag(cmdCancel, 1069);
     LoadCaptions(this);
     // The window has no text of its own; the product's title says where the user is.
     setWindowTitle(QString::fromStdString(settings.AppName()));
@@ -70,7 +43,56 @@ frmLogin::frmLogin(QWidget* owner, CLogin& login, const InstallationSettings& se
     setTabOrder(cmdOK, cmdCancel);
     txtUserName->setFocus();
     txtUserName->installEventFilter(this);
+    Connect();
+}
 
+QHBoxLayout* frmLogin::BuildNameLine()
+{
+    lblUserName = new QLabel(this);
+    lblUserName->setObjectName("lblUserName");
+    SetTag(lblUserName, 1176);
+    txtUserName = new QLineEdit(this);
+    txtUserName->setObjectName("txtUserName");
+    auto* name = new QHBoxLayout;
+    name->addWidget(lblUserName);
+    name->addWidget(txtUserName, 1);
+    return name;
+}
+
+// Whether to search for the meter or to work offline.
+QGroupBox* frmLogin::BuildOptions()
+{
+    auto* frame = new QGroupBox(this);
+    optSearchDevice = new QRadioButton(frame);
+    optSearchDevice->setObjectName("optSearchDevice");
+    SetTag(optSearchDevice, 1108);
+    optWorkOffline = new QRadioButton(frame);
+    optWorkOffline->setObjectName("optWorkOffline");
+    SetTag(optWorkOffline, 1109);
+    auto* options = new QVBoxLayout(frame);
+    options->addWidget(optSearchDevice);
+    options->addWidget(optWorkOffline);
+    return frame;
+}
+
+QHBoxLayout* frmLogin::BuildButtons()
+{
+    cmdOK = new QPushButton(this);
+    cmdOK->setObjectName("cmdOK");
+    cmdOK->setDefault(true);
+    SetTag(cmdOK, 1026);
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName("cmdCancel");
+    SetTag(cmdCancel, 1069);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    return buttons;
+}
+
+void frmLogin::Connect()
+{
     connect(cmdOK, &QPushButton::clicked, this, [this] {
         m_login.SetSuccessful(true);
         if (optWorkOffline->isChecked()) m_login.SetSearchDevice(false);

@@ -2,6 +2,8 @@
 // The login at start: the user's name and whether to search for the meter.
 #include <QDialog>
 
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,18 +19,24 @@ class frmLogin : public QDialog {
 public:
     frmLogin(QWidget* owner, CLogin& login, const InstallationSettings& settings);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The window's parts, built in this order by the constructor; tests find the widgets by
+    // their object names.
+    QHBoxLayout* BuildNameLine();
+    QGroupBox* BuildOptions();
+    QHBoxLayout* BuildButtons();
+    void Connect();
+
+    CLogin& m_login;
     QLabel* lblUserName;
     QLineEdit* txtUserName;
     QRadioButton* optSearchDevice;
     QRadioButton* optWorkOffline;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    CLogin& m_login;
 };
 
 }  // namespace kelvra

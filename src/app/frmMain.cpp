@@ -106,39 +106,22 @@ void frmMain::BuildMenus()
     mnuFile->addSeparator()->setObjectName("mnuFileBar0");
     mnuFileExit = NewItem(mnuFile, "mnuFileExit", 1009);
 
-    const SharedMenus m = BuildSharedMenus(this);
-    mnuDevice = m.mnuDevice;
-    mnuDeviceSearch = m.mnuDeviceSearch;
-    mnuChangeUser = m.mnuChangeUser;
+    m_shared = BuildSharedMenus(this);
     mnuDataExchange = NewMenu(this, "mnuDataExchange", 1204);
-    mnuDataExchange->addMenu(m.mnuCalProtocols);
-    mnuCalProtocols = m.mnuCalProtocols;
-    mnuCalProtPH = m.mnuCalProtPH;
-    mnuCalProtTurb = m.mnuCalProtTurb;
-    mnuPrograms = m.mnuPrograms;
-    mnuProgsUserDef = m.mnuProgsUserDef;
-    mnuView = m.mnuView;
-    mnuViewToolbar = m.mnuViewToolbar;
-    mnuViewToolbar->setChecked(true);
-    mnuWindow = m.mnuWindow;
-    mnuWindowCascade = m.mnuWindowCascade;
-    mnuWindowTileHorizontal = m.mnuWindowTileHorizontal;
-    mnuWindowTileVertical = m.mnuWindowTileVertical;
-    mnuHelp = m.mnuHelp;
-    mnuHelpApp = m.mnuHelpApp;
-    mnuHelpAbout = m.mnuHelpAbout;
+    mnuDataExchange->addMenu(m_shared.mnuCalProtocols);
+    m_shared.mnuViewToolbar->setChecked(true);
 
-    m_menus = {mnuFile, mnuDevice, mnuDataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
+    m_menus = m_shared.MenuBar(mnuFile, mnuDataExchange);
     ShowMenusOf(nullptr);
 
     connect(mnuFileNew, &QAction::triggered, this, &frmMain::MenuFileNew);
     connect(mnuFileOpen, &QAction::triggered, this, &frmMain::MenuFileOpen);
     connect(mnuFileExit, &QAction::triggered, this, &frmMain::MenuFileExit);
-    ConnectSharedMenus(m, *this);
-    connect(mnuViewToolbar, &QAction::triggered, this, [this] {
+    ConnectSharedMenus(m_shared, *this);
+    connect(m_shared.mnuViewToolbar, &QAction::triggered, this, [this] {
         // The click has ticked the item already; the handler's own inversion is that tick.
-        tbToolBar->setVisible(mnuViewToolbar->isChecked());
-        if (frmDocument* doc = ActiveDocument()) doc->mnuViewToolbar->setChecked(ToolbarIsChecked());
+        tbToolBar->setVisible(m_shared.mnuViewToolbar->isChecked());
+        if (frmDocument* doc = ActiveDocument()) doc->SharedMenuItems().mnuViewToolbar->setChecked(ToolbarIsChecked());
     });
 }
 
@@ -272,16 +255,16 @@ void frmMain::SetMousePointer(int16_t intMousePointerVal)
     for (frmDocument* doc : Documents()) doc->SetMousePointer(intMousePointerVal);
 }
 
-bool frmMain::ToolbarIsChecked() const { return mnuViewToolbar->isChecked(); }
+bool frmMain::ToolbarIsChecked() const { return m_shared.mnuViewToolbar->isChecked(); }
 
 void frmMain::RefreshMenus(bool fDocRemains) { UpdateMenus(*this, *m_services, fDocRemains); }
 
 void frmMain::ApplyMenus(const MenuAvailability& m)
 {
     for (frmDocument* doc : Documents()) doc->ApplyMenus(m);
-    mnuCalProtPH->setEnabled(m.calProtPH);
-    mnuCalProtTurb->setEnabled(m.calProtTurb);
-    mnuPrograms->menuAction()->setEnabled(m.programs);
+    m_shared.mnuCalProtPH->setEnabled(m.calProtPH);
+    m_shared.mnuCalProtTurb->setEnabled(m.calProtTurb);
+    m_shared.mnuPrograms->menuAction()->setEnabled(m.programs);
     ToolbarButton("UsrProgs")->setEnabled(m.usrProgsButton);
     ToolbarButton("Import")->setEnabled(m.importButton);
     ToolbarButton("Save")->setEnabled(m.saveButton);
@@ -289,10 +272,11 @@ void frmMain::ApplyMenus(const MenuAvailability& m)
     ToolbarButton("Export")->setEnabled(m.exportButton);
 }
 
-bool frmMain::RunMeterOperation(const std::string& waitText, const MeterOperation& operation, QWidget* caller)
+std::optional<MeterResult> frmMain::RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
+                                                      const MeterVerdict& verdict, QWidget* caller)
 {
     BusyScope busy(*this);
-    return m_operations.Run(this, waitText, operation, caller);
+    return m_operations.Run(*this, waitText, operation, verdict, caller);
 }
 
 void frmMain::SetBusy(bool busy)
@@ -356,14 +340,16 @@ frmDocument* frmMain::NewDocument(const std::string& path)
 // The document's copies of the main window's items act as the main window's own.
 void frmMain::TakeDocumentIn(frmDocument* doc)
 {
-    connect(doc->mnuFileNew, &QAction::triggered, this, &frmMain::MenuFileNew);
-    connect(doc->mnuFileOpen, &QAction::triggered, this, &frmMain::MenuFileOpen);
-    connect(doc->mnuFileClose, &QAction::triggered, this, [this, doc] { CloseDocument(doc); });
-    connect(doc->mnuFileExit, &QAction::triggered, this, &frmMain::MenuFileExit);
-    ConnectSharedMenus(doc->SharedMenuItems(), *this);
-    connect(doc->mnuViewToolbar, &QAction::triggered, this, [this, doc] {
+    const frmDocument::FrameItems file = doc->FrameMenuItems();
+    connect(file.fileNew, &QAction::triggered, this, &frmMain::MenuFileNew);
+    connect(file.fileOpen, &QAction::triggered, this, &frmMain::MenuFileOpen);
+    connect(file.fileClose, &QAction::triggered, this, [this, doc] { CloseDocument(doc); });
+    connect(file.fileExit, &QAction::triggered, this, &frmMain::MenuFileExit);
+    const SharedMenus& shared = doc->SharedMenuItems();
+    ConnectSharedMenus(shared, *this);
+    connect(shared.mnuViewToolbar, &QAction::triggered, this, [this, toolbar = shared.mnuViewToolbar] {
         MenuViewToolbar();
-        doc->mnuViewToolbar->setChecked(ToolbarIsChecked());
+        toolbar->setChecked(ToolbarIsChecked());
     });
 }
 
@@ -389,27 +375,24 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     std::string lastBaudrate;
     LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
     s.communication.RememberPlace(lastPort, lastBaudrate);
-    SetMousePointer(pointer::kHourglass);
-    std::vector<std::string> reasons;
-    const bool ran = RunMeterOperation(ResText(1071), [&](frmWait&) {
-        result = s.device.Recognise(name, serial, fOnlyNebo650);
-        reasons = s.link.TakeErrors();
-    });
-    SetMousePointer(pointer::kDefault);
-    if (!ran) return -1;
+    const std::optional<MeterResult> searched = RunMeterOperation(
+        ResText(1071), [&](frmWait&) { return s.device.Recognise(name, serial, fOnlyNebo650); },
+        [&](const MeterResult& r) -> MeterMessage {
+            std::vector<std::string> lines = r.reasons;
+            // A port that could not be opened during a successful search is still worth a word.
+            if (r.code == 0) return {MsgKind::Warning, JoinLines(lines)};
+            lines.insert(lines.begin(), RecognitionFailureText(r.code, fOnlyNebo650));
+            // No meter at all: say what the search found, so the user can act on it.
+            if (r.code == -1 && s.communication.COMPort() == 0 && !s.link.ScanWasStopped()) {
+                const std::vector<std::string> found = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
+                lines.insert(lines.end(), found.begin(), found.end());
+            }
+            return {MsgKind::Error, JoinLines(lines)};
+        });
+    if (!searched) return -1;
+    result = searched->code;
     SetStatusBarCOM(ResText(1062), "");
-    if (result != 0) {
-        reasons.insert(reasons.begin(), RecognitionFailureText(result, fOnlyNebo650));
-        // No meter at all: say what the search found, so the user can act on it.
-        if (result == -1 && s.communication.COMPort() == 0 && !s.link.ScanWasStopped()) {
-            const std::vector<std::string> found = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
-            reasons.insert(reasons.end(), found.begin(), found.end());
-        }
-        s.reporter.Error(JoinLines(reasons));
-        return result;
-    }
-    // A port that could not be opened during a successful search is still worth a word.
-    if (!reasons.empty()) s.reporter.Warning(JoinLines(reasons));
+    if (result != 0) return result;
     SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     SetStatusBarCOM(PortText(s.communication.COMPort()), s.communication.Baudrate() + " Baud");
     if (s.reporter.Ask(MsgKind::Information, 1054, name + " " + ResText(1061), MsgButtons::OkCancel) == MsgAnswer::Ok) {
@@ -537,7 +520,7 @@ void frmMain::MenuCalProtTurb()
     window.exec();
 }
 
-void frmMain::MenuViewToolbar() { mnuViewToolbar->trigger(); }
+void frmMain::MenuViewToolbar() { m_shared.mnuViewToolbar->trigger(); }
 
 void frmMain::MenuWindowCascade() { mdiArea->cascadeSubWindows(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The frame window: menus, toolbar, status bar, the one document window, and the program's
-// shared objects, which it creates when it loads and releases when it unloads.
+// shared objects, which it creates when it loads and releases when it unloads. Tests find the
+// widgets and menu items by their object names.
 #include <QList>
 #include <QMainWindow>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "ui/MainFrame.h"
+#include "ui/Menus.h"
 #include "ui/MeterOperation.h"
 
 class QAction;
@@ -44,8 +46,8 @@ public:
     void SetMousePointer(int16_t intMousePointerVal) override;
     bool ToolbarIsChecked() const override;
     void RefreshMenus(bool fDocRemains) override;
-    bool RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
-                           QWidget* caller = nullptr) override;
+    std::optional<MeterResult> RunMeterOperation(const std::string& waitText, const MeterOperation& operation,
+                                                 const MeterVerdict& verdict = {}, QWidget* caller = nullptr) override;
     bool MeterOperationRunning() const override { return m_operations.Running(); }
     void SetBusy(bool busy) override;
 
@@ -63,32 +65,7 @@ public:
     HelpWindow* Help() const { return m_help; }
     void ShowHelp(int context);
 
-    QMdiArea* mdiArea;
-    QToolBar* tbToolBar;
-    QList<QLabel*> sbPanels;  // panels 1 to 7
-
-    QMenu* mnuFile;
-    QAction* mnuFileNew;
-    QAction* mnuFileOpen;
-    QAction* mnuFileExit;
-    QMenu* mnuDevice;
-    QAction* mnuDeviceSearch;
-    QAction* mnuChangeUser;
-    QMenu* mnuDataExchange;
-    QMenu* mnuCalProtocols;
-    QAction* mnuCalProtPH;
-    QAction* mnuCalProtTurb;
-    QMenu* mnuPrograms;
-    QAction* mnuProgsUserDef;
-    QMenu* mnuView;
-    QAction* mnuViewToolbar;
-    QMenu* mnuWindow;
-    QAction* mnuWindowCascade;
-    QAction* mnuWindowTileHorizontal;
-    QAction* mnuWindowTileVertical;
-    QMenu* mnuHelp;
-    QAction* mnuHelpApp;
-    QAction* mnuHelpAbout;
+    // A toolbar button by its key ("New", "Open", ..., "UsrProgs").
     QAction* ToolbarButton(const QString& key) const;
 
 public slots:
@@ -126,6 +103,15 @@ private:
     bool Deferred(std::function<void()> action);
 
     std::unique_ptr<Services> m_services;
+    QMdiArea* mdiArea;
+    QToolBar* tbToolBar;
+    QList<QLabel*> sbPanels;  // panels 1 to 7
+    QMenu* mnuFile;
+    QAction* mnuFileNew;
+    QAction* mnuFileOpen;
+    QAction* mnuFileExit;
+    QMenu* mnuDataExchange;
+    SharedMenus m_shared{};
     MeterOperationRunner m_operations;
     int m_busy = 0;
     QList<std::function<void()>> m_deferred;

@@ -28,35 +28,39 @@ bool CCalProtocol::SetWorkDir(const std::string& strWorkDir)
     return stored;
 }
 
-bool CCalProtocol::FetchAnswer(const std::string& command, std::string& answer)
+AskOutcome CCalProtocol::FetchAnswer(const std::string& command, std::string& answer)
 {
     MeterConversation talk(m_link, m_communication, 4);
-    if (!talk.Open().Complete()) return false;
+    const MeterAnswer greeting = talk.Open();
+    if (!greeting.Complete()) return greeting.outcome;
     MeterAnswer a = talk.Ask(command);
     answer = std::move(a.text);
-    return a.Complete();
+    return a.outcome;
 }
 
-bool CCalProtocol::UpdateFromMeter(bool fPH, bool fExtended)
+MeterResult CCalProtocol::UpdateFromMeter(bool fPH, bool fExtended)
 {
+    MeterReasons reasons(m_link);
     try {
         if (!m_device.Online()) {
             ClearProtocol();
-            return true;
+            return reasons.Result(true);
         }
         std::string answer;
-        if (!FetchAnswer(fPH ? "U.586" : (fExtended ? "U.587" : "U.585"), answer)) return false;
+        const AskOutcome outcome = FetchAnswer(fPH ? "U.586" : (fExtended ? "U.587" : "U.585"), answer);
+        if (outcome != AskOutcome::Answered && outcome != AskOutcome::Refused) return reasons.Result(false, outcome);
         CalProtocolRecord read;
-        if (!(fPH ? ParsePHAnswer(answer, read) : ParseTurbidityAnswer(answer, read))) return false;
+        if (!(fPH ? ParsePHAnswer(answer, read) : ParseTurbidityAnswer(answer, read)))
+            return reasons.Result(false, outcome);
         read.strMeter = m_device.DeviceName();
         read.strSerNo = m_device.SerialNumber();
         read.strUser = m_login.UserName();
         read.fValid = true;
         TakeRecord(std::move(read));  // a reading from the meter starts without LOT data
-        return true;
+        return reasons.Result(true);
     } catch (const std::exception& e) {
-        m_reporter.Error(e.what());
-        return false;
+        reasons.Add(e.what());
+        return reasons.Result(false);
     }
 }
 

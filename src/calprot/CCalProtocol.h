@@ -12,6 +12,7 @@
 #include <string>
 
 #include "calprot/CalProtocolRecord.h"
+#include "link/MeterResult.h"
 
 namespace kelvra {
 
@@ -39,9 +40,9 @@ public:
     bool SetWorkDir(const std::string& strWorkDir);
 
     // Reads the meter's last pH protocol ("U.586") or turbidity protocol ("U.587" with
-    // `fExtended`, else "U.585"). No meter online: the protocol is cleared and true returned.
-    // False for no, a refused or a malformed answer; the held protocol then stays.
-    bool UpdateFromMeter(bool fPH, bool fExtended);
+    // `fExtended`, else "U.585"). No meter online: the protocol is cleared and it succeeds.
+    // It fails, with the reasons, for no, a refused or a malformed answer; the held protocol stays.
+    MeterResult UpdateFromMeter(bool fPH, bool fExtended);
 
     bool IsProtocolValid() const { return m_record.fValid; }
     bool IsProtocolPH() const { return m_record.fPH; }
@@ -109,7 +110,7 @@ private:
         m_fLotChanged = false;
     }
     bool ReadRecord(const std::string& strFilePath, CalProtocolRecord& read);
-    bool FetchAnswer(const std::string& command, std::string& answer);
+    AskOutcome FetchAnswer(const std::string& command, std::string& answer);
     // What both kinds hand out; false unless a valid protocol of the kind is held.
     bool GetProtocolCommon(bool fPH, std::string& strMeter, std::string& strSerNo, std::string& strUser,
                            std::string& strCalData, std::string& strCalTime, std::string& strCalInterval_d,

@@ -16,6 +16,7 @@
 
 #include "services/Services.h"
 #include "cli/StderrReporter.h"
+#include "link/MeterResult.h"
 #include "platform/QtEnvironment.h"
 
 namespace kelvra::cli {
@@ -41,8 +42,8 @@ public:
     bool Json() const { return m_json; }
     // A message on stderr that a failure's JSON lists among its details.
     void Say(const std::string& text);
-    // The failure: its message on stderr (and in JSON), the exit code returned.
-    int Fail(int code, const std::string& message);
+    // The failure: its message and then its reasons on stderr (and in JSON), the exit code returned.
+    int Fail(int code, const std::string& message, const std::vector<std::string>& reasons = {});
     // A result as JSON on stdout, indented.
     void Print(const QJsonValue& value);
 
@@ -51,8 +52,13 @@ private:
     std::vector<std::string> m_said;
 };
 
-int Fail(int code, const std::string& message);
+int Fail(int code, const std::string& message, const std::vector<std::string>& reasons = {});
 void Say(const std::string& text);
+// Why a meter operation failed (the reasons it came back with), a line each on stderr.
+void SayReasons(const MeterResult& result);
+// The exit code of a failed meter operation: the line's failure (no answer, the connection lost,
+// stopped) is a transfer's, an answer the operation could not use the operation's.
+int MeterFailureCode(const MeterResult& result);
 
 // One command's command line through QCommandLineParser: its options, its help in German
 // ("-h", "--help" after the command), "--option=value" and "--option value" alike.

@@ -41,9 +41,10 @@ void Output::Say(const std::string& text)
     m_said.push_back(text);
 }
 
-int Output::Fail(int code, const std::string& message)
+int Output::Fail(int code, const std::string& message, const std::vector<std::string>& reasons)
 {
     if (!message.empty()) std::cerr << message << std::endl;
+    for (const std::string& reason : reasons) Say(PlainLineEnds(reason));
     if (m_json) {
         QJsonArray details;
         for (const std::string& line : m_said) details.append(JsonText(line));
@@ -60,8 +61,26 @@ void Output::Print(const QJsonValue& value)
     std::cout << doc.toJson(QJsonDocument::Indented).toStdString() << std::flush;
 }
 
-int Fail(int code, const std::string& message) { return Output::Get().Fail(code, message); }
+int Fail(int code, const std::string& message, const std::vector<std::string>& reasons)
+{
+    return Output::Get().Fail(code, message, reasons);
+}
 void Say(const std::string& text) { Output::Get().Say(text); }
+
+void SayReasons(const MeterResult& result)
+{
+    for (const std::string& reason : result.reasons) Say(PlainLineEnds(reason));
+}
+
+int MeterFailureCode(const MeterResult& result)
+{
+    switch (result.outcome) {
+    case AskOutcome::NoAnswer:
+    case AskOutcome::ConnectionLost:
+    case AskOutcome::Cancelled: return kTransferFailed;
+    default: return kFailed;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Command lines

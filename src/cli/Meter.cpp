@@ -147,7 +147,7 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
     });
     const bool onlyNebo650 = s.settings.OnlyNebo650();
     std::string name, serial;
-    int16_t result = 0;
+    MeterResult found;
     if (place.port > 0) {
         const PortCheck check = s.ports->CheckPort(place.port);
         if (check.state != PortCheck::Usable) {
@@ -155,19 +155,23 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
             return Fail(kPortUnusable, PortText(place.port) + " (" + (check.device.empty() ? "-" : check.device) + "): " + why);
         }
         s.communication.UseKnownPort(place.port, place.baud);
-        result = s.device.Identify(name, serial, onlyNebo650);
+        found = s.device.Identify(name, serial, onlyNebo650);
     } else {
         int16_t lastPort = 0;
         std::string lastBaudrate;
         LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
         s.communication.RememberPlace(lastPort, lastBaudrate);
-        result = s.device.Recognise(name, serial, onlyNebo650);
-        if (result == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
+        found = s.device.Recognise(name, serial, onlyNebo650);
+        if (found.code == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     }
-    if (result == 0) return kOk;
+    const int16_t result = found.code;
+    if (result == 0) {
+        SayReasons(found);  // a port that could not be opened during a successful search
+        return kOk;
+    }
     const std::string failure = PlainLineEnds(RecognitionFailureText(result, onlyNebo650));
-    if (result == -2) return Fail(kFailed, failure);
-    if (result == -3) return Fail(kTransferFailed, failure);
+    if (result == -2) return Fail(kFailed, failure, found.reasons);
+    if (result == -3) return Fail(kTransferFailed, failure, found.reasons);
     if (place.port == 0 && result == -1 && s.communication.COMPort() == 0) {
         const std::vector<std::string> lines = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
         // The first line counts the ports tried; the others are the ports that could not be used.
@@ -175,13 +179,15 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
             for (size_t i = 2; i < lines.size(); ++i) Say(lines[i]);
             Say(lines[0]);
             Say(failure);
+            SayReasons(found);
             return Fail(kPortUnusable, lines[1]);
         }
         Say(failure);
+        SayReasons(found);
         for (const std::string& l : lines) Say(l);
         return Fail(kNoMeter, "");
     }
-    return Fail(kNoMeter, failure);
+    return Fail(kNoMeter, failure, found.reasons);
 }
 
 int Detect(const QStringList& args)
@@ -271,10 +277,10 @@ int Import(const QStringList& args)
     if (!TryParseInt32(s.communication.Baudrate(), rate)) rate = 0;
     ImportProgressLine progress(quiet, rate);
     MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), login.UserName(), when, ""};
-    const bool imported = s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
+    const MeterResult imported = s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
     progress.Finish();
     if (InterruptStopsLink::Interrupted()) return Fail(kInterrupted, ResText(txt::kImportInterrupted));
-    if (!imported) return Fail(kTransferFailed, ResText(1036));
+    if (!imported) return Fail(kTransferFailed, ResText(1036), imported.reasons);
     if (!s.measVal.SaveFile(data, out.Path())) return Fail(kFileError, FileFailure(1177, out.Shown(), ResText(txt::kReasonNotWritten)));
     if (const int finished = out.Finish(); finished != kOk) return finished;
     size_t records = 0;

@@ -61,14 +61,14 @@ int ReadMeterPrograms(Services& s, const MeterPlace& place)
 {
     if (const int opened = OpenMeterSession(s, place); opened != kOk) return opened;
     auto lastShown = std::chrono::steady_clock::now();
-    const bool read = s.usrDefProg.Update([&](int done, int total) {
+    const MeterResult read = s.usrDefProg.Update([&](int done, int total) {
         const auto t = std::chrono::steady_clock::now();
         if (t - lastShown > std::chrono::milliseconds(500)) {
             std::cerr << ResFormat(txt::kReadingPrograms, {std::to_string(done + 1), std::to_string(total)}) << std::endl;
             lastShown = t;
         }
     });
-    return read ? kOk : FailWith(1150);
+    return read ? kOk : Fail(MeterFailureCode(read), ResText(1150), read.reasons);
 }
 
 std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
@@ -85,9 +85,11 @@ std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
 bool StoreInMeter(CUsrDefProg& programs, const UserProgram& p)
 {
     const bool exists = programs.AlreadyExistsMeter(p[prog::NO]);
-    if (exists ? programs.Modify(p) : programs.AddNew(p)) return true;
+    const MeterResult stored = exists ? programs.Modify(p) : programs.AddNew(p);
+    if (stored) return true;
     Say(PlainLineEnds(ResText(exists ? 1106 : 1088)));
     if (programs.LastChange() == ChangeOutcome::Unknown) Say(ResText(txt::kStoreUnknown));
+    SayReasons(stored);
     return false;
 }
 
@@ -303,7 +305,8 @@ int Programs(const QStringList& args)
     }
     if (name == "delete" && all) {
         if (const int opened = OpenMeterSession(s, place); opened != kOk) return opened;
-        if (!programs.DeleteAll()) return FailWith(1100);
+        if (const MeterResult deleted = programs.DeleteAll(); !deleted)
+            return Fail(MeterFailureCode(deleted), ResText(1100), deleted.reasons);
         if (json) Output::Get().Print(QJsonObject{{"deleted", "all"}});
         return kOk;
     }
@@ -330,12 +333,14 @@ int Programs(const QStringList& args)
         return done;
     }
     if (name == "delete") {
-        if (programs.Delete(words.front())) {
+        const MeterResult deleted = programs.Delete(words.front());
+        if (deleted) {
             if (json) Output::Get().Print(QJsonObject{{"deleted", JsonNumber(words.front())}});
             return kOk;
         }
-        Say(ResText(1097));
-        return Fail(kFailed, programs.LastChange() == ChangeOutcome::Unknown ? ResText(txt::kDeleteUnknown) : "");
+        std::vector<std::string> reasons = deleted.reasons;
+        if (programs.LastChange() == ChangeOutcome::Unknown) reasons.insert(reasons.begin(), ResText(txt::kDeleteUnknown));
+        return Fail(MeterFailureCode(deleted), ResText(1097), reasons);
     }
     // get
     UserProgram p;

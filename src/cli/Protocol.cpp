@@ -83,8 +83,9 @@ int Read(const QStringList& args)
     s.login.SetUserName(line.IsSet("user") ? line.Value("user") : "---");
     CCalProtocol& protocol = s.calProtocol;
     Say(device.DeviceName() + " " + device.SerialNumber() + ": " + ResText(1149));
-    if (!protocol.UpdateFromMeter(ph, !ph && device.IsNebo650("")) || !protocol.IsProtocolValid())
-        return Fail(kFailed, ResText(1221));
+    const MeterResult read = protocol.UpdateFromMeter(ph, !ph && device.IsNebo650(""));
+    if (!read) return Fail(MeterFailureCode(read), ResText(1221), read.reasons);
+    if (!protocol.IsProtocolValid()) return Fail(kFailed, ResText(1221));
     OutputFile out(toStdout ? "-" : "");
     const std::string path = toStdout ? out.Path() : TargetPath(protocol, given);
     if (path.empty()) return Fail(kFileError, FileFailure(1229, given.empty() ? protocol.WorkDir() : given, ResText(txt::kReasonNoFolder)));

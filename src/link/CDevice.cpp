@@ -189,36 +189,54 @@ bool CDevice::IdentificationValue(const MeterAnswer& answer, std::string& value)
     return true;
 }
 
-int16_t CDevice::Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+namespace {
+
+MeterResult Coded(MeterReasons& reasons, int16_t code)
 {
+    MeterResult result = reasons.Result(code == 0);
+    result.code = code;
+    return result;
+}
+
+}  // namespace
+
+MeterResult CDevice::Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+{
+    MeterReasons reasons(m_link);
     try {
         strDeviceName.clear();
         strSerNum.clear();
         m_fOnline = false;
-        if (!m_communication.Scan()) return -1;
-        return Identify(strDeviceName, strSerNum, fOnlyNebo650);
+        if (!m_communication.Scan()) return Coded(reasons, -1);
+        return Coded(reasons, IdentifyNow(strDeviceName, strSerNum, fOnlyNebo650));
     } catch (const std::exception& e) {
-        m_reporter.Error(e.what());
-        return -1;
+        reasons.Add(e.what());
+        return Coded(reasons, -1);
     }
 }
 
-int16_t CDevice::Identify(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+MeterResult CDevice::Identify(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
 {
+    MeterReasons reasons(m_link);
     try {
-        strDeviceName.clear();
-        strSerNum.clear();
-        m_fOnline = false;
-        const int16_t result = QueryDevice(fOnlyNebo650);
-        if (result != 0) return result;
-        strDeviceName = m_strDeviceName;
-        strSerNum = m_strSerNum;
-        m_fOnline = true;
-        return 0;
+        return Coded(reasons, IdentifyNow(strDeviceName, strSerNum, fOnlyNebo650));
     } catch (const std::exception& e) {
-        m_reporter.Error(e.what());
-        return -1;
+        reasons.Add(e.what());
+        return Coded(reasons, -1);
     }
+}
+
+int16_t CDevice::IdentifyNow(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+{
+    strDeviceName.clear();
+    strSerNum.clear();
+    m_fOnline = false;
+    const int16_t result = QueryDevice(fOnlyNebo650);
+    if (result != 0) return result;
+    strDeviceName = m_strDeviceName;
+    strSerNum = m_strSerNum;
+    m_fOnline = true;
+    return 0;
 }
 
 }  // namespace kelvra

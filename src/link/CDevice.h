@@ -9,6 +9,8 @@
 
 #include "link/DeviceCatalogue.h"
 
+#include "link/MeterResult.h"
+
 namespace kelvra {
 
 class CCommunication;
@@ -33,13 +35,14 @@ public:
     int16_t FirmwareVersion() const { return m_intFirmwareVersion; }
     bool SpecialFirmware() const { return m_fSpecialFirmware; }
 
-    // 0 recognised; -1 not found, not accepted or the dialogue failed; -2 firmware too old (also
-    // a refused version query, or a version text without its dot); -3 the version answer is
-    // no version at all (noise on the line).
-    int16_t Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
+    // The search and the identification, with the reasons of the ports and the exchange. Its
+    // `code`: 0 recognised; -1 not found, not accepted or the dialogue failed; -2 firmware too
+    // old (also a refused version query, or a version text without its dot); -3 the version
+    // answer is no version at all (noise on the line).
+    MeterResult Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
     // The identification alone, on the port and rate CCommunication holds (a meter whose port
-    // is known, as on the command line); the results as Recognise gives them.
-    int16_t Identify(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
+    // is known, as on the command line); the result as Recognise gives it.
+    MeterResult Identify(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
 
     // Columns of a measurement table for the meter `strDeviceName` ("" for the recognised one):
     // 7, 10 or 14; 0 (nothing written) when an array holds fewer than 14 entries.
@@ -67,6 +70,7 @@ public:
 
 private:
     int16_t QueryDevice(bool fOnlyNebo650);
+    int16_t IdentifyNow(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650);
     bool IdentificationValue(const MeterAnswer& answer, std::string& value) const;
     const std::string& NameToTest(const std::string& strDeviceName, bool& usable) const;
 

@@ -58,9 +58,6 @@ void CSerialLink::ReportError(const std::string& text)
     if (!m_errors.Keep(text)) m_reporter.Error(text);
 }
 
-void CSerialLink::CollectErrors(bool collect) { m_errors.Collect(collect); }
-
-std::vector<std::string> CSerialLink::TakeErrors() { return m_errors.Take(); }
 
 // A wait of exactly t seconds is still within the time-out; one millisecond more is not.
 bool CSerialLink::TimedOut(int64_t startMs) const
@@ -371,6 +368,7 @@ bool CSerialLink::COMDeinit()
 bool CSerialLink::COMStop()
 {
     m_fCOMActive = false;
+    ++m_stops;
     m_pump.Wake();  // a wait in progress notices at once, not at its time-out
     return true;
 }

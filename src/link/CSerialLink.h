@@ -51,20 +51,10 @@ public:
 
     // Searches ports 1 to 256 at the five baud rates; true with the meter's port and rate.
     bool COMScanPorts(int16_t& intPortNum, std::string& strBaudrate);
-    // Sets the answer time-out and the run flag and opens slot 0; true when it is open.
-    bool COMInit(int16_t intPortNum, const std::string& strBaudrate, int16_t intMaxAnswTime_s);
     // The search's probe on one port at one rate, as the search sends it; true (slot 0 open on
     // that port) when a meter answered. Says nothing when the port is gone.
     bool COMProbePort(int16_t intPortNum, const std::string& strBaudrate);
-    bool COMDeinit();  // clears the run flag; the port stays open
-    bool COMStop();    // the same, for a user's cancel during a wait
-    bool COMContinue();
-    bool COMChangeAnswerTime(int16_t intMaxAnswTime_s);
-    // Sends `strSend` (UTF-8; sent as Windows-1252) and collects the answer, repeating once
-    // after silence or a refusal. True when a complete answer (either terminator) arrived.
-    bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer);
-    bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress,
-                           AnswerSpan span = AnswerSpan::Command);
+    bool COMStop();    // clears the run flag, for a user's cancel during a wait
     bool COMPortExists(int16_t portNumber);
     // Closes every slot (the main window's unload).
     bool COMCloseAll();
@@ -74,13 +64,8 @@ public:
     {
         m_status = std::move(callback);
     }
-    // While collecting, the exchange's error messages are kept instead of shown, so that a
-    // window can say in one box what failed and why; TakeErrors hands them over.
-    void CollectErrors(bool collect);
-    std::vector<std::string> TakeErrors();
-    // Says `text` the way the exchange says its own failures (collected or in a box), for a
-    // caller that finds an answer unusable.
-    void ReportAnswerError(const std::string& text) { ReportError(text); }
+    // How many times the user has stopped the exchange (COMStop) since the link was made.
+    unsigned StopCount() const { return m_stops; }
 
     bool IsActive() const { return m_fCOMActive; }
     // Why the last COMSendAndReceive failed (None after a complete answer).
@@ -93,6 +78,24 @@ public:
     size_t SlotCount() const { return m_slots.size(); }
     // Slot 0, the working port; for the status bar and tests.
     const SerialPort& WorkingPort() const { return *m_slots.front(); }
+
+protected:
+    // The exchange itself belongs to a conversation (MeterConversation), which opens it, asks
+    // and releases it on every way out; nobody else writes COMInit ... COMDeinit by hand. The
+    // link's own tests reach it through a subclass.
+    friend class MeterConversation;
+    friend class MeterReasons;
+
+    // Sets the answer time-out and the run flag and opens slot 0; true when it is open.
+    bool COMInit(int16_t intPortNum, const std::string& strBaudrate, int16_t intMaxAnswTime_s);
+    bool COMDeinit();  // clears the run flag; the port stays open
+    bool COMContinue();
+    bool COMChangeAnswerTime(int16_t intMaxAnswTime_s);
+    // Sends `strSend` (UTF-8; sent as Windows-1252) and collects the answer, repeating once
+    // after silence or a refusal. True when a complete answer (either terminator) arrived.
+    bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer);
+    bool COMSendAndReceive(const std::string& strSend, std::string& strAnswer, const Progress& progress,
+                           AnswerSpan span = AnswerSpan::Command);
 
 private:
     bool COMReadAnswer(size_t slot, std::string& answer, const Progress& progress = {},
@@ -143,7 +146,8 @@ private:
     // out of step with the commands until a conversation runs clean.
     bool m_uncertain = false;
     bool m_cleanConversation = true;  // since COMInit, every command answered at the first attempt
-    ErrorCollection m_errors;
+    ErrorCollection m_errors;  // held back while a MeterReasons scope lives
+    unsigned m_stops = 0;
     std::vector<int16_t> m_scannedPorts;
     bool m_silenceErrors = false;
 };

@@ -1,5 +1,8 @@
 #include "link/MeterConversation.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/Reporter.h"
 #include "core/StringTable.h"
 #include "link/CCommunication.h"
@@ -37,6 +40,36 @@ bool MeterConversation::GetAnswerValue(const std::string& answer, std::string& v
     const int found = ExtractPayload(answer, value);
     if (found < 0) reporter.Error(ResText(txt::kAnswerWithoutValue));
     return found == 1;
+}
+
+MeterReasons::MeterReasons(CSerialLink& link) : m_link(link), m_stopsAtStart(link.StopCount())
+{
+    m_link.m_errors.Begin();
+}
+
+MeterReasons::~MeterReasons()
+{
+    std::vector<std::string> untaken = m_link.m_errors.End();
+    untaken.insert(untaken.end(), m_own.begin(), m_own.end());
+    if (!untaken.empty()) m_link.m_reporter.Error(JoinLines(untaken));
+}
+
+void MeterReasons::Add(const std::string& text)
+{
+    if (std::find(m_own.begin(), m_own.end(), text) == m_own.end()) m_own.push_back(text);
+}
+
+bool MeterReasons::Stopped() const { return m_link.StopCount() != m_stopsAtStart; }
+
+MeterResult MeterReasons::Result(bool ok, AskOutcome outcome)
+{
+    MeterResult r;
+    r.ok = ok;
+    r.outcome = !ok && Stopped() ? AskOutcome::Cancelled : outcome;
+    r.reasons = m_link.m_errors.Take();
+    for (std::string& text : std::exchange(m_own, {}))
+        if (std::find(r.reasons.begin(), r.reasons.end(), text) == r.reasons.end()) r.reasons.push_back(std::move(text));
+    return r;
 }
 
 MeterConversation::MeterConversation(CSerialLink& link, const CCommunication& communication, int16_t answerTime_s)

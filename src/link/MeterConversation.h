@@ -13,20 +13,12 @@
 #include <string_view>
 
 #include "link/CSerialLink.h"
+#include "link/MeterResult.h"
 
 namespace kelvra {
 
 class CCommunication;
 class Reporter;
-
-// How a command was answered.
-enum class AskOutcome {
-    Answered,        // complete, ends with the OK terminator
-    Refused,         // complete, ends with the error terminator (also after the repetition)
-    NoAnswer,        // nothing complete within the time-out, twice (or two answers run together)
-    Cancelled,       // the user stopped the exchange
-    ConnectionLost,  // the port could not be opened, written or went away
-};
 
 struct MeterAnswer {
     AskOutcome outcome = AskOutcome::NoAnswer;

@@ -23,7 +23,7 @@ size_t RecordLineCounter::Feed(std::string_view received)
     return m_records;
 }
 
-bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress)
+MeterResult CImportMVal::GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress)
 {
     if (!progress) return GetMVals(strMVals, std::function<void(const TransferProgress&)>());
     size_t shown = 0;
@@ -34,12 +34,14 @@ bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(size_
     });
 }
 
-bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(const TransferProgress&)>& progress)
+MeterResult CImportMVal::GetMVals(std::string& strMVals, const std::function<void(const TransferProgress&)>& progress)
 {
+    MeterReasons reasons(m_link);
     try {
         strMVals.clear();
         MeterConversation talk(m_link, m_communication, 4);
-        if (!talk.Open().Complete()) return false;
+        const MeterAnswer greeting = talk.Open();
+        if (!greeting.Complete()) return reasons.Result(false, greeting.outcome);
         talk.ChangeAnswerTime(600);
         RecordLineCounter counter;
         TransferProgress so_far;
@@ -60,21 +62,21 @@ bool CImportMVal::GetMVals(std::string& strMVals, const std::function<void(const
             // Every answer starts with CR LF. Bytes in front of it are noise that cannot be told
             // apart from the records, and the first record would be a torn one.
             if (transfer.text.compare(0, 2, "\r\n") != 0) {
-                m_link.ReportAnswerError(ResText(txt::kAnswerWithoutLeadIn));
-                return false;
+                reasons.Add(ResText(txt::kAnswerWithoutLeadIn));
+                return reasons.Result(false, transfer.outcome);
             }
             strMVals = std::move(transfer.text);
-            return true;
+            return reasons.Result(true, transfer.outcome);
         }
         // Failed, stopped in the middle or cancelled: tell the meter to stop sending.
         talk.Continue();
         talk.ChangeAnswerTime(4);
         talk.Ask("U.999");
-        return false;
+        return reasons.Result(false, transfer.outcome);
     } catch (const std::exception& e) {
-        m_reporter.Error(e.what());
         strMVals.clear();
-        return false;
+        reasons.Add(e.what());
+        return reasons.Result(false);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/MeterResult.h"
+
 namespace kelvra {
 
 class CCommunication;
@@ -28,12 +30,13 @@ public:
     }
 
     // "U.400", then "U.581", whose 600 s limit counts from the last byte received, so a long
-    // transfer at a slow rate is never cut off. False (and "") when it failed, stopped in the
-    // middle, was cancelled or did not start with its lead-in CR LF; a transfer left unfinished
-    // is stopped with "U.999". `progress` hears the number of records that have arrived.
-    bool GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress = {});
+    // transfer at a slow rate is never cut off. Fails (with "") when it failed, stopped in the
+    // middle, was cancelled or did not start with its lead-in CR LF, with the reasons; a transfer
+    // left unfinished is stopped with "U.999". `progress` hears the number of records that have
+    // arrived.
+    MeterResult GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress = {});
     // The same, hearing the bytes as well as the records.
-    bool GetMVals(std::string& strMVals, const std::function<void(const TransferProgress&)>& progress);
+    MeterResult GetMVals(std::string& strMVals, const std::function<void(const TransferProgress&)>& progress);
 
     // Takes the first record line off the front of `strMVals` (which then starts with the CR LF
     // that ended it) and splits it into `intNum` fields. False when no record is left.

@@ -131,9 +131,13 @@ MeterAnswer CUsrDefProg::Converse(const std::string& command, bool& sent, bool s
     sent = false;
     MeterConversation talk(m_link, m_communication, 4);
     const MeterAnswer greeting = talk.Open();
-    if (!greeting.Complete()) return greeting;
+    if (!greeting.Complete()) {
+        m_lastOutcome = greeting.outcome;
+        return greeting;
+    }
     sent = true;
     MeterAnswer answer = talk.Ask(command);
+    if (answer.outcome != AskOutcome::Answered) m_lastOutcome = answer.outcome;
     if (stopOnFailure && !answer.Complete()) {
         // The meter may still be sending the list: tell it to stop.
         talk.Continue();
@@ -161,28 +165,35 @@ void CUsrDefProg::Resync(bool cancelled)
     ClearCache();
     m_stale = true;
     // After a cancel the user wants the meter left alone; the next change reads the cache first.
-    if (!cancelled) Update();
+    if (!cancelled) ReadCache();
 }
 
-bool CUsrDefProg::EnsureFollowsMeter() { return !m_stale || Update(); }
+bool CUsrDefProg::EnsureFollowsMeter() { return !m_stale || ReadCache(); }
 
 int CUsrDefProg::HighestNumber() const { return m_device.HasReducedUserMethods("") ? 949 : 999; }
 
 void CUsrDefProg::Say(const std::string& text)
 {
-    if (!m_errors.Keep(text)) m_reporter.Error(text);
+    if (m_reasons) m_reasons->Add(text);
+    else m_reporter.Error(text);
 }
 
-void CUsrDefProg::CollectErrors(bool collect) { m_errors.Collect(collect); }
-
-std::vector<std::string> CUsrDefProg::TakeErrors() { return m_errors.Take(); }
+MeterResult CUsrDefProg::Operation(const std::function<bool()>& work)
+{
+    MeterReasons reasons(m_link);
+    MeterReasons* const outer = std::exchange(m_reasons, &reasons);
+    m_lastOutcome = AskOutcome::Answered;
+    const bool ok = work();
+    m_reasons = outer;
+    return reasons.Result(ok, ok ? AskOutcome::Answered : m_lastOutcome);
+}
 
 bool CUsrDefProg::DecideFromMeter(const std::function<bool()>& holds)
 {
     Resync(false);
     // A reading right after a late answer can run into the answers still on their way; the link
     // drains them before the second reading. A stop or a lost line is not tried again.
-    if (m_stale && m_fUpdate && m_link.LastFailure() == LinkFailure::NoAnswer) Update();
+    if (m_stale && m_fUpdate && m_link.LastFailure() == LinkFailure::NoAnswer) ReadCache();
     if (m_stale) {
         m_lastChange = ChangeOutcome::Unknown;
         return false;
@@ -211,7 +222,12 @@ int CUsrDefProg::IndexOf(const std::string& strProgNum) const
 
 // --- meter side --------------------------------------------------------------------------
 
-bool CUsrDefProg::Update(const UpdateProgress& progress)
+MeterResult CUsrDefProg::Update(const UpdateProgress& progress)
+{
+    return Operation([&] { return ReadCache(progress); });
+}
+
+bool CUsrDefProg::ReadCache(const UpdateProgress& progress)
 {
     m_fUpdate = true;
     ClearCache();
@@ -282,36 +298,38 @@ bool CUsrDefProg::GetFreeProgNumMeter(std::string& strProgNum) const
     return false;
 }
 
-bool CUsrDefProg::Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite)
+MeterResult CUsrDefProg::Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite)
 {
-    m_lastChange = ChangeOutcome::Failed;
-    const bool stored = Guarded([this](const std::string& text) { Say(text); }, [&] {
-        if (strProgram.HasSeparator()) return false;
-        if (!EnsureFollowsMeter()) return false;
-        // A new program never replaces one the meter holds unasked.
-        if (!overwrite && IndexOf(strProgram[prog::NO]) >= 0) return false;
-        bool sent = false;
-        const MeterAnswer answer = Converse(StoreCommand(prefix, strProgram), sent);
-        if (!sent) return false;
-        bool cancelled = answer.outcome == AskOutcome::Cancelled;
-        // Only the bare terminator counts as stored.
-        if (answer.outcome == AskOutcome::Answered && answer.text == CSerialLink::AnswerOK) {
-            // The cache takes what the meter gives back, not what was sent.
-            MeterProgram entry;
-            if (ReadProgram(strProgram[prog::NO], entry, cancelled) && Place(std::move(entry), overwrite)) return true;
-        }
-        if (cancelled) {
-            // After the user's stop the meter is left alone; the next change reads it first.
-            Resync(true);
-            m_lastChange = ChangeOutcome::Unknown;
-            return false;
-        }
-        // The first attempt may have been stored with its answer lost, late or half, and the
-        // repetition refused as a duplicate: what the meter holds now tells.
-        return DecideFromMeter([&] { return HoldsExactly(strProgram); });
+    return Operation([&] {
+        m_lastChange = ChangeOutcome::Failed;
+        const bool stored = Guarded([this](const std::string& text) { Say(text); }, [&] {
+            if (strProgram.HasSeparator()) return false;
+            if (!EnsureFollowsMeter()) return false;
+            // A new program never replaces one the meter holds unasked.
+            if (!overwrite && IndexOf(strProgram[prog::NO]) >= 0) return false;
+            bool sent = false;
+            const MeterAnswer answer = Converse(StoreCommand(prefix, strProgram), sent);
+            if (!sent) return false;
+            bool cancelled = answer.outcome == AskOutcome::Cancelled;
+            // Only the bare terminator counts as stored.
+            if (answer.outcome == AskOutcome::Answered && answer.text == CSerialLink::AnswerOK) {
+                // The cache takes what the meter gives back, not what was sent.
+                MeterProgram entry;
+                if (ReadProgram(strProgram[prog::NO], entry, cancelled) && Place(std::move(entry), overwrite)) return true;
+            }
+            if (cancelled) {
+                // After the user's stop the meter is left alone; the next change reads it first.
+                Resync(true);
+                m_lastChange = ChangeOutcome::Unknown;
+                return false;
+            }
+            // The first attempt may have been stored with its answer lost, late or half, and the
+            // repetition refused as a duplicate: what the meter holds now tells.
+            return DecideFromMeter([&] { return HoldsExactly(strProgram); });
+        });
+        if (stored) m_lastChange = ChangeOutcome::Done;
+        return stored;
     });
-    if (stored) m_lastChange = ChangeOutcome::Done;
-    return stored;
 }
 
 bool CUsrDefProg::Place(MeterProgram entry, bool overwrite)
@@ -332,9 +350,9 @@ bool CUsrDefProg::Place(MeterProgram entry, bool overwrite)
     return true;
 }
 
-bool CUsrDefProg::AddNew(const UserProgram& strProgram) { return Store("U.500#14,", strProgram, false); }
+MeterResult CUsrDefProg::AddNew(const UserProgram& strProgram) { return Store("U.500#14,", strProgram, false); }
 
-bool CUsrDefProg::Modify(const UserProgram& strProgram) { return Store("U.502#14,", strProgram, true); }
+MeterResult CUsrDefProg::Modify(const UserProgram& strProgram) { return Store("U.502#14,", strProgram, true); }
 
 bool CUsrDefProg::GetProgramMeter(UserProgram& strProgram, const std::string& strProgNum) const
 {
@@ -347,59 +365,63 @@ bool CUsrDefProg::GetProgramMeter(UserProgram& strProgram, const std::string& st
     return true;
 }
 
-bool CUsrDefProg::Delete(const std::string& strProgNum)
+MeterResult CUsrDefProg::Delete(const std::string& strProgNum)
 {
-    m_lastChange = ChangeOutcome::Failed;
-    const bool deleted = Guarded([this](const std::string& text) { Say(text); }, [&] {
-        // The number goes into the command line: a separator in it would make another command.
-        if (HasProgramSeparator(strProgNum)) return false;
-        if (!EnsureFollowsMeter()) return false;
-        const bool listed = IndexOf(strProgNum) >= 0;
-        bool sent = false;
-        const MeterAnswer answer = Converse("U.521#1," + strProgNum, sent);
-        if (!sent) return false;
-        if (answer.outcome == AskOutcome::Cancelled) {
-            Resync(true);
-            m_lastChange = ChangeOutcome::Unknown;
-            return false;
-        }
-        if (!answer.Ok()) {
-            // The first attempt may have deleted it with its answer lost, late or half, and the
-            // repetition refused for an unknown program: gone from the meter is deleted.
-            return DecideFromMeter([&] { return listed && IndexOf(strProgNum) < 0; });
-        }
-        const int at = IndexOf(strProgNum);
-        if (at < 0) {
-            Resync(false);
-            return false;
-        }
-        for (int i = at; i + 1 < m_count; ++i) m_cache[i] = std::move(m_cache[i + 1]);
-        m_cache[m_count - 1] = MeterProgram{};
-        int16_t count = 0;
-        while (count < kCacheSize && m_cache[count].No() != "0") ++count;
-        m_count = count;
-        return true;
+    return Operation([&] {
+        m_lastChange = ChangeOutcome::Failed;
+        const bool deleted = Guarded([this](const std::string& text) { Say(text); }, [&] {
+            // The number goes into the command line: a separator in it would make another command.
+            if (HasProgramSeparator(strProgNum)) return false;
+            if (!EnsureFollowsMeter()) return false;
+            const bool listed = IndexOf(strProgNum) >= 0;
+            bool sent = false;
+            const MeterAnswer answer = Converse("U.521#1," + strProgNum, sent);
+            if (!sent) return false;
+            if (answer.outcome == AskOutcome::Cancelled) {
+                Resync(true);
+                m_lastChange = ChangeOutcome::Unknown;
+                return false;
+            }
+            if (!answer.Ok()) {
+                // The first attempt may have deleted it with its answer lost, late or half, and the
+                // repetition refused for an unknown program: gone from the meter is deleted.
+                return DecideFromMeter([&] { return listed && IndexOf(strProgNum) < 0; });
+            }
+            const int at = IndexOf(strProgNum);
+            if (at < 0) {
+                Resync(false);
+                return false;
+            }
+            for (int i = at; i + 1 < m_count; ++i) m_cache[i] = std::move(m_cache[i + 1]);
+            m_cache[m_count - 1] = MeterProgram{};
+            int16_t count = 0;
+            while (count < kCacheSize && m_cache[count].No() != "0") ++count;
+            m_count = count;
+            return true;
+        });
+        if (deleted) m_lastChange = ChangeOutcome::Done;
+        return deleted;
     });
-    if (deleted) m_lastChange = ChangeOutcome::Done;
-    return deleted;
 }
 
-bool CUsrDefProg::DeleteAll()
+MeterResult CUsrDefProg::DeleteAll()
 {
-    m_lastChange = ChangeOutcome::Failed;
-    const bool deleted = Guarded([this](const std::string& text) { Say(text); }, [&] {
-        bool sent = false;
-        const MeterAnswer answer = Converse("U.520", sent);
-        if (!answer.Ok()) {
-            if (sent) Resync(answer.outcome == AskOutcome::Cancelled);
-            return false;
-        }
-        ClearCache();
-        m_stale = false;
-        return true;
+    return Operation([&] {
+        m_lastChange = ChangeOutcome::Failed;
+        const bool deleted = Guarded([this](const std::string& text) { Say(text); }, [&] {
+            bool sent = false;
+            const MeterAnswer answer = Converse("U.520", sent);
+            if (!answer.Ok()) {
+                if (sent) Resync(answer.outcome == AskOutcome::Cancelled);
+                return false;
+            }
+            ClearCache();
+            m_stale = false;
+            return true;
+        });
+        if (deleted) m_lastChange = ChangeOutcome::Done;
+        return deleted;
     });
-    if (deleted) m_lastChange = ChangeOutcome::Done;
-    return deleted;
 }
 
 // --- file side ---------------------------------------------------------------------------

@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ErrorCollection.h"
 #include "programs/ProgramFiles.h"
 #include "programs/UserProgram.h"
+
+#include "link/MeterConversation.h"
 
 namespace kelvra {
 
@@ -53,10 +54,13 @@ public:
 
     // --- meter side -----------------------------------------------------------------------
 
-    // Reads the meter's programs into the cache. True also when no meter is online (the cache
-    // is then empty). False, with an empty cache, when the list or a program cannot be read,
+    // The meter operations return what they came to, with the reasons (the port's, the meter
+    // side's: a list too long or garbled, an error raised inside) for the caller's one box.
+
+    // Reads the meter's programs into the cache. Succeeds also when no meter is online (the cache
+    // is then empty). Fails, with an empty cache, when the list or a program cannot be read,
     // when the meter refuses the list and when StopUpdate ends it before every program was read.
-    bool Update(const UpdateProgress& progress = {});
+    MeterResult Update(const UpdateProgress& progress = {});
     bool StopUpdate();
     bool ListMeter(std::vector<std::string>& strProgList, int16_t& intNumProgs) const;
     bool AlreadyExistsMeter(const std::string& strProgNum) const;
@@ -66,19 +70,14 @@ public:
     // Store a new program / overwrite one, each read back into the cache. False, sending
     // nothing, when an element holds a separator. When the answer was lost, late or half (the
     // repetition then refused as a duplicate), the meter's programs are read again and decide.
-    bool AddNew(const UserProgram& strProgram);
-    bool Modify(const UserProgram& strProgram);
+    MeterResult AddNew(const UserProgram& strProgram);
+    MeterResult Modify(const UserProgram& strProgram);
     // The cached program: USER "---", the pairs empty.
     bool GetProgramMeter(UserProgram& strProgram, const std::string& strProgNum) const;
     // Deletes a program; an unclear answer is decided as for a store (the program is gone).
-    bool Delete(const std::string& strProgNum);
-    bool DeleteAll();
+    MeterResult Delete(const std::string& strProgNum);
+    MeterResult DeleteAll();
     ChangeOutcome LastChange() const { return m_lastChange; }
-
-    // While collecting, the meter side's messages (a list too long or garbled, an error raised
-    // inside) are kept instead of shown, so a window can say them in its own one box.
-    void CollectErrors(bool collect);
-    std::vector<std::string> TakeErrors();
 
     int16_t CachedCount() const { return m_count; }
     // False after a change may have reached the meter unseen, until the cache is read again.
@@ -108,7 +107,11 @@ public:
 private:
     // "U.400", then `command`. `sent` tells whether the command went out (the greeting was answered).
     MeterAnswer Converse(const std::string& command, bool& sent, bool stopOnFailure = false);
-    bool Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite);
+    // One meter operation: `work` with its reasons held for the result.
+    MeterResult Operation(const std::function<bool()>& work);
+    // Update's work, also for the changes that read the cache again.
+    bool ReadCache(const UpdateProgress& progress = {});
+    MeterResult Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite);
     // Puts a program read back after a store into the cache; false when the cache cannot place it.
     bool Place(MeterProgram entry, bool overwrite);
     bool ReadProgram(const std::string& no, MeterProgram& entry, bool& cancelled);
@@ -140,7 +143,8 @@ private:
     ProgramFiles m_files;
     bool m_workDirRead = false;
     ChangeOutcome m_lastChange = ChangeOutcome::Failed;
-    ErrorCollection m_errors;
+    MeterReasons* m_reasons = nullptr;  // the running operation's
+    AskOutcome m_lastOutcome = AskOutcome::Answered;  // of the last command that failed
 };
 
 }  // namespace kelvra

@@ -213,33 +213,14 @@ frmConfirm::frmConfirm(QWidget* owner, const InstallationSettings& settings) : Q
     lblText = new QLabel(this);
     lblText->setObjectName("lblText");
     lblText->setWordWrap(true);
-    auto* fraSelection = new QGroupBox(this);
-    fraSelection->setObjectName("fraSelection");
-    optYes = new QRadioButton(fraSelection);
-    optYes->setObjectName("optYes");
-    optNo = new QRadioButton(fraSelection);
-    optNo->setObjectName("optNo");
-    auto* options = new QHBoxLayout(fraSelection);
-    options->addWidget(optYes);
-    options->addWidget(optNo);
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName("cmdOK");
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    QGroupBox* fraSelection = BuildOptions();
+    QLayout* buttons = BuildButtons();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblText);
     layout->addWidget(fraSelection);
     layout->addLayout(buttons);
 
     SetTag(this, 1095);
-    SetTag(cmdOK, 1026);
-    SetTag(cmdCancel, 1069);
-    SetTag(optYes, 1153);
-    SetTag(optNo, 1154);
     LoadCaptions(this);
     SetWindowIcon(this, settings);
     fraSelection->setTitle("");
@@ -255,6 +236,38 @@ frmConfirm::frmConfirm(QWidget* owner, const InstallationSettings& settings) : Q
         m_result = false;
         reject();
     });
+}
+
+// "Ja" and "Nein" in a frame without a title.
+QGroupBox* frmConfirm::BuildOptions()
+{
+    auto* fraSelection = new QGroupBox(this);
+    fraSelection->setObjectName("fraSelection");
+    optYes = new QRadioButton(fraSelection);
+    optYes->setObjectName("optYes");
+    SetTag(optYes, 1153);
+    optNo = new QRadioButton(fraSelection);
+    optNo->setObjectName("optNo");
+    SetTag(optNo, 1154);
+    auto* options = new QHBoxLayout(fraSelection);
+    options->addWidget(optYes);
+    options->addWidget(optNo);
+    return fraSelection;
+}
+
+QLayout* frmConfirm::BuildButtons()
+{
+    cmdOK = new QPushButton(this);
+    cmdOK->setObjectName("cmdOK");
+    SetTag(cmdOK, 1026);
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName("cmdCancel");
+    SetTag(cmdCancel, 1069);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    return buttons;
 }
 
 bool frmConfirm::SetText(const std::string& strText)
@@ -283,33 +296,9 @@ frmChangeDir::frmChangeDir(QWidget* owner, const InstallationSettings& settings,
     : QDialog(owner), m_reporter(reporter)
 {
     setObjectName("frmChangeDir");
-    drv = new QComboBox(this);
-    drv->setObjectName("drv");
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady()) drv->addItem(QDir::toNativeSeparators(volume.rootPath()), volume.rootPath());
-    if (drv->count() == 0) drv->addItem(QDir::toNativeSeparators(QDir::rootPath()), QDir::rootPath());
-
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setReadOnly(true);
-    dir = new QTreeView(this);
-    dir->setObjectName("dir");
-    dir->setModel(m_model);
-    for (int c = 1; c < m_model->columnCount(); ++c) dir->hideColumn(c);
-    dir->header()->hide();
-    dir->setMinimumSize(440, 300);
-
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName("cmdOK");
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-    cmdNewDir = new QPushButton(this);
-    cmdNewDir->setObjectName("cmdNewDir");
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    buttons->addStretch();
-    buttons->addWidget(cmdNewDir);
+    BuildDriveList();
+    BuildDirectoryTree();
+    QLayout* buttons = BuildButtons();
     auto* lists = new QVBoxLayout;
     lists->addWidget(drv);
     lists->addWidget(dir);
@@ -318,9 +307,6 @@ frmChangeDir::frmChangeDir(QWidget* owner, const InstallationSettings& settings,
     layout->addLayout(buttons);
 
     SetTag(this, 1171);
-    SetTag(cmdNewDir, 1020);
-    SetTag(cmdOK, 1026);
-    SetTag(cmdCancel, 1069);
     LoadCaptions(this);
     SetWindowIcon(this, settings);
     setTabOrder(drv, dir);
@@ -330,7 +316,54 @@ frmChangeDir::frmChangeDir(QWidget* owner, const InstallationSettings& settings,
 
     const QString start = Q(workDir);
     OpenDirectory(!start.isEmpty() && QFileInfo(start).isDir() ? start : drv->itemData(0).toString());
+    Connect();
+}
 
+// The mounted volumes, each with its root.
+void frmChangeDir::BuildDriveList()
+{
+    drv = new QComboBox(this);
+    drv->setObjectName("drv");
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady()) drv->addItem(QDir::toNativeSeparators(volume.rootPath()), volume.rootPath());
+    if (drv->count() == 0) drv->addItem(QDir::toNativeSeparators(QDir::rootPath()), QDir::rootPath());
+}
+
+// The folders of the chosen drive, without files.
+void frmChangeDir::BuildDirectoryTree()
+{
+    m_model = new QFileSystemModel(this);
+    m_model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setReadOnly(true);
+    dir = new QTreeView(this);
+    dir->setObjectName("dir");
+    dir->setModel(m_model);
+    for (int c = 1; c < m_model->columnCount(); ++c) dir->hideColumn(c);
+    dir->header()->hide();
+    dir->setMinimumSize(440, 300);
+}
+
+QLayout* frmChangeDir::BuildButtons()
+{
+    auto button = [this](const char* name, int caption) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        SetTag(b, caption);
+        return b;
+    };
+    cmdOK = button("cmdOK", 1026);
+    cmdCancel = button("cmdCancel", 1069);
+    cmdNewDir = button("cmdNewDir", 1020);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    buttons->addWidget(cmdNewDir);
+    return buttons;
+}
+
+void frmChangeDir::Connect()
+{
     connect(drv, &QComboBox::activated, this, &frmChangeDir::ChangeDrive);
     connect(cmdOK, &QPushButton::clicked, this, [this] {
         m_result = QDir::toNativeSeparators(SelectedDirectory()).toStdString();
@@ -436,9 +469,18 @@ frmAbout::frmAbout(QWidget* owner, const InstallationSettings& settings) : QDial
 {
     setObjectName("frmAbout");
     SetHelpContext(this, help::kMainWindow);
-    const std::string manufacturer = settings.Manufacturer();
-    const QString appName = Q(settings.AppName());
+    BuildLabels();
+    SetTag(this, 1024);
+    LoadCaptions(this);
+    SetWindowIcon(this, settings);
+    ShowTexts();
+    ShowPictures();
+    Arrange();
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+}
 
+void frmAbout::BuildLabels()
+{
     auto label = [this](const char* name) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
@@ -456,13 +498,14 @@ frmAbout::frmAbout(QWidget* owner, const InstallationSettings& settings) : QDial
     lblMailValue = label("lblMailValue");
     cmdOK = new QPushButton(this);
     cmdOK->setObjectName("cmdOK");
-
-    SetTag(this, 1024);
     SetTag(lblVersion, 1028);
     SetTag(cmdOK, 1026);
-    LoadCaptions(this);
-    SetWindowIcon(this, settings);
+}
 
+// The program's name and version, the disclaimer, and the maker's addresses from "Settings.ini".
+void frmAbout::ShowTexts()
+{
+    const QString appName = Q(m_settings.AppName());
     setWindowTitle(windowTitle() + " " + appName);
     lblAppTitle->setText(appName);
     QFont big = lblAppTitle->font();
@@ -471,22 +514,27 @@ frmAbout::frmAbout(QWidget* owner, const InstallationSettings& settings) : QDial
     lblAppTitle->setFont(big);
     lblVersion->setText(Q(VersionText(lblVersion->text().toStdString(), KELVRA_VERSION_MAJOR, KELVRA_VERSION_MINOR,
                                       KELVRA_VERSION_PATCH)));
-    lblDisclaimer->setText(Q(settings.Disclaimer()));
+    lblDisclaimer->setText(Q(m_settings.Disclaimer()));
     lblDisclaimer->setWordWrap(true);
-    const QString internet = Q(settings.Internet());
+    const QString internet = Q(m_settings.Internet());
     lblInternet->setText(internet.isEmpty() ? "" : "Internet:");
     lblInternetValue->setText(internet);
-    const QString mail = Q(settings.Mail());
+    const QString mail = Q(m_settings.Mail());
     lblMail->setText(mail.isEmpty() ? "" : "E-mail:");
     lblMailValue->setText(mail);
     lblMailValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
 
+// The header, the maker's logo, the lab picture, and the web address shown as a link.
+void frmAbout::ShowPictures()
+{
+    const InstallationSettings& settings = m_settings;
     imgHead->setPixmap(QPixmap(GraficsFile(settings, "Head.png")));
-    const QString logo = GraficsFile(settings, ("Logo_" + manufacturer + ".gif").c_str());
+    const QString logo = GraficsFile(settings, ("Logo_" + settings.Manufacturer() + ".gif").c_str());
     if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
     imgLab->setPixmap(QPixmap(GraficsFile(settings, "Lab.jpg")));
 
-    if (!internet.isEmpty()) {
+    if (!lblInternetValue->text().isEmpty()) {
         QPalette palette = lblInternetValue->palette();
         palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
         lblInternetValue->setPalette(palette);
@@ -494,7 +542,10 @@ frmAbout::frmAbout(QWidget* owner, const InstallationSettings& settings) : QDial
         lblInternetValue->setCursor(finger.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(finger, 12, 1));
     }
     lblInternetValue->installEventFilter(this);
+}
 
+void frmAbout::Arrange()
+{
     auto* links = new QGridLayout;
     links->addWidget(lblInternet, 0, 0);
     links->addWidget(lblInternetValue, 0, 1);
@@ -521,7 +572,6 @@ frmAbout::frmAbout(QWidget* owner, const InstallationSettings& settings) : QDial
     layout->addLayout(middle);
     layout->addLayout(bottom);
     setMinimumWidth(560);
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* event)

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QRadioButton;
 class QComboBox;
@@ -79,12 +81,16 @@ public:
     // Shows the window modally; true only for "Ja" confirmed with OK.
     bool Result();
 
+private:
+    // The window's parts, built in this order by the constructor; tests find the widgets by
+    // their object names.
+    QGroupBox* BuildOptions();
+    QLayout* BuildButtons();
+
     QRadioButton* optYes;
     QRadioButton* optNo;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
-
-private:
     QLabel* lblText;
     bool m_result = false;
 };
@@ -103,13 +109,19 @@ public:
     void ChangeDrive(int index);
     void NewDirectory();
 
+private:
+    // The window's parts, built in this order by the constructor; tests find the widgets by
+    // their object names.
+    void BuildDriveList();
+    void BuildDirectoryTree();
+    QLayout* BuildButtons();
+    void Connect();
+
     QComboBox* drv;
     QTreeView* dir;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
     QPushButton* cmdNewDir;
-
-private:
     Reporter& m_reporter;
     QFileSystemModel* m_model;
     QString m_opened;
@@ -127,6 +139,18 @@ public:
     frmAbout(QWidget* owner, const InstallationSettings& settings);
     void OpenInternet();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The window's parts, built in this order by the constructor; tests find the widgets by
+    // their object names.
+    void BuildLabels();
+    void ShowTexts();
+    void ShowPictures();
+    void Arrange();
+
+    const InstallationSettings& m_settings;
     QLabel* lblAppTitle;
     QLabel* lblVersion;
     QLabel* lblDisclaimer;
@@ -138,12 +162,6 @@ public:
     QLabel* imgLogo;
     QLabel* imgLab;
     QPushButton* cmdOK;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    const InstallationSettings& m_settings;
 };
 
 // The maker's web address, opened when "Settings.ini" names none at the moment of the click.

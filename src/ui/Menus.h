@@ -3,6 +3,7 @@
 // copy (the main window shows the active document's menus), adds the items only it has, and
 // connects the shared items to the main window's handlers.
 #include <QKeySequence>
+#include <QList>
 
 class QAction;
 class QMenu;
@@ -32,6 +33,12 @@ struct SharedMenus {
     QMenu* mnuHelp;
     QAction* mnuHelpApp;
     QAction* mnuHelpAbout;
+
+    // The menu bar in its order, around the file and the data exchange menu each window builds.
+    QList<QMenu*> MenuBar(QMenu* file, QMenu* dataExchange) const
+    {
+        return {file, mnuDevice, dataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
+    }
 };
 
 SharedMenus BuildSharedMenus(QWidget* owner);

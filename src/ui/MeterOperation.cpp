@@ -13,11 +13,27 @@
 
 namespace kelvra {
 
-bool MeterOperationRunner::Run(QWidget* owner, const std::string& waitText, const MeterOperation& operation,
-                               QWidget* caller)
+MeterMessage FailureMessage(const MeterResult& result, int failureText, int stoppedText)
 {
-    if (m_running) return false;
+    if (result.ok) return {MsgKind::Error, JoinLines(result.reasons)};
+    std::vector<std::string> lines = result.reasons;
+    if (result.Stopped()) {
+        if (stoppedText == 0) return {};
+        lines.insert(lines.begin(), ResText(stoppedText));
+        return {MsgKind::Warning, JoinLines(lines)};
+    }
+    if (failureText != 0) lines.insert(lines.begin(), ResText(failureText));
+    return {MsgKind::Error, JoinLines(lines)};
+}
+
+std::optional<MeterResult> MeterOperationRunner::Run(MainFrame& frame, const std::string& waitText,
+                                                     const MeterOperation& operation, const MeterVerdict& verdict,
+                                                     QWidget* caller)
+{
+    if (m_running) return std::nullopt;
     m_running = true;
+    frame.SetMousePointer(pointer::kHourglass);
+    if (caller) caller->setCursor(Qt::WaitCursor);
     // The caller's timers (a refresh of a file list) do not fire into the conversation.
     QList<QPointer<QTimer>> paused;
     if (caller)
@@ -26,8 +42,9 @@ bool MeterOperationRunner::Run(QWidget* owner, const std::string& waitText, cons
                 t->stop();
                 paused << t;
             }
+    MeterResult result;
     {
-        frmWait wait(owner, m_settings, [this] {
+        frmWait wait(frame.FrameWindow(), m_settings, [this] {
             m_link.COMStop();
             if (m_stop) m_stop();
         });
@@ -39,18 +56,27 @@ bool MeterOperationRunner::Run(QWidget* owner, const std::string& waitText, cons
         wait.SetEndingText(ResText(txt::kTransferEnding));
         wait.show();
         wait.SetText(waitText);
-        m_link.CollectErrors(true);
-        operation(wait);
-        m_link.CollectErrors(false);
+        try {
+            result = operation(wait);
+        } catch (const std::exception& e) {
+            result = MeterResult{false, AskOutcome::Answered, {e.what()}};
+        }
+        // A stop that came after the exchange's last word still counts as the user's.
+        if (!result.ok && wait.Cancelled()) result.outcome = AskOutcome::Cancelled;
         wait.Unload();
-        // What the operation did not take into its own message is still said, in one box.
-        const std::vector<std::string> errors = m_link.TakeErrors();
-        if (!errors.empty()) m_reporter.Error(JoinLines(errors));
     }
     for (const QPointer<QTimer>& t : paused)
         if (t) t->start();
+    if (caller) caller->unsetCursor();
+    frame.SetMousePointer(pointer::kDefault);
     m_running = false;
-    return true;
+    const MeterMessage message = verdict ? verdict(result) : FailureMessage(result, 0);
+    if (!message.text.empty()) {
+        if (message.kind == MsgKind::Warning) m_reporter.Warning(message.text);
+        else if (message.kind == MsgKind::Information) m_reporter.Inform(MsgKind::Information, 1054, message.text);
+        else m_reporter.Error(message.text);
+    }
+    return result;
 }
 
 }  // namespace kelvra

@@ -1,7 +1,9 @@
 #pragma once
-// Runs meter conversations one at a time behind the wait window: the one piece of code that
-// every window's meter operation goes through (by way of MainFrame::RunMeterOperation).
+// Runs meter operations one at a time behind the wait window: the one piece of code that every
+// window's meter operation goes through (by way of MainFrame::RunMeterOperation). It owns the
+// hourglass and says what the operation came to in one box.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/MainFrame.h"
@@ -24,8 +26,9 @@ public:
     }
 
     bool Running() const { return m_running; }
-    // See MainFrame::RunMeterOperation; `owner` owns the wait window.
-    bool Run(QWidget* owner, const std::string& waitText, const MeterOperation& operation, QWidget* caller);
+    // See MainFrame::RunMeterOperation; `frame` owns the wait window and shows the hourglass.
+    std::optional<MeterResult> Run(MainFrame& frame, const std::string& waitText, const MeterOperation& operation,
+                                   const MeterVerdict& verdict, QWidget* caller);
 
 private:
     const InstallationSettings& m_settings;

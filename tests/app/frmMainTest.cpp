@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -13,11 +14,18 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
 #include <QToolBar>
+#include <array>
 
+#include "ui/Dialogs.h"
 #include "ui/HelpWindow.h"
 #include "app/frmMain.h"
 #include "measure/ui/frmDocument.h"
+#include "programs/UserProgram.h"
+#include "programs/ui/frmProgConsole.h"
+#include "services/Services.h"
+#include "support/Child.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -65,11 +73,11 @@ private slots:
         QCOMPARE(main.menuBar()->actions().size(), 7);  // the window menu exists, hidden
         frmDocument* doc = main.ActiveDocument();
         QVERIFY(doc);
-        QCOMPARE(doc->mnuFileClose->text(), QString("S&chließen"));
-        QCOMPARE(doc->mnuFileSave->shortcut(), QKeySequence("Ctrl+S"));
-        QVERIFY(!doc->mnuFilePrint->isVisible());
-        QCOMPARE(doc->mnuExport->text(), QString("&Export (.xls)"));
-        QVERIFY(!doc->mnuWindow->menuAction()->isVisible());
+        QCOMPARE(test::MenuItem(*doc, "mnuFileClose")->text(), QString("S&chließen"));
+        QCOMPARE(test::MenuItem(*doc, "mnuFileSave")->shortcut(), QKeySequence("Ctrl+S"));
+        QVERIFY(!test::MenuItem(*doc, "mnuFilePrint")->isVisible());
+        QCOMPARE(test::MenuItem(*doc, "mnuExport")->text(), QString("&Export (.xls)"));
+        QVERIFY(!test::Menu(*doc, "mnuWindow")->menuAction()->isVisible());
         QCOMPARE(doc->windowTitle(), QString("Datensätze"));
 
         // Without a document the main window's own menus show.
@@ -77,16 +85,16 @@ private slots:
         QCOMPARE(main.NumDocs(), int16_t(0));
         QCOMPARE(MenuTitles(main.menuBar()),
                  QStringList({"&Datei", "&Login", "Datenaus&tausch", "&Programme", "&Ansicht", "&Hilfe"}));
-        QCOMPARE(main.mnuFileNew->shortcut(), QKeySequence("Ctrl+N"));
-        QCOMPARE(main.mnuFileOpen->text(), QString("Ö&ffnen..."));
-        QCOMPARE(main.mnuCalProtTurb->text(), QString("&Trübung"));
-        QCOMPARE(main.mnuChangeUser->text(), QString("&Benutzer ändern"));
-        QVERIFY(!main.mnuWindow->menuAction()->isVisible());
-        QVERIFY(!main.mnuWindow->menuAction()->isEnabled());
-        QVERIFY(main.mnuViewToolbar->isChecked());
+        QCOMPARE(test::MenuItem(main, "mnuFileNew")->shortcut(), QKeySequence("Ctrl+N"));
+        QCOMPARE(test::MenuItem(main, "mnuFileOpen")->text(), QString("Ö&ffnen..."));
+        QCOMPARE(test::MenuItem(main, "mnuCalProtTurb")->text(), QString("&Trübung"));
+        QCOMPARE(test::MenuItem(main, "mnuChangeUser")->text(), QString("&Benutzer ändern"));
+        QVERIFY(!test::Menu(main, "mnuWindow")->menuAction()->isVisible());
+        QVERIFY(!test::Menu(main, "mnuWindow")->menuAction()->isEnabled());
+        QVERIFY(test::MenuItem(main, "mnuViewToolbar")->isChecked());
 
         QStringList keys, tips;
-        for (QAction* a : main.tbToolBar->actions())
+        for (QAction* a : test::Child<QToolBar>(main, "tbToolBar")->actions())
             if (a->isSeparator()) {
                 keys << "|";
             } else {
@@ -97,11 +105,11 @@ private slots:
         QCOMPARE(tips, QStringList({"Neu", "Öffnen", "Speichern", "Drucken", "Datensätze importieren",
                                     "als .xls exportieren", "Benutzerdefinierte Programme"}));
         QStringList panelTips;
-        for (QLabel* p : main.sbPanels) panelTips << p->toolTip();
+        for (int i = 1; i <= 7; ++i) panelTips << test::Label(main, QString("sbPanel%1").arg(i))->toolTip();
         QCOMPARE(panelTips, QStringList({"Schnittstelle", "Baudrate", "Messgerät", "Seriennummer", "Benutzer", "", ""}));
-        QCOMPARE(main.sbPanels[0]->text(), QString("offline"));
-        QVERIFY(!main.sbPanels[5]->text().isEmpty());
-        QVERIFY(!main.sbPanels[6]->text().isEmpty());
+        QCOMPARE(test::Label(main, "sbPanel1")->text(), QString("offline"));
+        QVERIFY(!test::Label(main, "sbPanel6")->text().isEmpty());
+        QVERIFY(!test::Label(main, "sbPanel7")->text().isEmpty());
     }
 
     void oneDocumentAtATimeAndTheButtonsFollow()
@@ -110,7 +118,7 @@ private slots:
         frmMain main(t.env);
         frmDocument* first = main.ActiveDocument();
         QPointer<frmDocument> firstGuard(first);
-        QTest::mouseClick(main.tbToolBar->widgetForAction(main.ToolbarButton("New")), Qt::LeftButton);
+        QTest::mouseClick(test::Child<QToolBar>(main, "tbToolBar")->widgetForAction(main.ToolbarButton("New")), Qt::LeftButton);
         QCOMPARE(main.NumDocs(), int16_t(1));
         QVERIFY(main.ActiveDocument() != first);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -120,10 +128,10 @@ private slots:
         QVERIFY(main.ToolbarButton("Save")->isEnabled());
         QVERIFY(main.ToolbarButton("Export")->isEnabled());
         QVERIFY(!main.ToolbarButton("Import")->isEnabled());
-        QVERIFY(!main.ActiveDocument()->mnuImport->isEnabled());
-        QVERIFY(main.mnuPrograms->menuAction()->isEnabled());
+        QVERIFY(!test::MenuItem(*main.ActiveDocument(), "mnuImport")->isEnabled());
+        QVERIFY(test::Menu(main, "mnuPrograms")->menuAction()->isEnabled());
 
-        main.ActiveDocument()->mnuFileClose->trigger();
+        test::MenuItem(*main.ActiveDocument(), "mnuFileClose")->trigger();
         QCOMPARE(main.NumDocs(), int16_t(0));
         for (const char* key : {"Save", "Print", "Import", "Export"}) QVERIFY2(!main.ToolbarButton(key)->isEnabled(), key);
         QVERIFY(main.ToolbarButton("New")->isEnabled());
@@ -137,11 +145,11 @@ private slots:
     {
         test::TestEnvironment t("[General]\r\nOnlyNebo650=True\r\n");
         frmMain main(t.env);
-        QVERIFY(!main.mnuCalProtPH->isEnabled());
-        QVERIFY(main.mnuCalProtTurb->isEnabled());
-        QVERIFY(!main.mnuPrograms->menuAction()->isEnabled());
+        QVERIFY(!test::MenuItem(main, "mnuCalProtPH")->isEnabled());
+        QVERIFY(test::MenuItem(main, "mnuCalProtTurb")->isEnabled());
+        QVERIFY(!test::Menu(main, "mnuPrograms")->menuAction()->isEnabled());
         QVERIFY(!main.ToolbarButton("UsrProgs")->isEnabled());
-        QVERIFY(!main.ActiveDocument()->mnuCalProtPH->isEnabled());
+        QVERIFY(!test::MenuItem(*main.ActiveDocument(), "mnuCalProtPH")->isEnabled());
     }
 
     void toolbarFollowsTheViewMenu()
@@ -150,13 +158,13 @@ private slots:
         frmMain main(t.env);
         main.show();
         frmDocument* doc = main.ActiveDocument();
-        doc->mnuViewToolbar->trigger();
+        test::MenuItem(*doc, "mnuViewToolbar")->trigger();
         QVERIFY(!main.ToolbarIsChecked());
-        QVERIFY(!main.tbToolBar->isVisible());
-        QVERIFY(!doc->mnuViewToolbar->isChecked());
+        QVERIFY(!test::Child<QToolBar>(main, "tbToolBar")->isVisible());
+        QVERIFY(!test::MenuItem(*doc, "mnuViewToolbar")->isChecked());
         main.MenuViewToolbar();
-        QVERIFY(main.tbToolBar->isVisible());
-        QVERIFY(doc->mnuViewToolbar->isChecked());
+        QVERIFY(test::Child<QToolBar>(main, "tbToolBar")->isVisible());
+        QVERIFY(test::MenuItem(*doc, "mnuViewToolbar")->isChecked());
     }
 
     void placementIsRestoredAndStoredInTwips()
@@ -226,9 +234,39 @@ private slots:
             }
             box->reject();
         });
-        main.mnuChangeUser->trigger();
+        test::MenuItem(main, "mnuChangeUser")->trigger();
         QVERIFY2(visible, "F1 in the modal window opened the help");
         QCOMPARE(page, QString("start.html"));  // the topic of the login and the change of user
+        QVERIFY(t.reporter.boxes.empty());
+    }
+
+    // The program console is the main window's modal child, on the working directory's files.
+    void theMainWindowOpensTheConsoleModally()
+    {
+        test::TestEnvironment t;
+        frmMain main(t.env);
+        QDir(t.Path("")).mkpath("progs");
+        UserProgram program;
+        const std::array<std::string, 11> head = {"905", "Fe", "16", "517", "0.0", "2.0", "0.01", "0.5", "0.01", "Fe", "mg/l"};
+        for (size_t i = 0; i < head.size(); ++i) program[i] = head[i];
+        QFile f(t.Path("progs/PROG 905.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(ProgramFileText(program)));
+        f.close();
+        main.GetServices().usrDefProg.SetWorkDir(t.Path("progs").toStdString());
+        QString seen;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            auto* c = qobject_cast<frmProgConsole*>(QApplication::activeModalWidget());
+            if (!c) return;
+            modal = c->isModal() && HelpContextOf(c) == 20000;
+            auto* files = test::Child<QListWidget>(*c, "lstProgsPC");
+            seen = files->count() ? files->item(0)->text() : QString();
+            QTest::mouseClick(test::Button(*c, "cmdCancel"), Qt::LeftButton);
+        });
+        main.MenuProgsUserDef();  // returns once the console is closed
+        QVERIFY(modal);
+        QCOMPARE(seen, QString("905   (PROG 905.csv)"));
         QVERIFY(t.reporter.boxes.empty());
     }
 
@@ -242,8 +280,8 @@ private slots:
         };
         for (const auto& c : cases) {
             AnswerInputBox(c.answer);
-            main.mnuChangeUser->trigger();
-            QCOMPARE(main.sbPanels[4]->text(), c.shown);
+            test::MenuItem(main, "mnuChangeUser")->trigger();
+            QCOMPARE(test::Label(main, "sbPanel5")->text(), c.shown);
         }
         QCOMPARE(QString::fromStdString(main.GetServices().login.UserName()), QString("a.b"));
     }
@@ -262,9 +300,9 @@ private slots:
             inTheBox = name->text();
             box->accept();
         });
-        main.mnuChangeUser->trigger();
+        test::MenuItem(main, "mnuChangeUser")->trigger();
         QCOMPARE(inTheBox, QString("Labor-Schulze-M"));
-        QCOMPARE(main.sbPanels[4]->text(), inTheBox);
+        QCOMPARE(test::Label(main, "sbPanel5")->text(), inTheBox);
     }
 };
 

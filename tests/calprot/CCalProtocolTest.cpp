@@ -82,7 +82,7 @@ TEST_F(CalProtocolTest, PHAnswersOfEveryShape)
     for (const auto& c : cases) {
         Answer("U.586", head + c.fields);
         const CalProtocolRecord before = protocol.Protocol();
-        const bool ok = protocol.UpdateFromMeter(true, false);
+        const bool ok = protocol.UpdateFromMeter(true, false).ok;
         EXPECT_EQ(ok, c.ok) << c.fields;
         if (!ok) {
             EXPECT_EQ(protocol.Protocol(), before) << c.fields;
@@ -144,7 +144,7 @@ TEST_F(CalProtocolTest, TurbidityAnswersPlainAndExtended)
     };
     for (const auto& c : cases) {
         Answer("U.587", head + c.rest);
-        const bool ok = protocol.UpdateFromMeter(false, true);
+        const bool ok = protocol.UpdateFromMeter(false, true).ok;
         EXPECT_EQ(ok, c.ok) << c.rest;
         if (!ok) continue;
         EXPECT_EQ(Sent().back(), "U.587\r\n");

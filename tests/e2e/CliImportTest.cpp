@@ -11,6 +11,7 @@
 
 #include <csignal>
 
+#include "support/OpenLink.h"
 #include "core/CodePage.h"
 #include "core/EventPump.h"
 #include "core/Reporter.h"
@@ -44,7 +45,7 @@ class CliImportTest : public QObject {
         QtSerialPortProvider ports([&](int16_t n) { return n == 1 ? device.toStdString() : std::string(); });
         QtEventPump pump;
         SteadyClock clock;
-        CSerialLink link(ports, pump, clock, reporter);
+        test::OpenLink link(ports, pump, clock, reporter);
         std::string answer;
         link.COMInit(1, "4800", 30);
         link.COMSendAndReceive("U.581\r\n", answer);

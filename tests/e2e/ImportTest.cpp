@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/Child.h"
 #include "ui/Dialogs.h"
 #include "app/frmMain.h"
 #include "e2e/MeterSim.h"
@@ -64,9 +65,9 @@ private slots:
         QCOMPARE(doc->Model()->columnCount(), 14);
         QCOMPARE(doc->Model()->Text(0, 0), QString("1"));
         QCOMPARE(doc->Model()->Text(999, 0), QString("1000"));
-        QCOMPARE(doc->lblMeterValue->text(), QString("Quantilux pH"));
-        QCOMPARE(doc->lblSerNoValue->text(), QString("QP2403151"));
-        QCOMPARE(doc->lblUserValue->text(), QString("Meier"));
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Quantilux pH"));
+        QCOMPARE(test::Label(*doc, "lblSerNoValue")->text(), QString("QP2403151"));
+        QCOMPARE(test::Label(*doc, "lblUserValue")->text(), QString("Meier"));
         QVERIFY(doc->Changed());
         QVERIFY(doc->MVals().rfind("\r\n", 0) == 0);
         QVERIFY(doc->MVals().size() > 1000 * 20);
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(doc->Model()->columnCount(), 10);
         QCOMPARE(doc->Model()->rowCount(), 1);
         QCOMPARE(doc->Model()->Text(0, 0), QString());
-        QCOMPARE(doc->lblMeterValue->text(), QString("Nebo 650 IR"));
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 650 IR"));
     }
 
     void aRefusedTransferShowsAnEmptyGridAndNoMessage()
@@ -174,9 +175,9 @@ private slots:
                 stayedAfterCancel = wait->isVisible();
                 endingText = wait->findChild<QLabel*>("lblText")->text();
                 // What a user (or a shortcut that got through) would do next.
-                if (action == "exit") main.mnuFileExit->trigger();
+                if (action == "exit") test::MenuItem(main, "mnuFileExit")->trigger();
                 if (action == "new") QTest::keyClick(&main, Qt::Key_N, Qt::ControlModifier);
-                if (action == "new") main.mnuFileNew->trigger();
+                if (action == "new") test::MenuItem(main, "mnuFileNew")->trigger();
                 if (action == "import") doc->MenuImport();
                 QVERIFY(doc);
             });

@@ -81,7 +81,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--ph-points", "2", "--fault", "U.586=delay:300"});
         QVERIFY(sim.Ok());
         Program p(sim);
-        QVERIFY(p.main.mnuCalProtPH->isEnabled());
+        QVERIFY(test::MenuItem(p.main, "mnuCalProtPH")->isEnabled());
         const QString saved = p.t.Path("ph-protokoll.csv");
         const QString pdf = p.t.Path("printout.pdf");
         WaitWatch watch(&p.main);
@@ -89,23 +89,21 @@ private slots:
         bool closed = false;
         test::WhenActive<frmCalProtocolPH>([&](frmCalProtocolPH* w) {
             QCOMPARE(w->parentWidget(), &p.main);
-            shown = {w->lblMeterValue->text(), w->lblSerNoValue->text(), w->lblUserValue->text(),
-                     w->lblSlopeValue->text(), w->lblBufNo[1]->text(), w->lblBufTemp[1]->text(),
-                     w->lblBufNo[2]->text()};
+            shown = test::LabelTexts(*w, {"lblMeterValue", "lblSerNoValue", "lblUserValue", "lblSlopeValue", "lblBufNo2",
+                                          "lblBufTemp2", "lblBufNo3"});
             test::AnswerFileDialogs({saved});
-            Click(w->cmdSaveAsFile);
-            w->lblMeterValue->clear();  // what shows after Open comes from the file
+            Click(test::Button(*w, "cmdSaveAsFile"));
+            test::Label(*w, "lblMeterValue")->clear();  // what shows after Open comes from the file
             test::AnswerFileDialogs({saved});
-            Click(w->cmdReadFile);
-            reopened = {w->lblMeterValue->text(), w->lblSerNoValue->text(), w->lblUserValue->text(),
-                        w->lblSlopeValue->text(), w->lblBufNo[1]->text(), w->lblBufTemp[1]->text(),
-                        w->lblBufNo[2]->text()};
+            Click(test::Button(*w, "cmdReadFile"));
+            reopened = test::LabelTexts(*w, {"lblMeterValue", "lblSerNoValue", "lblUserValue", "lblSlopeValue", "lblBufNo2",
+                                             "lblBufTemp2", "lblBufNo3"});
             p.t.reporter.answers = {MsgAnswer::Yes};
-            Click(w->cmdPrint);
-            Click(w->cmdCancel);
+            Click(test::Button(*w, "cmdPrint"));
+            Click(test::Button(*w, "cmdCancel"));
             closed = !w->isVisible();
         });
-        p.main.mnuCalProtPH->trigger();
+        test::MenuItem(p.main, "mnuCalProtPH")->trigger();
         QVERIFY(closed);
         QCOMPARE(watch.text, QString("Daten werden geladen..."));
         QVERIFY(watch.modal);
@@ -136,36 +134,36 @@ private slots:
         MeterSim sim({"--profile", "nebo650", "--log", log, "--fault", "U.587=delay:300"});
         QVERIFY(sim.Ok());
         Program p(sim);
-        QVERIFY(p.main.mnuCalProtTurb->isEnabled());
+        QVERIFY(test::MenuItem(p.main, "mnuCalProtTurb")->isEnabled());
         const QString saved = p.t.Path("turb-protokoll.csv");
         const QString pdf = p.t.Path("printout.pdf");
         WaitWatch watch(&p.main);
         QStringList standards, afterEdit, reopened;
         bool closed = false;
         test::WhenActive<frmCalProtocolTurb>([&](frmCalProtocolTurb* w) {
-            for (QLabel* l : w->lblStdRow) standards << l->text();
+            for (int k = 0; k < 5; ++k) standards << test::Label(*w, test::StdRow("lbl", k))->text();
             test::WhenActive<frmCalProtEdit>([](frmCalProtEdit* editor) {
-                QTest::keyClicks(editor->txtLOTTotal, "SET-1");
-                QTest::keyClicks(editor->txtManufacturer, "Hersteller AG");
-                QTest::keyClicks(editor->txtStdRow[0], "L1");
-                QTest::keyClicks(editor->txtStdRow[4], "L5");
-                Click(editor->cmdAccept);
+                QTest::keyClicks(test::Field(*editor, "txtLOTTotal"), "SET-1");
+                QTest::keyClicks(test::Field(*editor, "txtManufacturer"), "Hersteller AG");
+                QTest::keyClicks(test::Field(*editor, "txtStdLow"), "L1");
+                QTest::keyClicks(test::Field(*editor, "txtStd5"), "L5");
+                Click(test::Button(*editor, "cmdAccept"));
             });
-            Click(w->cmdEditLOT);
-            afterEdit = {w->lblLOTTotalValue->text(), w->lblManufacturerValue->text(), w->lblStdRowValue[0]->text(),
-                         w->lblStdRowValue[4]->text(), w->lblStdRowStatus[4]->text()};
+            Click(test::Button(*w, "cmdEditLOT"));
+            afterEdit = test::LabelTexts(*w, {"lblLOTTotalValue", "lblManufacturerValue", "lblStdLowValue", "lblStd5Value",
+                                              "lblStd5Status"});
             test::AnswerFileDialogs({saved});
-            Click(w->cmdSaveAsFile);
+            Click(test::Button(*w, "cmdSaveAsFile"));
             test::AnswerFileDialogs({saved});
-            Click(w->cmdReadFile);
-            reopened = {w->lblLOTTotalValue->text(), w->lblManufacturerValue->text(), w->lblStdRowValue[0]->text(),
-                        w->lblStdRowValue[4]->text(), w->lblStdRowStatus[4]->text()};
+            Click(test::Button(*w, "cmdReadFile"));
+            reopened = test::LabelTexts(*w, {"lblLOTTotalValue", "lblManufacturerValue", "lblStdLowValue", "lblStd5Value",
+                                             "lblStd5Status"});
             p.t.reporter.answers = {MsgAnswer::Yes};
-            Click(w->cmdPrint);
-            Click(w->cmdCancel);
+            Click(test::Button(*w, "cmdPrint"));
+            Click(test::Button(*w, "cmdCancel"));
             closed = !w->isVisible();
         });
-        p.main.mnuCalProtTurb->trigger();
+        test::MenuItem(p.main, "mnuCalProtTurb")->trigger();
         QVERIFY(closed);
         QCOMPARE(watch.text, QString("Daten werden geladen..."));
         QVERIFY(watch.modal);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QFile>
 
+#include "support/Child.h"
 #include "ui/Dialogs.h"
 #include "app/basMain.h"
 #include "app/frmLogin.h"
@@ -32,9 +33,9 @@ void Login(const QString& name, bool searchDevice, bool ok = true)
     QTimer::singleShot(0, [=] {
         auto* login = qobject_cast<frmLogin*>(QApplication::activeModalWidget());
         QVERIFY(login);
-        QTest::keyClicks(login->txtUserName, name);
-        QTest::mouseClick(searchDevice ? login->optSearchDevice : login->optWorkOffline, Qt::LeftButton);
-        QTest::mouseClick(ok ? login->cmdOK : login->cmdCancel, Qt::LeftButton);
+        QTest::keyClicks(test::Field(*login, "txtUserName"), name);
+        QTest::mouseClick(test::Child<QRadioButton>(*login, searchDevice ? "optSearchDevice" : "optWorkOffline"), Qt::LeftButton);
+        QTest::mouseClick(test::Button(*login, ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
     });
 }
 
@@ -46,7 +47,7 @@ QString Settings(const QString& device, bool onlyNebo650 = false)
 QStringList Panels(const frmMain& main)
 {
     QStringList texts;
-    for (int i = 0; i < 5; ++i) texts << main.sbPanels[i]->text();
+    for (int i = 0; i < 5; ++i) texts << test::Label(main, QString("sbPanel%1").arg(i + 1))->text();
     return texts;
 }
 
@@ -74,8 +75,8 @@ private slots:
             auto* login = qobject_cast<frmLogin*>(QApplication::activeModalWidget());
             QVERIFY(login);
             atLogin = login->locale();
-            QTest::mouseClick(login->optWorkOffline, Qt::LeftButton);
-            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+            QTest::mouseClick(test::Child<QRadioButton>(*login, "optWorkOffline"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(*login, "cmdOK"), Qt::LeftButton);
         });
         auto main = Main(t.env);
         QVERIFY(main);
@@ -96,8 +97,8 @@ private slots:
         QVERIFY(t.reporter.boxes.empty());
         QCOMPARE(Panels(*main), QStringList({"offline", "", "", "", "Meier.Lab"}));
         QVERIFY(!main->ToolbarButton("Import")->isEnabled());
-        QVERIFY(!main->ActiveDocument()->mnuImport->isEnabled());
-        QVERIFY(main->mnuCalProtPH->isEnabled());
+        QVERIFY(!test::MenuItem(*main->ActiveDocument(), "mnuImport")->isEnabled());
+        QVERIFY(test::MenuItem(*main, "mnuCalProtPH")->isEnabled());
     }
 
     void aNebo210IsFoundAndConfirmed()
@@ -115,13 +116,13 @@ private slots:
         QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text), QString("Nebo 210 IR erkannt!"));
         QCOMPARE(t.reporter.boxes[0].buttons, MsgButtons::OkCancel);
         QCOMPARE(Panels(*main), QStringList({"COM 1", "4800 Baud", "Nebo 210 IR", "N21-00417", "---"}));
-        QVERIFY(!main->mnuCalProtPH->isEnabled());
-        QVERIFY(main->mnuCalProtTurb->isEnabled());
-        QVERIFY(!main->mnuPrograms->menuAction()->isEnabled());
+        QVERIFY(!test::MenuItem(*main, "mnuCalProtPH")->isEnabled());
+        QVERIFY(test::MenuItem(*main, "mnuCalProtTurb")->isEnabled());
+        QVERIFY(!test::Menu(*main, "mnuPrograms")->menuAction()->isEnabled());
         QVERIFY(!main->ToolbarButton("UsrProgs")->isEnabled());
         QVERIFY(main->ToolbarButton("Import")->isEnabled());
-        QVERIFY(main->ActiveDocument()->mnuImport->isEnabled());
-        QVERIFY(!main->ActiveDocument()->mnuCalProtPH->isEnabled());
+        QVERIFY(test::MenuItem(*main->ActiveDocument(), "mnuImport")->isEnabled());
+        QVERIFY(!test::MenuItem(*main->ActiveDocument(), "mnuCalProtPH")->isEnabled());
     }
 
     void aMeterDeclinedWithCancelLeavesTheProgramOffline()
@@ -181,11 +182,11 @@ private slots:
             QVERIFY(wait && wait->isVisible());
             QTest::mouseClick(wait->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
         });
-        main->mnuDeviceSearch->trigger();
+        test::MenuItem(*main, "mnuDeviceSearch")->trigger();
         // A second scan would have found the meter in its fifth pass.
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!"));
         QVERIFY(!main->GetServices().device.Online());
-        QCOMPARE(main->sbPanels[0]->text(), QString("offline"));
+        QCOMPARE(test::Label(*main, "sbPanel1")->text(), QString("offline"));
     }
 
     // A user presses Return twice after the login: the wait window of the search has the focus
@@ -248,7 +249,7 @@ private slots:
         QVERIFY(moved.Ok());
         t.WriteSettings(Settings(moved.Device()));
         t.reporter.answers = {MsgAnswer::Ok};
-        main->mnuDeviceSearch->trigger();
+        test::MenuItem(*main, "mnuDeviceSearch")->trigger();
         QVERIFY(main->GetServices().device.Online());
         QCOMPARE(main->GetServices().communication.Baudrate(), std::string("19200"));
     }
@@ -273,7 +274,7 @@ private slots:
             }
         });
         poll.start(100);
-        main->mnuDeviceSearch->trigger();
+        test::MenuItem(*main, "mnuDeviceSearch")->trigger();
         // Had the cancel not ended the wait, the meter's late answer would have been taken.
         QVERIFY(!main->GetServices().device.Online());
         QCOMPARE(t.reporter.boxes.size(), size_t(1));

@@ -31,7 +31,7 @@ protected:
     {
         name = "x";
         serial = "x";
-        return device.Recognise(name, serial, onlyNebo650);
+        return device.Recognise(name, serial, onlyNebo650).code;
     }
     std::vector<std::string> Sent() const { return world.ports.at(2).written; }
     std::string name, serial;
@@ -266,7 +266,7 @@ TEST(RememberedPlace, AReturningMeterIsFoundWithOneProbe)
     l.world.ports[5].meter = test::MeterAnswering({{"U.400", ""}, {"U.597", "1.80"}, {"U.595", "Quantilux"}, {"U.596", "Q1"}});
     l.communication.RememberPlace(5, "9600");
     std::string name, serial;
-    ASSERT_EQ(l.device.Recognise(name, serial, false), 0);
+    ASSERT_EQ(l.device.Recognise(name, serial, false).code, 0);
     EXPECT_EQ(l.world.ports[5].written,
               (std::vector<std::string>{"U.400\r\n", "U.400\r\n", "U.597\r\n", "U.595\r\n", "U.596\r\n"}));
     EXPECT_TRUE(l.world.ports[1].written.empty() && l.world.ports[3].written.empty()) << "no other port probed";
@@ -280,7 +280,7 @@ TEST(RememberedPlace, AReturningMeterIsFoundWithOneProbe)
     moved.world.ports[5].listensAt = 19200;
     moved.world.ports[5].meter = l.world.ports[5].meter;
     moved.communication.RememberPlace(5, "9600");
-    ASSERT_EQ(moved.device.Recognise(name, serial, false), 0);
+    ASSERT_EQ(moved.device.Recognise(name, serial, false).code, 0);
     EXPECT_EQ(moved.communication.Baudrate(), "19200");
     EXPECT_FALSE(moved.world.ports[1].written.empty()) << "the full search probed every port";
     EXPECT_TRUE(moved.reporter.boxes.empty());

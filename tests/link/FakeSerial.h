@@ -12,6 +12,7 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
+#include "support/OpenLink.h"
 #include "core/Platform.h"
 
 namespace kelvra::test {
@@ -184,7 +185,7 @@ struct FakeLink {
     FakeClock clock{world};
     FakePump pump{world};
     RecordingReporter reporter;
-    CSerialLink link{provider, pump, clock, reporter};
+    OpenLink link{provider, pump, clock, reporter};
     CCommunication communication{link};
     CDevice device{communication, link, reporter};
 };

@@ -108,7 +108,7 @@ TEST(Conversation, ALateAnswerIsNeverTakenForTheNextCommandsAnswer)
                 MeterLine t;
                 t.Meter(meter, [=](const std::string& c, int n) { return c == command && (everyTime || n == 1) ? delay : 0; });
                 std::string name, serial;
-                const int16_t result = t.device.Identify(name, serial, false);
+                const int16_t result = t.device.Identify(name, serial, false).code;
                 const std::string what = std::string(command) + (everyTime ? " always " : " once ") + std::to_string(delay);
                 if (result == 0) {
                     EXPECT_EQ(name, "Quantilux Turb") << what;
@@ -154,6 +154,47 @@ TEST(Conversation, ALateImportAnswerGivesTheRecordsOrNothing)
             EXPECT_EQ(records, "\r\n1;a\r\n2;b" + OK);
         }
     }
+}
+
+}  // namespace
+}  // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+// An operation's reasons come back with its result instead of in a box of their own; a reason
+// nobody took is still shown when the outermost scope ends; a stop by the user makes a failure
+// a cancelled one.
+TEST(MeterReasons, ComeWithTheResultAndAreNeverLost)
+{
+    MeterLine t;
+    t.communication.UseKnownPort(9, "4800");  // nothing there
+    {
+        MeterReasons outer(t.link);
+        MeterResult inner;
+        {
+            MeterReasons scope(t.link);
+            MeterConversation talk(t.link, t.communication);
+            EXPECT_EQ(talk.Open().outcome, AskOutcome::ConnectionLost);
+            scope.Add("eigener Grund");
+            inner = scope.Result(false, AskOutcome::ConnectionLost);
+        }
+        ASSERT_EQ(inner.reasons.size(), 2u) << "the port's reason, then the operation's own";
+        EXPECT_EQ(inner.reasons[1], "eigener Grund");
+        EXPECT_EQ(inner.outcome, AskOutcome::ConnectionLost);
+        EXPECT_TRUE(t.reporter.boxes.empty());
+
+        MeterConversation again(t.link, t.communication);
+        again.Open();  // its reason is left for the outer scope, which nobody asks
+    }
+    ASSERT_EQ(t.reporter.boxes.size(), 1u) << "shown when the outermost scope ends";
+    EXPECT_FALSE(t.reporter.boxes[0].text.empty());
+
+    MeterReasons stopped(t.link);
+    t.link.COMStop();
+    EXPECT_TRUE(stopped.Stopped());
+    EXPECT_EQ(stopped.Result(false, AskOutcome::NoAnswer).outcome, AskOutcome::Cancelled);
+    EXPECT_EQ(stopped.Result(true).outcome, AskOutcome::Answered) << "a success stays one";
 }
 
 }  // namespace

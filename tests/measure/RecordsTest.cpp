@@ -181,11 +181,12 @@ TEST_F(ImportTest, ATransferThatStopsInTheMiddleFailsCleanly)
         return {{10, "\r\n!\r\n>"}};
     });
     std::string text = "old";
-    EXPECT_FALSE(import.GetMVals(text));
+    const MeterResult result = import.GetMVals(text);
+    EXPECT_FALSE(result);
     EXPECT_EQ(text, "");
     EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n", "U.999\r\n"}));
-    ASSERT_EQ(reporter.boxes.size(), 1u);
-    EXPECT_EQ(reporter.boxes[0].text, ResText(txt::kTransferBroken));
+    EXPECT_EQ(result.reasons, std::vector<std::string>{ResText(txt::kTransferBroken)}) << "the reason comes with the result";
+    EXPECT_TRUE(reporter.boxes.empty()) << "and no box of its own";
     EXPECT_EQ(static_cast<const test::FakePort&>(link.WorkingPort()).NextArrival(), -1)
         << "what came after the stop was drained from the line";
     EXPECT_LT(world.now, 110 + 600000 + 4000 + 1000) << "the 600 s count from the last byte";
@@ -205,11 +206,12 @@ TEST_F(ImportTest, AnAnswerWithoutItsLeadInIsRefused)
             return {{10, "\r\n!\r\n>"}};
         });
         std::string text = "old";
-        EXPECT_FALSE(import.GetMVals(text)) << noise.size();
+        const MeterResult result = import.GetMVals(text);
+        EXPECT_FALSE(result) << noise.size();
         EXPECT_EQ(text, "");
         EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n"})) << "a complete answer: nothing to stop";
-        ASSERT_EQ(reporter.boxes.size(), 1u);
-        EXPECT_EQ(reporter.boxes[0].text, ResText(txt::kAnswerWithoutLeadIn));
+        EXPECT_EQ(result.reasons, std::vector<std::string>{ResText(txt::kAnswerWithoutLeadIn)});
+        EXPECT_TRUE(reporter.boxes.empty());
     }
 }
 

@@ -140,12 +140,13 @@ TEST_F(ProgramTransfer, AGarbledListSendsNothingBuiltFromIt)
     // Noise in a list entry fails the list; no program is asked for, least of all the noise.
     store->Add("901");
     store->once["U.512"] = {"\r\n901\r\n9\x13\xf0" "2x\r\n!\r\n>"};
-    EXPECT_FALSE(programs.Update());
+    const MeterResult read = programs.Update();
+    EXPECT_FALSE(read);
     EXPECT_EQ(Sent(), (Lines{"U.400\r\n", "U.512\r\n"}));
     EXPECT_EQ(programs.CachedCount(), 0);
     EXPECT_FALSE(programs.CacheFollowsMeter());
-    ASSERT_EQ(reporter.boxes.size(), 1u);
-    EXPECT_EQ(reporter.boxes[0].text, ResText(txt::kProgramListGarbled));
+    EXPECT_EQ(read.reasons, Lines{ResText(txt::kProgramListGarbled)});
+    EXPECT_TRUE(reporter.boxes.empty());
 
     // A meter with fewer places has no 950.
     ProgramLine t;
@@ -201,10 +202,10 @@ TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
         t.store->once = c.once;
         bool done = false;
         switch (c.op) {
-        case Op::Add: done = t.programs.AddNew(Program905()); break;
-        case Op::Modify: done = t.programs.Modify(Program905("901")); break;
-        case Op::Delete: done = t.programs.Delete("902"); break;
-        case Op::DeleteUnlisted: done = t.programs.Delete("950"); break;
+        case Op::Add: done = t.programs.AddNew(Program905()).ok; break;
+        case Op::Modify: done = t.programs.Modify(Program905("901")).ok; break;
+        case Op::Delete: done = t.programs.Delete("902").ok; break;
+        case Op::DeleteUnlisted: done = t.programs.Delete("950").ok; break;
         }
         EXPECT_EQ(done, c.outcome == ChangeOutcome::Done) << c.name;
         EXPECT_EQ(t.programs.LastChange(), c.outcome) << c.name;
@@ -253,10 +254,11 @@ TEST_F(ProgramTransfer, AListOfMoreThanAHundredNumbersIsAnError)
     for (int n = 0; n < 101; ++n) list += std::to_string(900 + n) + "\r\n";
     list.resize(list.size() - 2);
     store->once["U.512"] = {list + kOk};
-    EXPECT_FALSE(programs.Update());
+    const MeterResult read = programs.Update();
+    EXPECT_FALSE(read);
     EXPECT_EQ(programs.CachedCount(), 0);
-    ASSERT_EQ(reporter.boxes.size(), 1u);
-    EXPECT_EQ(reporter.boxes[0].text, ResText(txt::kTooManyPrograms));
+    EXPECT_EQ(read.reasons, Lines{ResText(txt::kTooManyPrograms)});
+    EXPECT_TRUE(reporter.boxes.empty());
     for (const std::string& s : Sent()) EXPECT_EQ(s.find("U.513"), std::string::npos) << "no program is read";
 }
 
@@ -275,7 +277,7 @@ TEST_F(ProgramTransfer, AStoppedUpdateLeavesNoHalfReadProgram)
         }
         const bool updated = t.programs.Update([&](int done, int) {
             if (!duringExchange && done == 1) t.programs.StopUpdate();  // closed between two programs
-        });
+        }).ok;
         EXPECT_FALSE(updated) << duringExchange;
         EXPECT_EQ(t.programs.CachedCount(), 0) << duringExchange;
         UserProgram p;

@@ -76,7 +76,7 @@ TEST(Services, ADataSetWithoutAMeterNameIsWrittenWithTheRecognisedMetersColumns)
         if (!name.empty()) {
             s.communication.UseKnownPort(1, "4800");
             std::string recognised, serial;
-            ASSERT_EQ(s.device.Identify(recognised, serial, false), 0) << name;
+            ASSERT_EQ(s.device.Identify(recognised, serial, false).code, 0) << name;
             s.device.SetOnline(true);
         }
         const TableConfig shown = s.device.GetTableConfig("");  // what the window shows

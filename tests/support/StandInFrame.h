@@ -19,10 +19,11 @@ struct StandInFrame : MainFrame {
     void SetStatusBarUserName(const std::string&) override {}
     void RefreshMenus(bool fDocRemains) override { refreshes.push_back(fDocRemains); }
     bool ToolbarIsChecked() const override { return true; }
-    bool RunMeterOperation(const std::string& text, const MeterOperation& op, QWidget* caller = nullptr) override
+    std::optional<MeterResult> RunMeterOperation(const std::string& text, const MeterOperation& op,
+                                                 const MeterVerdict& verdict = {}, QWidget* caller = nullptr) override
     {
         waitTexts.push_back(text);
-        return runner.Run(&window, text, op, caller);
+        return runner.Run(*this, text, op, verdict, caller);
     }
     bool MeterOperationRunning() const override { return runner.Running(); }
     void SetBusy(bool busy) override { busyChanges.push_back(busy); }

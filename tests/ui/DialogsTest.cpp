@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "support/Child.h"
 #include "settings/CIni.h"
 #include "settings/CLogin.h"
 #include "settings/Settings.h"
@@ -128,15 +129,15 @@ private slots:
         {
             CLogin login;
             frmLogin window(nullptr, login, settings);
-            QCOMPARE(window.lblUserName->text(), QString("Benutzer:"));
-            QCOMPARE(window.optWorkOffline->text(), QString("offline arbeiten"));
-            QVERIFY(window.optSearchDevice->isChecked());
-            QTest::keyClicks(window.txtUserName, "a;b");
-            QCOMPARE(window.txtUserName->text(), QString("a.b"));
-            QTest::keyClicks(window.txtUserName, "cdefghijklmnopqrstuvwxyz");
-            QCOMPARE(window.txtUserName->text().size(), 15);
-            QTest::mouseClick(window.optWorkOffline, Qt::LeftButton);
-            QTest::mouseClick(window.cmdOK, Qt::LeftButton);
+            QCOMPARE(test::Label(window, "lblUserName")->text(), QString("Benutzer:"));
+            QCOMPARE(test::Child<QRadioButton>(window, "optWorkOffline")->text(), QString("offline arbeiten"));
+            QVERIFY(test::Child<QRadioButton>(window, "optSearchDevice")->isChecked());
+            QTest::keyClicks(test::Field(window, "txtUserName"), "a;b");
+            QCOMPARE(test::Field(window, "txtUserName")->text(), QString("a.b"));
+            QTest::keyClicks(test::Field(window, "txtUserName"), "cdefghijklmnopqrstuvwxyz");
+            QCOMPARE(test::Field(window, "txtUserName")->text().size(), 15);
+            QTest::mouseClick(test::Child<QRadioButton>(window, "optWorkOffline"), Qt::LeftButton);
+            QTest::mouseClick(test::Button(window, "cmdOK"), Qt::LeftButton);
             QVERIFY(login.Successful());
             QVERIFY(!login.SearchDevice());
             QCOMPARE(QString::fromStdString(login.UserName()), QString("a.bcdefghijklmn"));
@@ -144,15 +145,15 @@ private slots:
         {
             CLogin login;
             frmLogin window(nullptr, login, settings);
-            QTest::mouseClick(window.cmdOK, Qt::LeftButton);
+            QTest::mouseClick(test::Button(window, "cmdOK"), Qt::LeftButton);
             QCOMPARE(QString::fromStdString(login.UserName()), QString("---"));
             QVERIFY(login.SearchDevice());
         }
         {
             CLogin login;
             frmLogin window(nullptr, login, settings);
-            QTest::keyClicks(window.txtUserName, "Meier");
-            QTest::mouseClick(window.cmdCancel, Qt::LeftButton);
+            QTest::keyClicks(test::Field(window, "txtUserName"), "Meier");
+            QTest::mouseClick(test::Button(window, "cmdCancel"), Qt::LeftButton);
             QVERIFY(!login.Successful());
             QCOMPARE(QString::fromStdString(login.UserName()), QString());
         }
@@ -217,23 +218,23 @@ private slots:
         frmConfirm confirm(nullptr, settings);
         QCOMPARE(confirm.windowTitle(), QString("Frage"));
         QVERIFY(confirm.SetText("Wirklich alle Programme löschen?"));
-        QVERIFY(confirm.optNo->isChecked());
+        QVERIFY(test::Child<QRadioButton>(confirm, "optNo")->isChecked());
 
-        WhenModal([&](QWidget*) { QTest::mouseClick(confirm.cmdOK, Qt::LeftButton); });
+        WhenModal([&](QWidget*) { QTest::mouseClick(test::Button(confirm, "cmdOK"), Qt::LeftButton); });
         QVERIFY(!confirm.Result());
         WhenModal([&](QWidget*) {
-            confirm.optYes->setChecked(true);
-            QTest::mouseClick(confirm.cmdOK, Qt::LeftButton);
+            test::Child<QRadioButton>(confirm, "optYes")->setChecked(true);
+            QTest::mouseClick(test::Button(confirm, "cmdOK"), Qt::LeftButton);
         });
         QVERIFY(confirm.Result());
         WhenModal([&](QWidget*) {
-            confirm.optYes->setChecked(true);
+            test::Child<QRadioButton>(confirm, "optYes")->setChecked(true);
             confirm.close();
         });
         QVERIFY(!confirm.Result());
         WhenModal([&](QWidget*) {
-            confirm.optYes->setChecked(true);
-            QTest::mouseClick(confirm.cmdCancel, Qt::LeftButton);
+            test::Child<QRadioButton>(confirm, "optYes")->setChecked(true);
+            QTest::mouseClick(test::Button(confirm, "cmdCancel"), Qt::LeftButton);
         });
         QVERIFY(!confirm.Result());
     }
@@ -249,7 +250,8 @@ private slots:
         QDir().mkpath(work);
         frmChangeDir chooser(nullptr, settings, t.reporter, work.toStdString());
         chooser.show();
-        QTRY_VERIFY(chooser.dir->viewport()->rect().contains(chooser.dir->visualRect(chooser.dir->currentIndex())));
+        auto* tree = test::Child<QTreeView>(chooser, "dir");
+        QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
         QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(work));
     }
 
@@ -262,7 +264,7 @@ private slots:
         {
             frmChangeDir chooser(nullptr, settings, t.reporter, work.toStdString());
             QCOMPARE(chooser.windowTitle(), QString("Verzeichnis wählen"));
-            QCOMPARE(chooser.cmdNewDir->text(), QString("Neu"));
+            QCOMPARE(test::Button(chooser, "cmdNewDir")->text(), QString("Neu"));
             QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(work));
 
             WhenModal([](QWidget* w) {
@@ -273,7 +275,7 @@ private slots:
                 box->setTextValue("Daten");
                 box->accept();
             });
-            QTest::mouseClick(chooser.cmdNewDir, Qt::LeftButton);
+            QTest::mouseClick(test::Button(chooser, "cmdNewDir"), Qt::LeftButton);
             QVERIFY(QFileInfo(work + "/Daten").isDir());
             QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(work + "/Daten"));
 
@@ -284,20 +286,20 @@ private slots:
                 box->setTextValue("Daten");
                 box->accept();
             });
-            QTest::mouseClick(chooser.cmdNewDir, Qt::LeftButton);
+            QTest::mouseClick(test::Button(chooser, "cmdNewDir"), Qt::LeftButton);
             QCOMPARE(t.reporter.boxes.size(), size_t(1));
             QCOMPARE(t.reporter.boxes[0].titleId, 1033);
 
             chooser.OpenDirectory(work + "/Daten");
-            WhenModal([&](QWidget*) { QTest::mouseClick(chooser.cmdOK, Qt::LeftButton); });
+            WhenModal([&](QWidget*) { QTest::mouseClick(test::Button(chooser, "cmdOK"), Qt::LeftButton); });
             QCOMPARE(QString::fromStdString(chooser.Path()), QDir::toNativeSeparators(QDir::cleanPath(work + "/Daten")));
-            WhenModal([&](QWidget*) { QTest::mouseClick(chooser.cmdCancel, Qt::LeftButton); });
+            WhenModal([&](QWidget*) { QTest::mouseClick(test::Button(chooser, "cmdCancel"), Qt::LeftButton); });
             QCOMPARE(QString::fromStdString(chooser.Path()), QString());
         }
         {
             // A working directory that no longer exists: the first drive's root.
             frmChangeDir chooser(nullptr, settings, t.reporter, t.Path("gone").toStdString());
-            QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(chooser.drv->itemData(0).toString()));
+            QCOMPARE(chooser.SelectedDirectory(), QDir::cleanPath(test::Child<QComboBox>(chooser, "drv")->itemData(0).toString()));
         }
         QCOMPARE(JoinDirectory("C:\\", "Daten"), QString("C:\\Daten"));
         QCOMPARE(JoinDirectory("C:\\Lab", "Daten"), QString("C:\\Lab/Daten"));
@@ -315,14 +317,14 @@ private slots:
             InstallationSettings settings(ini, t.ProgramFolder().toStdString());
             frmAbout about(nullptr, settings);
             QCOMPARE(about.windowTitle(), QString("Info Wasserlabor"));
-            QCOMPARE(about.lblAppTitle->text(), QString("Wasserlabor"));
-            QCOMPARE(about.lblVersion->text(), QString("Version %1.%2%3").arg(KELVRA_VERSION_MAJOR).arg(KELVRA_VERSION_MINOR).arg(KELVRA_VERSION_PATCH));
-            QCOMPARE(about.lblDisclaimer->text(), QString("Ohne Gewähr."));
-            QCOMPARE(about.lblInternet->text(), QString("Internet:"));
-            QCOMPARE(about.lblMail->text(), QString("E-mail:"));
-            QCOMPARE(about.lblInternetValue->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+            QCOMPARE(test::Label(about, "lblAppTitle")->text(), QString("Wasserlabor"));
+            QCOMPARE(test::Label(about, "lblVersion")->text(), QString("Version %1.%2%3").arg(KELVRA_VERSION_MAJOR).arg(KELVRA_VERSION_MINOR).arg(KELVRA_VERSION_PATCH));
+            QCOMPARE(test::Label(about, "lblDisclaimer")->text(), QString("Ohne Gewähr."));
+            QCOMPARE(test::Label(about, "lblInternet")->text(), QString("Internet:"));
+            QCOMPARE(test::Label(about, "lblMail")->text(), QString("E-mail:"));
+            QCOMPARE(test::Label(about, "lblInternetValue")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
             about.show();
-            QTest::mouseClick(about.lblInternetValue, Qt::LeftButton);
+            QTest::mouseClick(test::Label(about, "lblInternetValue"), Qt::LeftButton);
             QCOMPARE(catcher.urls, QList<QUrl>({QUrl("https://labor.example/")}));
         }
         {
@@ -331,11 +333,11 @@ private slots:
             InstallationSettings settings(ini, t.ProgramFolder().toStdString());
             frmAbout about(nullptr, settings);
             QCOMPARE(about.windowTitle(), QString("Info Kelvra"));
-            QCOMPARE(about.lblInternet->text(), QString());
-            QCOMPARE(about.lblInternetValue->text(), QString());
-            QCOMPARE(about.lblMail->text(), QString());
+            QCOMPARE(test::Label(about, "lblInternet")->text(), QString());
+            QCOMPARE(test::Label(about, "lblInternetValue")->text(), QString());
+            QCOMPARE(test::Label(about, "lblMail")->text(), QString());
             about.show();
-            QTest::mouseClick(about.lblInternetValue, Qt::LeftButton);
+            QTest::mouseClick(test::Label(about, "lblInternetValue"), Qt::LeftButton);
             QCOMPARE(catcher.urls.size(), 1);  // nothing opened
         }
         QDesktopServices::unsetUrlHandler("https");

@@ -80,6 +80,14 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
 {
     SetTag(this, titleId);
+    BuildDeviceSection();
+    BuildProtocolSection();
+    BuildButtons();
+}
+
+// The meter the protocol comes from, and the user.
+void CalProtocolWindow::BuildDeviceSection()
+{
     frmDevice = new QGroupBox(this);
     frmDevice->setObjectName("frmDevice");
     auto* device = new QGridLayout(frmDevice);
@@ -87,7 +95,11 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     std::tie(lblSerNo, lblSerNoValue) = AddLine(device, 1, 0, "lblSerNo", 1064);
     std::tie(lblUser, lblUserValue) = AddLine(device, 2, 0, "lblUser", 1176);
     device->setColumnStretch(1, 1);
+}
 
+// The calibration's date, time, interval and type; the windows add their own lines below.
+void CalProtocolWindow::BuildProtocolSection()
+{
     frmProtocol = new QGroupBox(this);
     frmProtocol->setObjectName("frmProtocol");
     m_protocolGrid = new QGridLayout(frmProtocol);
@@ -97,7 +109,10 @@ CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& s
     std::tie(lblCalMode, lblCalModeValue) = AddLine(m_protocolGrid, 1, 2, "lblCalMode", 1224);
     m_protocolGrid->setColumnStretch(1, 1);
     m_protocolGrid->setColumnStretch(3, 1);
+}
 
+void CalProtocolWindow::BuildButtons()
+{
     auto button = [this](const char* name, int id) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
@@ -141,16 +156,16 @@ void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
 
     try {
         ClearDisplay();
-        bool failed = false;
-        std::vector<std::string> reasons;
+        bool failed = false, said = false;
         const bool offered = m_fPH ? s.device.SupportsPH() : s.device.SupportsTurbidity();
-        if (offered && ConfirmLotLoss(false)) failed = !ReadProtocolFromMeter(reasons);
+        if (offered && ConfirmLotLoss(false)) {
+            const std::optional<MeterResult> read = ReadProtocolFromMeter();
+            failed = !read || !read->ok;
+            said = read && !read->ok;  // the reading's box has said why
+        }
         // After a failed reading the protocol still held is shown, as after a failed Open.
         if (!ShowHeld()) failed = true;
-        if (failed) {
-            reasons.insert(reasons.begin(), ResText(1221));
-            s.reporter.Error(JoinLines(reasons));
-        }
+        if (failed && !said) s.reporter.Error(ResText(1221));
     } catch (const std::exception& e) {
         s.reporter.Error(e.what());
     }
@@ -166,25 +181,20 @@ void CalProtocolWindow::SetHourglass(bool on)
         unsetCursor();
 }
 
-bool CalProtocolWindow::ReadProtocolFromMeter(std::vector<std::string>& reasons)
+std::optional<MeterResult> CalProtocolWindow::ReadProtocolFromMeter()
 {
     ProtocolServices& s = m_services;
-    bool read = false;
-    SetHourglass(true);
-    try {
-        const bool extended = !m_fPH && s.device.IsNebo650("");
-        const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait&) {
-            read = s.calProtocol.UpdateFromMeter(m_fPH, extended);
-            // Why it failed goes into the window's one box.
-            reasons = s.link.TakeErrors();
-        }, this);
-        if (!ran) read = false;
-    } catch (...) {
-        SetHourglass(false);
-        throw;
-    }
-    SetHourglass(false);
-    return read;
+    const bool extended = !m_fPH && s.device.IsNebo650("");
+    return m_frame.RunMeterOperation(
+        ResText(1149), [&](frmWait&) { return s.calProtocol.UpdateFromMeter(m_fPH, extended); },
+        [](const MeterResult& r) -> MeterMessage {
+            // A stopped reading failed as well: the window has no protocol from the meter.
+            if (r.ok) return {};
+            std::vector<std::string> lines = r.reasons;
+            lines.insert(lines.begin(), ResText(1221));
+            return {MsgKind::Error, JoinLines(lines)};
+        },
+        this);
 }
 
 void CalProtocolWindow::ClearDisplay()

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // What the pH and the turbidity protocol window share: the device and calibration lines, the
 // meter reading on load behind the wait window, saving, opening, printing and closing. Each
 // window shows only protocols of its own kind, and only what the held protocol holds: Save and
@@ -13,6 +14,7 @@ class QLabel;
 class QPushButton;
 
 #include "calprot/ui/ProtocolServices.h"
+#include "link/MeterResult.h"
 
 namespace kelvra {
 
@@ -43,29 +45,6 @@ public:
     void ReadFile();
     void PrintProtocol();
 
-    QLabel* imgHead;
-    QLabel* imgLogo;
-    QGroupBox* frmDevice;
-    QGroupBox* frmProtocol;
-    QLabel* lblMeter;
-    QLabel* lblMeterValue;
-    QLabel* lblSerNo;
-    QLabel* lblSerNoValue;
-    QLabel* lblUser;
-    QLabel* lblUserValue;
-    QLabel* lblCalDate;
-    QLabel* lblCalDateValue;
-    QLabel* lblCalTime;
-    QLabel* lblCalTimeValue;
-    QLabel* lblCalInterval;
-    QLabel* lblCalIntervalValue;
-    QLabel* lblCalMode;
-    QLabel* lblCalModeValue;
-    QPushButton* cmdSaveAsFile;
-    QPushButton* cmdReadFile;
-    QPushButton* cmdPrint;
-    QPushButton* cmdCancel;
-
 protected:
     // `fPH`: the kind of protocol the window shows; `titleId` its title.
     CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner);
@@ -91,6 +70,30 @@ protected:
     // Closing (Cancel, the close box, Escape) asks first about unsaved LOT data.
     void reject() override;
 
+    // The lines and buttons both kinds have; tests find them by their object names.
+    QLabel* imgHead;
+    QLabel* imgLogo;
+    QGroupBox* frmDevice;
+    QGroupBox* frmProtocol;
+    QLabel* lblMeter;
+    QLabel* lblMeterValue;
+    QLabel* lblSerNo;
+    QLabel* lblSerNoValue;
+    QLabel* lblUser;
+    QLabel* lblUserValue;
+    QLabel* lblCalDate;
+    QLabel* lblCalDateValue;
+    QLabel* lblCalTime;
+    QLabel* lblCalTimeValue;
+    QLabel* lblCalInterval;
+    QLabel* lblCalIntervalValue;
+    QLabel* lblCalMode;
+    QLabel* lblCalModeValue;
+    QPushButton* cmdSaveAsFile;
+    QPushButton* cmdReadFile;
+    QPushButton* cmdPrint;
+    QPushButton* cmdCancel;
+
     // The grid of the protocol frame: rows 0 and 1 hold date, time, interval and type; the
     // windows add theirs below (columns 0 to 3).
     QGridLayout* m_protocolGrid;
@@ -98,9 +101,16 @@ protected:
     ProtocolServices m_services;
 
 private:
+    // The sections both kinds have, built in this order by the constructor.
+    void BuildDeviceSection();
+    void BuildProtocolSection();
+    void BuildButtons();
+
     // Reads the meter's protocol of this kind behind the wait window; false (with the link's
     // reasons in `reasons`) when no protocol came.
-    bool ReadProtocolFromMeter(std::vector<std::string>& reasons);
+    // Reads the meter's protocol behind the wait window; says in one box why it failed. Nothing
+    // while another meter operation runs.
+    std::optional<MeterResult> ReadProtocolFromMeter();
     // Asks, when the held protocol has LOT data not yet saved, whether to save them (Ja, Nein,
     // Abbrechen); false when the user went back (Abbrechen, Escape) or wanted them saved and they
     // were not: the action then does not go on. `leaving`: the window closes, and a No lets the

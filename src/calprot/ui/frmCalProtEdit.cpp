@@ -29,6 +29,29 @@ frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& setti
     : QDialog(owner), m_reporter(reporter)
 {
     setObjectName("frmCalProtEdit");
+    BuildLotSection();
+    QHBoxLayout* buttons = BuildButtons();
+    SetTag(this, 1231);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(NewHeaderBand(this, settings, imgHead, imgLogo));
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 0, 8, 0);
+    body->addWidget(frmLOT);
+    body->addLayout(buttons);
+    layout->addLayout(body);
+
+    LoadCaptions(this);
+    AlignFirstColumns(this);
+    SetWindowIcon(this, settings);
+    SetHelpContext(this, kHelpTopic);
+    SetTabOrder();
+    Connect();
+}
+
+// The set's LOT, expiry and maker, and a row per standard (hidden until a use asks for it).
+void frmCalProtEdit::BuildLotSection()
+{
     frmLOT = new QGroupBox(this);
     frmLOT->setObjectName("frmLOT");
     lblLOTTotal = NewCaptionLabel(frmLOT, "lblLOTTotal", 1232);
@@ -43,19 +66,9 @@ frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& setti
     for (int k = 0; k < 5; ++k) {
         lblStdRow[k] = NewValueLabel(frmLOT, ("lbl" + std::string(rowNames[k])).c_str());
         txtStdRow[k] = NewBox(("txt" + std::string(rowNames[k])).c_str());
-        // Hidden until a use asks for the row.
         lblStdRow[k]->hide();
         txtStdRow[k]->hide();
     }
-    cmdAccept = new QPushButton(this);
-    cmdAccept->setObjectName("cmdAccept");
-    SetTag(cmdAccept, 1141);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setAutoDefault(false);
-    SetTag(cmdCancel, 1069);
-    SetTag(this, 1231);
-
     auto* grid = new QGridLayout(frmLOT);
     QWidget* lines[][2] = {{lblLOTTotal, txtLOTTotal}, {lblExpiry, txtExpiry}, {lblManufacturer, txtManufacturer},
                            {lblUsedStds, lblStdComment}};
@@ -69,27 +82,33 @@ frmCalProtEdit::frmCalProtEdit(QWidget* owner, const InstallationSettings& setti
         grid->addWidget(txtStdRow[k], 4 + k, 1);
     }
     grid->setColumnStretch(2, 1);
+}
+
+QHBoxLayout* frmCalProtEdit::BuildButtons()
+{
+    cmdAccept = new QPushButton(this);
+    cmdAccept->setObjectName("cmdAccept");
+    SetTag(cmdAccept, 1141);
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName("cmdCancel");
+    cmdCancel->setAutoDefault(false);
+    SetTag(cmdCancel, 1069);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdAccept);
     buttons->addWidget(cmdCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(NewHeaderBand(this, settings, imgHead, imgLogo));
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 0, 8, 0);
-    body->addWidget(frmLOT);
-    body->addLayout(buttons);
-    layout->addLayout(body);
+    return buttons;
+}
 
-    LoadCaptions(this);
-    AlignFirstColumns(this);
-    SetWindowIcon(this, settings);
-    SetHelpContext(this, kHelpTopic);
+void frmCalProtEdit::SetTabOrder()
+{
     QWidget* order[] = {txtLOTTotal, txtExpiry, txtManufacturer, txtStdRow[0], txtStdRow[1], txtStdRow[2],
                         txtStdRow[3], txtStdRow[4], cmdAccept, cmdCancel};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
+void frmCalProtEdit::Connect()
+{
     connect(cmdAccept, &QPushButton::clicked, this, [this] {
         m_dlgRetVal = true;
         accept();

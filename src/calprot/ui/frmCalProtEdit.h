@@ -8,6 +8,7 @@
 #include <string>
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -60,6 +61,31 @@ public:
     void SetStd4_FNUNTU(const std::string& s) { SetStd_FNUNTU(4, s); }
     void SetStd5_FNUNTU(const std::string& s) { SetStd_FNUNTU(5, s); }
 
+protected:
+    // Each showing starts unaccepted and shows exactly the rows of the standards.
+    void showEvent(QShowEvent* event) override;
+    // Abbrechen, Escape and the close box: with typed changes the user is asked first whether
+    // to take them over (Ja), let them go (Nein) or go back to the editor (Abbrechen).
+    void reject() override;
+
+private:
+    // The window's sections, built in this order by the constructor; tests find the widgets by
+    // their object names.
+    void BuildLotSection();
+    QHBoxLayout* BuildButtons();
+    void SetTabOrder();
+    void Connect();
+
+    std::array<QString, 8> Texts() const;
+
+    QLineEdit* NewBox(const char* name);
+    static std::string Text(const QLineEdit* box);
+    static void SetText(QLineEdit* box, const std::string& text);
+
+    Reporter& m_reporter;
+    bool m_dlgRetVal = false;
+    int16_t m_nNumCalPoints = 0;
+    std::array<QString, 8> m_shown;  // the boxes' texts when the editor was shown
     QGroupBox* frmLOT;
     QLabel* imgHead;
     QLabel* imgLogo;
@@ -75,25 +101,6 @@ public:
     std::array<QLineEdit*, 5> txtStdRow;  // txtStdLow, txtStdMid, txtStdHigh, txtStd4, txtStd5
     QPushButton* cmdAccept;
     QPushButton* cmdCancel;
-
-protected:
-    // Each showing starts unaccepted and shows exactly the rows of the standards.
-    void showEvent(QShowEvent* event) override;
-    // Abbrechen, Escape and the close box: with typed changes the user is asked first whether
-    // to take them over (Ja), let them go (Nein) or go back to the editor (Abbrechen).
-    void reject() override;
-
-private:
-    std::array<QString, 8> Texts() const;
-
-    QLineEdit* NewBox(const char* name);
-    static std::string Text(const QLineEdit* box);
-    static void SetText(QLineEdit* box, const std::string& text);
-
-    Reporter& m_reporter;
-    bool m_dlgRetVal = false;
-    int16_t m_nNumCalPoints = 0;
-    std::array<QString, 8> m_shown;  // the boxes' texts when the editor was shown
 };
 
 }  // namespace kelvra

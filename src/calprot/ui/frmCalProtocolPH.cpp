@@ -23,6 +23,12 @@ frmCalProtocolPH::frmCalProtocolPH(MainFrame& frame, const ProtocolServices& ser
     : CalProtocolWindow(frame, services, true, 1220, owner)
 {
     setObjectName("frmCalProtocolPH");
+    BuildProtocolLines();
+    Load({cmdSaveAsFile, cmdReadFile, cmdPrint, cmdCancel}, nullptr);
+}
+
+void frmCalProtocolPH::BuildProtocolLines()
+{
     QGridLayout* grid = m_protocolGrid;
     std::tie(lblSlope, lblSlopeValue) = AddLine(grid, 2, 0, "lblSlope", 1225);
     std::tie(lblAsy, lblAsyValue) = AddLine(grid, 2, 2, "lblAsy", 1226);
@@ -39,7 +45,6 @@ frmCalProtocolPH::frmCalProtocolPH(MainFrame& frame, const ProtocolServices& ser
         grid->addWidget(lblBufVolt[k], 5 + k, 2);
         grid->addWidget(lblBufTemp[k], 5 + k, 3);
     }
-    Load({cmdSaveAsFile, cmdReadFile, cmdPrint, cmdCancel}, nullptr);
 }
 
 void frmCalProtocolPH::ClearDisplay()

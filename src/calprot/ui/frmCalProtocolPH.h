@@ -13,6 +13,14 @@ public:
     // Loads: reads the meter when it keeps pH protocols, and shows the pH protocol held.
     frmCalProtocolPH(MainFrame& frame, const ProtocolServices& services, QWidget* owner = nullptr);
 
+protected:
+    bool ShowProtocol() override;
+    void ClearDisplay() override;
+
+private:
+    // The slope, asymmetry and sensor lines and the buffer table, below the common lines.
+    void BuildProtocolLines();
+
     QLabel* lblSlope;
     QLabel* lblSlopeValue;
     QLabel* lblAsy;
@@ -24,10 +32,6 @@ public:
     std::array<QLabel*, 3> lblBufPH;
     std::array<QLabel*, 3> lblBufVolt;
     std::array<QLabel*, 3> lblBufTemp;
-
-protected:
-    bool ShowProtocol() override;
-    void ClearDisplay() override;
 };
 
 }  // namespace kelvra

@@ -25,6 +25,13 @@ frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, const ProtocolServices&
     : CalProtocolWindow(frame, services, false, 1219, owner)
 {
     setObjectName("frmCalProtocolTurb");
+    BuildLotSection();
+    BuildEditButton();
+    Load({cmdSaveAsFile, cmdReadFile, cmdEditLOT, cmdPrint, cmdCancel}, frmCharge);
+}
+
+void frmCalProtocolTurb::BuildLotSection()
+{
     frmCharge = new QGroupBox(this);
     frmCharge->setObjectName("frmCharge");
     auto* grid = new QGridLayout(frmCharge);
@@ -49,13 +56,15 @@ frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, const ProtocolServices&
         grid->addWidget(lblStdRowStatus[k], 5 + k, 2);
     }
     grid->setColumnStretch(1, 1);
+}
 
+void frmCalProtocolTurb::BuildEditButton()
+{
     cmdEditLOT = new QPushButton(this);
     cmdEditLOT->setObjectName("cmdEditLOT");
     cmdEditLOT->setAutoDefault(false);
     SetTag(cmdEditLOT, 1231);
     connect(cmdEditLOT, &QPushButton::clicked, this, &frmCalProtocolTurb::EditLOT);
-    Load({cmdSaveAsFile, cmdReadFile, cmdEditLOT, cmdPrint, cmdCancel}, frmCharge);
 }
 
 void frmCalProtocolTurb::ClearDisplay()

@@ -18,6 +18,16 @@ public:
     // cmdEditLOT: the LOT editor, fed from the protocol held; accepted data go into it.
     void EditLOT();
 
+protected:
+    bool ShowProtocol() override;
+    void ClearDisplay() override;
+    void UpdateButtons() override;
+
+private:
+    // The LOT data of the standards, below the protocol, and the button that edits them.
+    void BuildLotSection();
+    void BuildEditButton();
+
     QGroupBox* frmCharge;
     QLabel* lblLOTTotal;
     QLabel* lblLOTTotalValue;
@@ -33,11 +43,6 @@ public:
     std::array<QLabel*, 5> lblStdRowValue;   // lblStdLowValue ... lblStd5Value
     std::array<QLabel*, 5> lblStdRowStatus;  // lblStdLowStatus ... lblStd5Status
     QPushButton* cmdEditLOT;
-
-protected:
-    bool ShowProtocol() override;
-    void ClearDisplay() override;
-    void UpdateButtons() override;
 };
 
 }  // namespace kelvra

@@ -40,109 +40,22 @@ frmDocument::frmDocument(MainFrame& frame, const DocumentServices& services) : Q
 {
     setObjectName("frmDocument");
     BuildMenus();
-
-    picHead = new QWidget(this);
-    picHead->setObjectName("picHead");
-    picHead->setAutoFillBackground(true);
-    QPalette white = picHead->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    picHead->setPalette(white);
-    imgLogo = new QLabel(picHead);
-    imgLogo->setObjectName("imgLogo");
-
-    fraHeader = new QGroupBox(this);
-    fraHeader->setObjectName("fraHeader");
-    SetTag(fraHeader, 1205);
-    auto headerLabel = [&](const char* name, int id) {
-        auto* l = new QLabel(fraHeader);
-        l->setObjectName(name);
-        if (id) SetTag(l, id);
-        return l;
-    };
-    QLabel* captions[] = {headerLabel("lblMeter", 1063), headerLabel("lblSerNo", 1064), headerLabel("lblPCDate", 1049),
-                          headerLabel("lblPCTime", 1050), headerLabel("lblUser", 1176)};
-    lblMeterValue = headerLabel("lblMeterValue", 0);
-    lblSerNoValue = headerLabel("lblSerNoValue", 0);
-    lblPCDateValue = headerLabel("lblPCDateValue", 0);
-    lblPCTimeValue = headerLabel("lblPCTimeValue", 0);
-    lblUserValue = headerLabel("lblUserValue", 0);
-    m_headerCaptions = {captions[0], captions[1], captions[2], captions[3], captions[4]};
-    hfgMVals = new QTableView(this);
-    hfgMVals->setObjectName("hfgMVals");
-    m_model = new MeasurementModel(this);
-    hfgMVals->setModel(m_model);
-    hfgMVals->verticalHeader()->hide();
-    hfgMVals->setSelectionBehavior(QAbstractItemView::SelectRows);
-    hfgMVals->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    hfgMVals->horizontalHeader()->setHighlightSections(false);
-    hfgMVals->verticalHeader()->setDefaultSectionSize(hfgMVals->fontMetrics().height() + 6);
-    m_model->SetShape(9, 19);  // nine columns, the caption row and nineteen rows
-
+    BuildHeaderBand();
+    BuildHeader();
+    BuildGrid();
     LoadCaptions(this);
     LayoutHeader();
-    SetWindowIcon(this, services.settings);
-    const QString logo = QString::fromStdString(
-        JoinPath(services.settings.GraficsFolder(), "Logo_" + services.settings.Manufacturer() + ".gif"));
-    if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
-    imgLogo->adjustSize();
-    setWindowTitle(ResQString(1068));
-    mnuViewToolbar->setChecked(m_frame.ToolbarIsChecked());
-    SetHelpContext(this, 10000);
-
-    m_data.strMeter = services.device.DeviceName();
-    m_data.strSerNo = services.device.SerialNumber();
-    m_data.strUser = services.login.UserName();
+    LoadLook();
 }
 
 frmDocument::~frmDocument() = default;
 
 void frmDocument::BuildMenus()
 {
-    mnuFile = NewMenu(this, "mnuFile", 1000);
-    mnuFileNew = NewItem(mnuFile, "mnuFileNew", 1001, QKeySequence("Ctrl+N"));
-    mnuFileOpen = NewItem(mnuFile, "mnuFileOpen", 1002, QKeySequence("Ctrl+O"));
-    mnuFileClose = NewItem(mnuFile, "mnuFileClose", 1003);
-    mnuFile->addSeparator();
-    mnuFileSave = NewItem(mnuFile, "mnuFileSave", 1004, QKeySequence("Ctrl+S"));
-    mnuFileSaveAs = NewItem(mnuFile, "mnuFileSaveAs", 1005);
-    mnuFile->addSeparator();
-    // Page set-up, preview and the printing item are kept but never offered; printing is on the
-    // toolbar.
-    mnuFilePageSetup = NewItem(mnuFile, "mnuFilePageSetup", 1006);
-    mnuFilePrintPreview = NewItem(mnuFile, "mnuFilePrintPreview", 1007);
-    mnuFilePrint = NewItem(mnuFile, "mnuFilePrint", 1008, QKeySequence("Ctrl+P"));
-    QAction* hiddenBar = mnuFile->addSeparator();
-    for (QAction* a : {mnuFilePageSetup, mnuFilePrintPreview, mnuFilePrint, hiddenBar}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    mnuFileExit = NewItem(mnuFile, "mnuFileExit", 1009);
-
+    mnuFile = BuildFileMenu();
     m_shared = BuildSharedMenus(this);
-    const SharedMenus& m = m_shared;
-    mnuDevice = m.mnuDevice;
-    mnuDeviceSearch = m.mnuDeviceSearch;
-    mnuChangeUser = m.mnuChangeUser;
-    mnuDataExchange = NewMenu(this, "mnuDataExchange", 1204);
-    mnuImport = NewItem(mnuDataExchange, "mnuImport", 1031);
-    mnuExport = NewItem(mnuDataExchange, "mnuExport", 1052);
-    mnuDataExchange->addMenu(m.mnuCalProtocols);
-    mnuCalProtocols = m.mnuCalProtocols;
-    mnuCalProtPH = m.mnuCalProtPH;
-    mnuCalProtTurb = m.mnuCalProtTurb;
-    mnuPrograms = m.mnuPrograms;
-    mnuProgsUserDef = m.mnuProgsUserDef;
-    mnuView = m.mnuView;
-    mnuViewToolbar = m.mnuViewToolbar;
-    mnuWindow = m.mnuWindow;
-    mnuWindowCascade = m.mnuWindowCascade;
-    mnuWindowTileHorizontal = m.mnuWindowTileHorizontal;
-    mnuWindowTileVertical = m.mnuWindowTileVertical;
-    mnuHelp = m.mnuHelp;
-    mnuHelpApp = m.mnuHelpApp;
-    mnuHelpAbout = m.mnuHelpAbout;
-
-    m_menus = {mnuFile, mnuDevice, mnuDataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
+    mnuDataExchange = BuildDataExchangeMenu();
+    m_menus = m_shared.MenuBar(mnuFile, mnuDataExchange);
 
     // New, Open, Close, Exit, the toolbar item and the shared menus belong to the main window,
     // which connects them when it takes the document in.
@@ -153,12 +66,111 @@ void frmDocument::BuildMenus()
     connect(mnuExport, &QAction::triggered, this, &frmDocument::MenuExport);
 }
 
+QMenu* frmDocument::BuildFileMenu()
+{
+    QMenu* menu = NewMenu(this, "mnuFile", 1000);
+    mnuFileNew = NewItem(menu, "mnuFileNew", 1001, QKeySequence("Ctrl+N"));
+    mnuFileOpen = NewItem(menu, "mnuFileOpen", 1002, QKeySequence("Ctrl+O"));
+    mnuFileClose = NewItem(menu, "mnuFileClose", 1003);
+    menu->addSeparator();
+    mnuFileSave = NewItem(menu, "mnuFileSave", 1004, QKeySequence("Ctrl+S"));
+    mnuFileSaveAs = NewItem(menu, "mnuFileSaveAs", 1005);
+    menu->addSeparator();
+    // Page set-up, preview and the printing item are kept but never offered; printing is on the
+    // toolbar.
+    mnuFilePageSetup = NewItem(menu, "mnuFilePageSetup", 1006);
+    mnuFilePrintPreview = NewItem(menu, "mnuFilePrintPreview", 1007);
+    mnuFilePrint = NewItem(menu, "mnuFilePrint", 1008, QKeySequence("Ctrl+P"));
+    QAction* hiddenBar = menu->addSeparator();
+    for (QAction* a : {mnuFilePageSetup, mnuFilePrintPreview, mnuFilePrint, hiddenBar}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    mnuFileExit = NewItem(menu, "mnuFileExit", 1009);
+    return menu;
+}
+
+// Import and export, and the shared protocols' submenu.
+QMenu* frmDocument::BuildDataExchangeMenu()
+{
+    QMenu* menu = NewMenu(this, "mnuDataExchange", 1204);
+    mnuImport = NewItem(menu, "mnuImport", 1031);
+    mnuExport = NewItem(menu, "mnuExport", 1052);
+    menu->addMenu(m_shared.mnuCalProtocols);
+    return menu;
+}
+
+// The white band on top; the logo sits at its right end.
+void frmDocument::BuildHeaderBand()
+{
+    picHead = new QWidget(this);
+    picHead->setObjectName("picHead");
+    picHead->setAutoFillBackground(true);
+    QPalette white = picHead->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    picHead->setPalette(white);
+    imgLogo = new QLabel(picHead);
+    imgLogo->setObjectName("imgLogo");
+}
+
+// The data set's meter, serial number, date, time and user, caption beside value.
+void frmDocument::BuildHeader()
+{
+    fraHeader = new QGroupBox(this);
+    fraHeader->setObjectName("fraHeader");
+    SetTag(fraHeader, 1205);
+    auto headerLabel = [&](const char* name, int id) {
+        auto* l = new QLabel(fraHeader);
+        l->setObjectName(name);
+        if (id) SetTag(l, id);
+        return l;
+    };
+    m_headerCaptions = {headerLabel("lblMeter", 1063), headerLabel("lblSerNo", 1064), headerLabel("lblPCDate", 1049),
+                        headerLabel("lblPCTime", 1050), headerLabel("lblUser", 1176)};
+    lblMeterValue = headerLabel("lblMeterValue", 0);
+    lblSerNoValue = headerLabel("lblSerNoValue", 0);
+    lblPCDateValue = headerLabel("lblPCDateValue", 0);
+    lblPCTimeValue = headerLabel("lblPCTimeValue", 0);
+    lblUserValue = headerLabel("lblUserValue", 0);
+}
+
+void frmDocument::BuildGrid()
+{
+    hfgMVals = new QTableView(this);
+    hfgMVals->setObjectName("hfgMVals");
+    m_model = new MeasurementModel(this);
+    hfgMVals->setModel(m_model);
+    hfgMVals->verticalHeader()->hide();
+    hfgMVals->setSelectionBehavior(QAbstractItemView::SelectRows);
+    hfgMVals->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    hfgMVals->horizontalHeader()->setHighlightSections(false);
+    hfgMVals->verticalHeader()->setDefaultSectionSize(hfgMVals->fontMetrics().height() + 6);
+    m_model->SetShape(9, 19);  // nine columns, the caption row and nineteen rows
+}
+
+void frmDocument::LoadLook()
+{
+    const DocumentServices& services = m_services;
+    SetWindowIcon(this, services.settings);
+    const QString logo = QString::fromStdString(
+        JoinPath(services.settings.GraficsFolder(), "Logo_" + services.settings.Manufacturer() + ".gif"));
+    if (QFileInfo::exists(logo)) imgLogo->setPixmap(QPixmap(logo));
+    imgLogo->adjustSize();
+    setWindowTitle(ResQString(1068));
+    m_shared.mnuViewToolbar->setChecked(m_frame.ToolbarIsChecked());
+    SetHelpContext(this, 10000);
+
+    m_data.strMeter = services.device.DeviceName();
+    m_data.strSerNo = services.device.SerialNumber();
+    m_data.strUser = services.login.UserName();
+}
+
 void frmDocument::ApplyMenus(const MenuAvailability& m)
 {
     mnuImport->setEnabled(m.import);
-    mnuCalProtPH->setEnabled(m.calProtPH);
-    mnuCalProtTurb->setEnabled(m.calProtTurb);
-    mnuPrograms->menuAction()->setEnabled(m.programs);
+    m_shared.mnuCalProtPH->setEnabled(m.calProtPH);
+    m_shared.mnuCalProtTurb->setEnabled(m.calProtTurb);
+    m_shared.mnuPrograms->menuAction()->setEnabled(m.programs);
 }
 
 // Three rows of caption and value in two columns, at the places of the design (in twips), moved
@@ -282,30 +294,27 @@ void frmDocument::MenuImport()
                                 {now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
                                  now.time().minute(), now.time().second()},
                                 ""};
-        bool imported = false, stopped = false;
         size_t arrived = 0;
-        std::vector<std::string> reasons;
-        m_frame.SetMousePointer(pointer::kHourglass);
-        const bool ran = m_frame.RunMeterOperation(ResText(1149), [&](frmWait& wait) {
-            imported = s.importMVal.GetMVals(data.strMVals, [&wait, &arrived](size_t records) {
-                arrived = records;
-                wait.SetProgress(ResFormat(txt::kRecordsReceived, {std::to_string(records)}));
-            });
-            stopped = wait.Cancelled();
-            // Why it failed goes into the same box.
-            reasons = s.link.TakeErrors();
-        }, this);
-        m_frame.SetMousePointer(pointer::kDefault);
-        if (!ran) return;  // another conversation is running; this one never started
-        if (!imported && stopped) {
-            // The user's own stop is no fault: say so, and what arrived until then.
-            reasons.insert(reasons.begin(), {ResText(txt::kImportStopped),
-                                             ResFormat(txt::kImportStoppedRecords, {std::to_string(arrived)})});
-            s.reporter.Warning(JoinLines(reasons));
-        } else if (!imported) {
-            reasons.insert(reasons.begin(), ResText(1036));
-            s.reporter.Error(JoinLines(reasons));
-        }
+        const std::optional<MeterResult> import = m_frame.RunMeterOperation(
+            ResText(1149),
+            [&](frmWait& wait) {
+                return s.importMVal.GetMVals(data.strMVals, [&wait, &arrived](size_t records) {
+                    arrived = records;
+                    wait.SetProgress(ResFormat(txt::kRecordsReceived, {std::to_string(records)}));
+                });
+            },
+            [&arrived](const MeterResult& r) -> MeterMessage {
+                if (r.ok) return {};
+                if (!r.Stopped()) return FailureMessage(r, 1036);
+                // The user's own stop is no fault: say so, and what arrived until then.
+                std::vector<std::string> lines = {ResText(txt::kImportStopped),
+                                                  ResFormat(txt::kImportStoppedRecords, {std::to_string(arrived)})};
+                lines.insert(lines.end(), r.reasons.begin(), r.reasons.end());
+                return {MsgKind::Warning, JoinLines(lines)};
+            },
+            this);
+        if (!import) return;  // another conversation is running; this one never started
+        const bool imported = import->ok;
         SetData(std::move(data));
         // Imported records are a new data set: "Speichern" must not put them over the file this
         // window showed before.
@@ -315,7 +324,6 @@ void frmDocument::MenuImport()
         if (!shown) s.reporter.Error(ResText(1051));
         m_changed = true;
     } catch (const std::exception& e) {
-        m_frame.SetMousePointer(pointer::kDefault);
         m_services.reporter.Error(e.what());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The measurement document: the header of a data set above a grid of its records, with the
 // document's own copy of the menus, which the main window shows while the document is active.
+// Tests find the widgets and menu items by their object names.
 #include <QList>
 #include <QWidget>
 #include <string>
@@ -52,58 +53,33 @@ public:
 
     // The document's menu bar, in order, for the main window to show.
     const QList<QMenu*>& Menus() const { return m_menus; }
-    // The items the main window connects to its own handlers.
+    // The items the main window connects to its own handlers: the shared menus, and New, Open,
+    // Close and Exit of the document's file menu.
     const SharedMenus& SharedMenuItems() const { return m_shared; }
+    struct FrameItems {
+        QAction* fileNew;
+        QAction* fileOpen;
+        QAction* fileClose;
+        QAction* fileExit;
+    };
+    FrameItems FrameMenuItems() const { return {mnuFileNew, mnuFileOpen, mnuFileClose, mnuFileExit}; }
     // The availability of the document's menus.
     void ApplyMenus(const MenuAvailability& m);
-
-    QMenu* mnuFile;
-    QAction* mnuFileNew;
-    QAction* mnuFileOpen;
-    QAction* mnuFileClose;
-    QAction* mnuFileSave;
-    QAction* mnuFileSaveAs;
-    QAction* mnuFilePageSetup;
-    QAction* mnuFilePrintPreview;
-    QAction* mnuFilePrint;
-    QAction* mnuFileExit;
-    QMenu* mnuDevice;
-    QAction* mnuDeviceSearch;
-    QAction* mnuChangeUser;
-    QMenu* mnuDataExchange;
-    QAction* mnuImport;
-    QAction* mnuExport;
-    QMenu* mnuCalProtocols;
-    QAction* mnuCalProtPH;
-    QAction* mnuCalProtTurb;
-    QMenu* mnuPrograms;
-    QAction* mnuProgsUserDef;
-    QMenu* mnuView;
-    QAction* mnuViewToolbar;
-    QMenu* mnuWindow;
-    QAction* mnuWindowCascade;
-    QAction* mnuWindowTileHorizontal;
-    QAction* mnuWindowTileVertical;
-    QMenu* mnuHelp;
-    QAction* mnuHelpApp;
-    QAction* mnuHelpAbout;
-
-    QWidget* picHead;
-    QLabel* imgLogo;
-    QGroupBox* fraHeader;
-    QLabel* lblMeterValue;
-    QLabel* lblSerNoValue;
-    QLabel* lblPCDateValue;
-    QLabel* lblPCTimeValue;
-    QLabel* lblUserValue;
-    QTableView* hfgMVals;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The window's sections, built in this order by the constructor.
     void BuildMenus();
+    QMenu* BuildFileMenu();
+    QMenu* BuildDataExchangeMenu();
+    void BuildHeaderBand();
+    void BuildHeader();
+    void BuildGrid();
+    // The logo, the icon, the title and the data set's meter and user: the window's load step.
+    void LoadLook();
     void LayoutHeader();
     // Takes a new data set: the grid lets go of the old text first.
     void SetData(MeasurementDataSet data);
@@ -122,6 +98,29 @@ private:
     DocumentServices m_services;
     QList<QMenu*> m_menus;
     SharedMenus m_shared{};
+    QMenu* mnuFile;
+    QAction* mnuFileNew;
+    QAction* mnuFileOpen;
+    QAction* mnuFileClose;
+    QAction* mnuFileSave;
+    QAction* mnuFileSaveAs;
+    QAction* mnuFilePageSetup;
+    QAction* mnuFilePrintPreview;
+    QAction* mnuFilePrint;
+    QAction* mnuFileExit;
+    QMenu* mnuDataExchange;
+    QAction* mnuImport;
+    QAction* mnuExport;
+
+    QWidget* picHead;
+    QLabel* imgLogo;
+    QGroupBox* fraHeader;
+    QLabel* lblMeterValue;
+    QLabel* lblSerNoValue;
+    QLabel* lblPCDateValue;
+    QLabel* lblPCTimeValue;
+    QLabel* lblUserValue;
+    QTableView* hfgMVals;
     QList<QLabel*> m_headerCaptions;
     MeasurementModel* m_model;
 

@@ -1,14 +1,14 @@
 #pragma once
-// A program window's meter operations: one at a time behind the wait window, with the hourglass
-// on the main window and on the window itself, and what to say when one failed or was stopped
-// by the user: one box per failure, the port's and the meter side's reasons in it.
+// A program window's meter operations: one at a time behind the wait window (with the hourglass
+// on the main window and on the window itself), and what a failure means to the user, said in
+// the one box the runner shows with the port's and the meter side's reasons in it.
 #include <functional>
-#include <string>
-#include <vector>
+#include <optional>
+
+#include "link/MeterResult.h"
+#include "programs/ui/ProgramServices.h"
 
 class QWidget;
-
-#include "programs/ui/ProgramServices.h"
 
 namespace kelvra {
 
@@ -16,33 +16,29 @@ class MainFrame;
 
 class ProgramMeterWork {
 public:
+    // What a failed operation says, after its text:
+    enum class Failure {
+        Always,         // a failure, also after the user's stop
+        UnlessStopped,  // a reading: nothing after the user's own stop
+        Store,          // a store: after a stop, that it may have been stored; where the meter could
+                        // not be read afterwards, that the outcome is not known
+        Delete,         // a delete, with the same word about an unknown outcome
+    };
+
     ProgramMeterWork(MainFrame& frame, QWidget& window, const ProgramServices& services)
         : m_frame(frame), m_window(window), m_services(services)
     {
     }
-    // Runs `work` behind the wait window showing `waitText`; false when it could not start.
-    // `work` gives whether it succeeded; reasons gathered by a success are still said.
-    bool Run(const std::function<bool()>& work, int waitText = 1149);
-    // The user stopped the last operation (Abbrechen, the close box or Escape of the wait window).
-    bool Stopped() const { return m_stopped; }
-    // A failure in one box: `text`, then why.
-    void ReportFailure(int text);
-    // A store that failed: `failureText`, after the user's stop that it may have been stored,
-    // and where the meter could not be read afterwards that the outcome is not known.
-    void ReportStoreFailure(int failureText);
-    // A delete that failed, with the same word about an unknown outcome.
-    void ReportDeleteFailure(int failureText);
-    // A reading of the meter's list that failed: 1150, nothing after the user's own stop.
-    void ReportReadFailure();
+    // Runs `work` behind the wait window showing `waitText`, then one box: `failureText` and the
+    // reasons after a failure (worded as `kind` says), the reasons alone after a success that
+    // had some. Nothing (and no box) when another operation runs.
+    std::optional<MeterResult> Run(const std::function<MeterResult()>& work, Failure kind, int failureText,
+                                   int waitText = 1149);
 
 private:
-    void Say(bool error, std::string text);
-
     MainFrame& m_frame;
     QWidget& m_window;
     ProgramServices m_services;
-    bool m_stopped = false;
-    std::vector<std::string> m_reasons;
 };
 
 }  // namespace kelvra

@@ -65,6 +65,30 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     SetHelpContext(this, 20000);
     KeepEnterInFields(this);
 
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(BuildMeterList(), 1);
+    lists->addLayout(BuildCopyButtons());
+    lists->addWidget(BuildFileList(), 1);
+    lists->addWidget(BuildProgramFields(), 1);
+    QHBoxLayout* buttons = BuildButtons();
+    QStatusBar* status = BuildStatusBar();
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
+    main->addLayout(lists, 1);
+    main->addLayout(buttons);
+    main->addWidget(status);
+    SetTabOrder();
+
+    LoadCaptions(this);
+    ClearDetails();
+    BuildTimer();
+    Connect();
+    UseWindowsForQuestions();
+    resize(900, 480);
+}
+
+QGroupBox* frmProgConsole::BuildMeterList()
+{
     fraProgsMeter = new QGroupBox(this);
     SetTag(fraProgsMeter, 1092);
     lstProgsMeter = new QListWidget(fraProgsMeter);
@@ -75,7 +99,11 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     meterBox->addWidget(lstProgsMeter);
     meterBox->addWidget(cmdDeleteMeter);
     meterBox->addWidget(cmdDeleteAllMeter);
+    return fraProgsMeter;
+}
 
+QVBoxLayout* frmProgConsole::BuildCopyButtons()
+{
     cmdCopyToPC = Button(this, "cmdCopyToPC", 1165, 1191);
     cmdCopyToMeter = Button(this, "cmdCopyToMeter", 1166, 1192);
     cmdCopyToPCAll = Button(this, "cmdCopyToPCAll", 1168, 1193);
@@ -84,8 +112,13 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     copyBox->addStretch();
     for (QPushButton* b : {cmdCopyToPC, cmdCopyToMeter, cmdCopyToPCAll, cmdCopyToMeterAll}) copyBox->addWidget(b);
     copyBox->addStretch();
+    return copyBox;
+}
 
+QGroupBox* frmProgConsole::BuildFileList()
+{
     fraProgsPC = new QGroupBox(this);
+    fraProgsPC->setObjectName("fraProgsPC");
     lstProgsPC = new QListWidget(fraProgsPC);
     lstProgsPC->setObjectName("lstProgsPC");
     cmdDeletePC = Button(this, "cmdDeletePC", 1094, 1188);
@@ -94,7 +127,12 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     pcBox->addWidget(lstProgsPC);
     pcBox->addWidget(cmdDeletePC);
     pcBox->addWidget(cmdDeleteAllPC);
+    return fraProgsPC;
+}
 
+// The selected program's details, read-only.
+QGroupBox* frmProgConsole::BuildProgramFields()
+{
     fraProgram = new QGroupBox(this);
     SetTag(fraProgram, 1075);
     auto* grid = new QGridLayout(fraProgram);
@@ -140,13 +178,11 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     addRow(1238, chkBlankRequired = check("chkBlankRequired"));
     addRow(1239, chkCalLinePossible = check("chkCalLinePossible"));
     addRow(1240, chkCalLineRequired = check("chkCalLineRequired"));
+    return fraProgram;
+}
 
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(fraProgsMeter, 1);
-    lists->addLayout(copyBox);
-    lists->addWidget(fraProgsPC, 1);
-    lists->addWidget(fraProgram, 1);
-
+QHBoxLayout* frmProgConsole::BuildButtons()
+{
     cmdModifyProgram = Button(this, "cmdModifyProgram", 1161, 1186);
     cmdNewProgram = Button(this, "cmdNewProgram", 1020, 1187);
     cmdChangeWorkDir = Button(this, "cmdChangeWorkDir", 0, 1172);
@@ -156,36 +192,36 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     buttons->addWidget(cmdChangeWorkDir);
     buttons->addStretch();
     for (QPushButton* b : {cmdNewProgram, cmdModifyProgram, cmdCancel}) buttons->addWidget(b);
+    return buttons;
+}
 
+QStatusBar* frmProgConsole::BuildStatusBar()
+{
     sbWorkDir = new QStatusBar(this);
+    sbWorkDir->setObjectName("sbWorkDir");
     sbWorkDir->hide();
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
-    main->addLayout(lists, 1);
-    main->addLayout(buttons);
-    main->addWidget(sbWorkDir);
+    return sbWorkDir;
+}
 
-    setTabOrder(lstProgsMeter, cmdDeleteMeter);
-    setTabOrder(cmdDeleteMeter, cmdDeleteAllMeter);
-    setTabOrder(cmdDeleteAllMeter, cmdCopyToPC);
-    setTabOrder(cmdCopyToPC, cmdCopyToMeter);
-    setTabOrder(cmdCopyToMeter, cmdCopyToPCAll);
-    setTabOrder(cmdCopyToPCAll, cmdCopyToMeterAll);
-    setTabOrder(cmdCopyToMeterAll, lstProgsPC);
-    setTabOrder(lstProgsPC, cmdDeletePC);
-    setTabOrder(cmdDeletePC, cmdDeleteAllPC);
-    setTabOrder(cmdDeleteAllPC, cmdCancel);
-    setTabOrder(cmdCancel, cmdModifyProgram);
-    setTabOrder(cmdModifyProgram, cmdNewProgram);
-    setTabOrder(cmdNewProgram, cmdChangeWorkDir);
+void frmProgConsole::SetTabOrder()
+{
+    QWidget* order[] = {lstProgsMeter, cmdDeleteMeter, cmdDeleteAllMeter, cmdCopyToPC,      cmdCopyToMeter,
+                        cmdCopyToPCAll, cmdCopyToMeterAll, lstProgsPC,   cmdDeletePC,       cmdDeleteAllPC,
+                        cmdCancel,      cmdModifyProgram,  cmdNewProgram, cmdChangeWorkDir};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
-    LoadCaptions(this);
-    ClearDetails();
-
+// The lists follow the files in the working directory every five seconds.
+void frmProgConsole::BuildTimer()
+{
     timUpdate = new QTimer(this);
+    timUpdate->setObjectName("timUpdate");
     timUpdate->setInterval(5000);
-    connect(timUpdate, &QTimer::timeout, this, [this] { Guard([this] { Refresh(); }); });
+}
 
+void frmProgConsole::Connect()
+{
+    connect(timUpdate, &QTimer::timeout, this, [this] { Guard([this] { Refresh(); }); });
     connect(lstProgsMeter, &QListWidget::currentRowChanged, this, [this] { Guard([this] { MeterSelectionChanged(); }); });
     connect(lstProgsPC, &QListWidget::currentRowChanged, this, [this] { Guard([this] { FileSelectionChanged(); }); });
     auto on = [this](QPushButton* b, void (frmProgConsole::*f)()) {
@@ -203,7 +239,10 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
     on(cmdModifyProgram, &frmProgConsole::ModifyProgram);
     on(cmdChangeWorkDir, &frmProgConsole::ChangeWorkDir);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+void frmProgConsole::UseWindowsForQuestions()
+{
     openEditor = [this](frmProgConsole& console) {
         frmProgEdit editor(m_frame, m_services, console);
         editor.exec();
@@ -220,7 +259,6 @@ frmProgConsole::frmProgConsole(MainFrame& frame, const ProgramServices& services
         dlg.SetText(question);
         return dlg.Result();
     };
-    resize(900, 480);
 }
 
 template <class F>
@@ -235,8 +273,10 @@ void frmProgConsole::Guard(F&& f)
 
 void frmProgConsole::Open()
 {
-    m_meterRead = ReadMeterPrograms();
-    if (!m_meterRead) m_work.ReportFailure(1150);
+    const std::optional<MeterResult> read =
+        m_work.Run([&] { return m_services.usrDefProg.Update(); }, ProgramMeterWork::Failure::Always, 1150);
+    m_meterRead = read && read->ok;
+    if (!read) m_services.reporter.Error(ResText(1150));  // another operation was running
     if (!FillMeterList()) m_services.reporter.Error(ResText(1150));
     ShowWorkDir();
     if (!FillFileList()) ReportFileListFailure();
@@ -244,12 +284,6 @@ void frmProgConsole::Open()
     timUpdate->start();
 }
 
-bool frmProgConsole::ReadMeterPrograms()
-{
-    bool ok = false;
-    if (!m_work.Run([&] { return ok = m_services.usrDefProg.Update(); })) return false;
-    return ok;
-}
 
 bool frmProgConsole::FillMeterList()
 {
@@ -524,7 +558,6 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
     }
     if (!CheckForMeter(p)) return Copy::Stop;
     if (!EnsureMeterList(false, file)) return Copy::Stop;
-    bool ok = false;
     if (m_services.usrDefProg.AlreadyExistsMeter(p[prog::NO])) {
         const MsgAnswer a =
             m_services.reporter.Question(Question(p[prog::NO], true), all ? MsgButtons::YesNoCancel : MsgButtons::YesNoDefaultNo);
@@ -533,17 +566,13 @@ frmProgConsole::Copy frmProgConsole::CopyFileToMeter(int row, bool all)
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return Copy::Stop;
         }
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return Copy::Stop;
-        if (!ok) {
-            m_work.ReportStoreFailure(1106);
-            return Copy::Stop;
-        }
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.Modify(p); },
+                                                             ProgramMeterWork::Failure::Store, 1106, txt::kTransferring);
+        if (!stored || !stored->ok) return Copy::Stop;
     } else {
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return Copy::Stop;
-        if (!ok) {
-            m_work.ReportStoreFailure(1088);
-            return Copy::Stop;
-        }
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.AddNew(p); },
+                                                             ProgramMeterWork::Failure::Store, 1088, txt::kTransferring);
+        if (!stored || !stored->ok) return Copy::Stop;
     }
     return Copy::Done;
 }
@@ -554,12 +583,11 @@ bool frmProgConsole::EnsureMeterList(bool fromMeter, const std::string& key)
     // A stopped or failed transfer left the list out of step with the meter. Whether a number
     // is taken (the overwrite question, a free number) is told only from a list read again.
     // A failure here leaves the meter side as it is: the next action simply reads again.
-    const bool read = ReadMeterPrograms();
+    const std::optional<MeterResult> read = m_work.Run([&] { return m_services.usrDefProg.Update(); },
+                                                       ProgramMeterWork::Failure::UnlessStopped, 1150);
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Key, fromMeter, key);
-    if (read) return true;
-    m_work.ReportReadFailure();
-    return false;
+    return read && read->ok;
 }
 
 void frmProgConsole::CopyToMeter()
@@ -603,9 +631,9 @@ void frmProgConsole::DeleteMeter()
     if (row < 0) return;
     const std::string no = lstProgsMeter->item(row)->text().toStdString();
     if (!confirm(ResText(1096) + "\r\n(" + ResText(1076) + " " + no + ")")) return;
-    bool ok = false;
-    if (!m_work.Run([&] { return ok = m_services.usrDefProg.Delete(no); }, txt::kTransferring)) return;
-    if (!ok) m_work.ReportDeleteFailure(1097);
+    if (!m_work.Run([&] { return m_services.usrDefProg.Delete(no); }, ProgramMeterWork::Failure::Delete, 1097,
+                    txt::kTransferring))
+        return;
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, true);
 }
@@ -614,9 +642,9 @@ void frmProgConsole::DeleteAllMeter()
 {
     if (!lstProgsMeter->count()) return;
     if (!confirm(ResText(1099))) return;
-    bool ok = false;
-    if (!m_work.Run([&] { return ok = m_services.usrDefProg.DeleteAll(); }, txt::kTransferring)) return;
-    if (!ok) m_work.ReportFailure(1100);
+    if (!m_work.Run([&] { return m_services.usrDefProg.DeleteAll(); }, ProgramMeterWork::Failure::Always, 1100,
+                    txt::kTransferring))
+        return;
     if (!FillMeterList()) m_services.reporter.Error(ResText(1152));
     UpdateSelectionAndButtons(Select::Default, false);
 }

@@ -11,12 +11,14 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class QVBoxLayout;
 
 #include "programs/ui/ProgramServices.h"
 
@@ -25,8 +27,9 @@ namespace kelvra {
 class MainFrame;
 struct UserProgram;
 
-// The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields.
-class frmProgConsole : public QDialog, public ProgramFields {
+// The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields. Tests find
+// the widgets (and the refresh timer) by their object names.
+class frmProgConsole : public QDialog, private ProgramFields {
     Q_OBJECT
 public:
     frmProgConsole(MainFrame& frame, const ProgramServices& services, QWidget* parent = nullptr);
@@ -66,31 +69,21 @@ public:
     // The working directory as the frame shows it: first and last part around "...".
     static QString ShortWorkDir(const QString& dir);
 
-    QListWidget* lstProgsMeter;
-    QListWidget* lstProgsPC;
-    QGroupBox* fraProgsMeter;
-    QGroupBox* fraProgsPC;
-    QGroupBox* fraProgram;
-    QPushButton* cmdCopyToPC;
-    QPushButton* cmdCopyToPCAll;
-    QPushButton* cmdCopyToMeter;
-    QPushButton* cmdCopyToMeterAll;
-    QPushButton* cmdDeleteMeter;
-    QPushButton* cmdDeleteAllMeter;
-    QPushButton* cmdDeletePC;
-    QPushButton* cmdDeleteAllPC;
-    QPushButton* cmdModifyProgram;
-    QPushButton* cmdNewProgram;
-    QPushButton* cmdChangeWorkDir;
-    QPushButton* cmdCancel;
-    QStatusBar* sbWorkDir;
-    QTimer* timUpdate;
-    QLabel* imgHead;
-    QLabel* imgLogo;
-
 private:
+    // The window's sections, built in this order by the constructor.
+    QGroupBox* BuildMeterList();
+    QVBoxLayout* BuildCopyButtons();
+    QGroupBox* BuildFileList();
+    QGroupBox* BuildProgramFields();
+    QHBoxLayout* BuildButtons();
+    QStatusBar* BuildStatusBar();
+    void SetTabOrder();
+    void BuildTimer();
+    void Connect();
+    // The editor and the questions as the program has them; tests replace them.
+    void UseWindowsForQuestions();
+
     enum class Select { Default, Key };
-    bool ReadMeterPrograms();
     // Reads the meter's list again when it lost step with the meter (then selecting `key`);
     // false, with 1150, when that failed.
     bool EnsureMeterList(bool fromMeter, const std::string& key);
@@ -120,6 +113,27 @@ private:
 
     MainFrame& m_frame;
     ProgramServices m_services;
+    QListWidget* lstProgsMeter;
+    QListWidget* lstProgsPC;
+    QGroupBox* fraProgsMeter;
+    QGroupBox* fraProgsPC;
+    QGroupBox* fraProgram;
+    QPushButton* cmdCopyToPC;
+    QPushButton* cmdCopyToPCAll;
+    QPushButton* cmdCopyToMeter;
+    QPushButton* cmdCopyToMeterAll;
+    QPushButton* cmdDeleteMeter;
+    QPushButton* cmdDeleteAllMeter;
+    QPushButton* cmdDeletePC;
+    QPushButton* cmdDeleteAllPC;
+    QPushButton* cmdModifyProgram;
+    QPushButton* cmdNewProgram;
+    QPushButton* cmdChangeWorkDir;
+    QPushButton* cmdCancel;
+    QStatusBar* sbWorkDir;
+    QTimer* timUpdate;
+    QLabel* imgHead;
+    QLabel* imgLogo;
     ProgramMeterWork m_work;
     bool m_meterRead = false;
     bool m_newProgram = false;

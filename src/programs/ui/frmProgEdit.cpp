@@ -68,6 +68,27 @@ frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmP
     SetHelpContext(this, m_new ? 20010 : 20020);
     KeepEnterInFields(this);
 
+    QGroupBox* fraProgram = BuildProgramFields();
+    QVBoxLayout* buttons = BuildButtons();
+    BuildCalSection();
+    BuildDivider();
+    auto* body = new QHBoxLayout;
+    body->addWidget(fraProgram);
+    body->addLayout(buttons);
+    body->addWidget(linDiv);
+    body->addWidget(calSection, 1);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
+    main->addLayout(body, 1);
+    SetTabOrder();
+    LoadCaptions(this);
+    picCalLine->SetAxisTitles(m_lblX->text(), m_lblY->text());
+    Connect();
+    LoadSelection();
+}
+
+QGroupBox* frmProgEdit::BuildProgramFields()
+{
     auto* fraProgram = new QGroupBox(this);
     fraProgram->setObjectName("fraProgram");
     SetTag(fraProgram, 1075);
@@ -123,39 +144,56 @@ frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmP
     for (QLineEdit* e : {txtMRB, txtMRE, txtE0, txtSlope}) Filter(e, ",", ".");
     for (QLineEdit* e : {txtFormula, txtMeasUnit}) Filter(e, ",; ", ".._");
     txtProgNum->installEventFilter(this);
+    return fraProgram;
+}
 
-    cmdClear = new QPushButton(this);
-    cmdClear->setObjectName("cmdClear");
-    SetTag(cmdClear, 1155);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-    SetTag(cmdCancel, 1069);
-    cmdSaveDevice = new QPushButton(this);
-    cmdSaveDevice->setObjectName("cmdSaveDevice");
-    SetTag(cmdSaveDevice, 1104);
-    cmdSaveFile = new QPushButton(this);
-    cmdSaveFile->setObjectName("cmdSaveFile");
-    SetTag(cmdSaveFile, 1111);
-    cmdExtended = new QPushButton(this);
-    cmdExtended->setObjectName("cmdExtended");
-    SetTag(cmdExtended, 1117);
+QVBoxLayout* frmProgEdit::BuildButtons()
+{
+    auto button = [this](const char* name, int caption) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        SetTag(b, caption);
+        return b;
+    };
+    cmdClear = button("cmdClear", 1155);
+    cmdCancel = button("cmdCancel", 1069);
+    cmdSaveDevice = button("cmdSaveDevice", 1104);
+    cmdSaveFile = button("cmdSaveFile", 1111);
+    cmdExtended = button("cmdExtended", 1117);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {cmdClear, cmdCancel, cmdSaveDevice, cmdSaveFile, cmdExtended}) buttons->addWidget(b);
     buttons->addStretch();
+    return buttons;
+}
 
+// The pairs, the results and the chart, shown in the extended view only.
+QWidget* frmProgEdit::BuildCalSection()
+{
     calSection = new QWidget(this);
     calSection->setObjectName("calSection");
-    auto* fraPairs = new QGroupBox(calSection);
+    m_fraPairs = BuildPairs(calSection);
+    m_fraResults = BuildResults(calSection);
+    m_fraCalLine = BuildChart(calSection);
+    m_calGrid = new QGridLayout(calSection);
+    m_calGrid->setContentsMargins(0, 0, 0, 0);
+    ArrangeCalSection(false);
+    calSection->hide();
+    return calSection;
+}
+
+QGroupBox* frmProgEdit::BuildPairs(QWidget* section)
+{
+    auto* fraPairs = new QGroupBox(section);
     fraPairs->setObjectName("fraPairsOfVariates");
     SetTag(fraPairs, 1119);
     auto* pairs = new QGridLayout(fraPairs);
-    auto* lblX = new QLabel("c [mg/l]", fraPairs);
-    lblX->setObjectName("lblX");
-    pairs->addWidget(lblX, 0, 0);
-    auto* lblY = new QLabel(fraPairs);
-    lblY->setObjectName("lblY");
-    SetTag(lblY, 1142);
-    pairs->addWidget(lblY, 0, 1);
+    m_lblX = new QLabel("c [mg/l]", fraPairs);
+    m_lblX->setObjectName("lblX");
+    pairs->addWidget(m_lblX, 0, 0);
+    m_lblY = new QLabel(fraPairs);
+    m_lblY->setObjectName("lblY");
+    SetTag(m_lblY, 1142);
+    pairs->addWidget(m_lblY, 0, 1);
     for (size_t i = 0; i < prog::kPairs; ++i) {
         txtValX[i] = new QLineEdit(fraPairs);
         txtValY[i] = new QLineEdit(fraPairs);
@@ -183,8 +221,12 @@ frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmP
     pairs->addWidget(cmdCalCalculate, int(prog::kPairs) + 1, 0);
     pairs->addWidget(cmdTransfer, int(prog::kPairs) + 1, 1);
     pairs->setRowStretch(int(prog::kPairs) + 2, 1);  // the rows stay together under their titles
+    return fraPairs;
+}
 
-    auto* fraResults = new QGroupBox(calSection);
+QGroupBox* frmProgEdit::BuildResults(QWidget* section)
+{
+    auto* fraResults = new QGroupBox(section);
     fraResults->setObjectName("fraCalResults");
     SetTag(fraResults, 1122);
     auto* results = new QGridLayout(fraResults);
@@ -204,35 +246,35 @@ frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmP
         results->addWidget(new QLabel("=", fraResults), i, 2);
         results->addWidget(lblValues[i], i, 3);
     }
-    auto* fraCalLine = new QGroupBox(calSection);
+    return fraResults;
+}
+
+QGroupBox* frmProgEdit::BuildChart(QWidget* section)
+{
+    auto* fraCalLine = new QGroupBox(section);
     fraCalLine->setObjectName("fraCalLine");
     SetTag(fraCalLine, 1120);
     picCalLine = new CalChart(fraCalLine);
     auto* lineBox = new QVBoxLayout(fraCalLine);
     lineBox->addWidget(picCalLine);
-    m_fraPairs = fraPairs;
-    m_fraResults = fraResults;
-    m_fraCalLine = fraCalLine;
-    m_calGrid = new QGridLayout(calSection);
-    m_calGrid->setContentsMargins(0, 0, 0, 0);
-    ArrangeCalSection(false);
-    calSection->hide();
+    return fraCalLine;
+}
 
+// Between the program and the calibration section, in the extended view.
+QFrame* frmProgEdit::BuildDivider()
+{
     linDiv = new QFrame(this);
     linDiv->setObjectName("linDiv");
     linDiv->setFrameShape(QFrame::VLine);
     linDiv->setFrameShadow(QFrame::Sunken);
     linDiv->hide();
-    auto* body = new QHBoxLayout;
-    body->addWidget(fraProgram);
-    body->addLayout(buttons);
-    body->addWidget(linDiv);
-    body->addWidget(calSection, 1);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
-    main->addLayout(body, 1);
-    // Keyboard order: the buttons, the fields as a program is read, then the calibration
-    // section's buttons and its pairs, X before Y.
+    return linDiv;
+}
+
+// Keyboard order: the buttons, the fields as a program is read, then the calibration section's
+// buttons and its pairs, X before Y.
+void frmProgEdit::SetTabOrder()
+{
     QList<QWidget*> order = {cmdClear,      cmdCancel,   cmdSaveDevice,      cmdSaveFile,        cmdExtended,
                              txtProgNum,    txtModel,    cboCuvette,         cboLambda,          txtFormula,
                              txtMeasUnit,   chkBlankRequired, chkCalLinePossible, txtMRB,        txtMRE,
@@ -240,9 +282,10 @@ frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmP
                              cmdTransfer};
     for (size_t i = 0; i < prog::kPairs; ++i) order << txtValX[i] << txtValY[i];
     for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-    LoadCaptions(this);
-    picCalLine->SetAxisTitles(lblX->text(), lblY->text());
+}
 
+void frmProgEdit::Connect()
+{
     auto guard = [this](void (frmProgEdit::*f)()) {
         return [this, f] {
             try {
@@ -268,14 +311,18 @@ frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmP
     askSaveName = [this](const QString& proposed) {
         return AskSaveFileName(this, ResQString(1112), ResQString(1113), "csv", proposed);
     };
+}
 
+void frmProgEdit::LoadSelection()
+{
+    const ProgramServices& services = m_services;
     if (!services.device.SupportsCalLine("")) {
         chkCalLinePossible->setEnabled(false);
         chkCalLineRequired->setEnabled(false);
     }
     std::string no, file;
     bool fromMeter = false;
-    if (console.GetSelProgram(no, file, fromMeter)) LoadProgram(no, file, fromMeter, true);
+    if (m_console.GetSelProgram(no, file, fromMeter)) LoadProgram(no, file, fromMeter, true);
     if (m_new) {
         std::string free;
         if (!services.usrDefProg.GetFreeProgNumMeter(free)) {
@@ -432,35 +479,29 @@ void frmProgEdit::SaveDevice()
     UserProgram p;
     if (!CollectChecked(p)) return;
     const std::string& no = p[prog::NO];
-    bool ok = false;
     if (!m_services.usrDefProg.CacheFollowsMeter()) {
         // After a stopped or failed transfer: whether the number is taken is asked of a list
         // read again, so that an existing program is never stored as a new one unasked.
-        bool read = false;
-        if (!m_work.Run([&] { return read = m_services.usrDefProg.Update(); })) return;
-        if (!read) {
-            m_work.ReportReadFailure();
-            return;
-        }
+        const std::optional<MeterResult> read = m_work.Run([&] { return m_services.usrDefProg.Update(); },
+                                                           ProgramMeterWork::Failure::UnlessStopped, 1150);
+        if (!read || !read->ok) return;
     }
     if (m_services.usrDefProg.AlreadyExistsMeter(no)) {
         const std::string q = (m_new ? ResText(1146) + "\r\n" : std::string()) + ResText(1105) + "\r\n(" +
                               ResText(1076) + " " + no + ")";
         // No keeps what the user typed.
         if (m_services.reporter.Question(q, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes) return;
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.Modify(p); }, txt::kTransferring)) return;
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.Modify(p); },
+                                                             ProgramMeterWork::Failure::Store, 1106, txt::kTransferring);
+        if (!stored) return;
         m_console.RequestSelProgram(no, "", true);
-        if (!ok) {
-            m_work.ReportStoreFailure(1106);
-            return;
-        }
+        if (!stored->ok) return;
     } else {
-        if (!m_work.Run([&] { return ok = m_services.usrDefProg.AddNew(p); }, txt::kTransferring)) return;
+        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.AddNew(p); },
+                                                             ProgramMeterWork::Failure::Store, 1088, txt::kTransferring);
+        if (!stored) return;
         m_console.RequestSelProgram(no, "", true);
-        if (!ok) {
-            m_work.ReportStoreFailure(1088);
-            return;
-        }
+        if (!stored->ok) return;
     }
     m_services.reporter.Information(ResText(1160));
     // The fields show what the meter keeps under the number.

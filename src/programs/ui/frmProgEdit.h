@@ -17,6 +17,7 @@ class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 #include "programs/ui/ProgramServices.h"
 
@@ -25,8 +26,9 @@ namespace kelvra {
 class MainFrame;
 class frmProgConsole;
 
-// The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields.
-class frmProgEdit : public QDialog, public ProgramFields {
+// The program's fields (txtProgNum ... chkCalLineRequired) come with ProgramFields. Tests find
+// the widgets by their object names.
+class frmProgEdit : public QDialog, private ProgramFields {
     Q_OBJECT
 public:
     frmProgEdit(MainFrame& frame, const ProgramServices& services, frmProgConsole& console);
@@ -47,6 +49,39 @@ public:
     // Asks for the program file's name ("" is a cancel); replaceable in tests.
     std::function<QString(const QString& proposed)> askSaveName;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Abbrechen, Escape and the close box: typed changes not stored are only let go when the
+    // user says so (Nein, preselected, returns to the editor).
+    void reject() override;
+
+private:
+    // The window's sections, built in this order by the constructor.
+    QGroupBox* BuildProgramFields();
+    QVBoxLayout* BuildButtons();
+    QWidget* BuildCalSection();
+    QGroupBox* BuildPairs(QWidget* section);
+    QGroupBox* BuildResults(QWidget* section);
+    QGroupBox* BuildChart(QWidget* section);
+    QFrame* BuildDivider();
+    void SetTabOrder();
+    void Connect();
+    // The load step: the program selected in the console, or a free number for a new one.
+    void LoadSelection();
+
+    bool LoadProgram(const std::string& no, const std::string& file, bool fromMeter, bool withPairs);
+    // CollectProgram and the range check, with their messages; false stops a save.
+    bool CollectChecked(UserProgram& program);
+    // Sizes the view and, grown, keeps the window inside the screen's available area; where
+    // the pairs, results and chart side by side do not fit, the results go below.
+    void ApplyViewSize();
+    void ArrangeCalSection(bool compact);
+    // Every field's text and every switch, to tell whether something changed since the last
+    // showing or storing.
+    QStringList FieldStates() const;
+
+    ProgramServices m_services;
+    frmProgConsole& m_console;
     QPushButton* cmdSaveDevice;
     QPushButton* cmdSaveFile;
     QPushButton* cmdClear;
@@ -63,27 +98,8 @@ public:
     QFrame* linDiv;  // between the program and the calibration section, in the extended view
     QLabel* imgHead;
     QLabel* imgLogo;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // Abbrechen, Escape and the close box: typed changes not stored are only let go when the
-    // user says so (Nein, preselected, returns to the editor).
-    void reject() override;
-
-private:
-    bool LoadProgram(const std::string& no, const std::string& file, bool fromMeter, bool withPairs);
-    // CollectProgram and the range check, with their messages; false stops a save.
-    bool CollectChecked(UserProgram& program);
-    // Sizes the view and, grown, keeps the window inside the screen's available area; where
-    // the pairs, results and chart side by side do not fit, the results go below.
-    void ApplyViewSize();
-    void ArrangeCalSection(bool compact);
-    // Every field's text and every switch, to tell whether something changed since the last
-    // showing or storing.
-    QStringList FieldStates() const;
-
-    ProgramServices m_services;
-    frmProgConsole& m_console;
+    QLabel* m_lblX;
+    QLabel* m_lblY;
     ProgramMeterWork m_work;
     QGroupBox* m_fraPairs;
     QGroupBox* m_fraResults;

@@ -17,8 +17,17 @@
 #include "calprot/CCalProtocol.h"
 #include "calprot/CalProtocolPrint.h"
 #include "platform/QtLocale.h"
+#include "support/Child.h"
 
 namespace kelvra::test {
+
+// The name of standard row `k` (0 to 4) of the turbidity window and the LOT editor, between
+// `prefix` and `suffix`: StdRow("lbl", 0, "Value") is "lblStdLowValue".
+inline QString StdRow(const char* prefix, int k, const char* suffix = "")
+{
+    static const char* const rows[] = {"StdLow", "StdMid", "StdHigh", "Std4", "Std5"};
+    return QString(prefix) + rows[k] + suffix;
+}
 
 // Runs `drive` once a visible window of type T is the active modal window.
 template <class T>

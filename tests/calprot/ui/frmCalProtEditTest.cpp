@@ -22,16 +22,19 @@ struct Editor {
     Editor() : ini(reporter), settings(ini, QDir::tempPath().toStdString()), dialog(nullptr, settings, reporter) {}
     QList<QLineEdit*> Boxes()
     {
-        return {dialog.txtLOTTotal, dialog.txtExpiry, dialog.txtManufacturer, dialog.txtStdRow[0], dialog.txtStdRow[1],
-                dialog.txtStdRow[2], dialog.txtStdRow[3], dialog.txtStdRow[4]};
+        QList<QLineEdit*> boxes;
+        for (const char* name : {"txtLOTTotal", "txtExpiry", "txtManufacturer"}) boxes << test::Field(dialog, name);
+        for (int k = 0; k < 5; ++k) boxes << test::Field(dialog, test::StdRow("txt", k));
+        return boxes;
     }
     int VisibleRows()
     {
         int rows = 0;
         for (int k = 0; k < 5; ++k) {
             // A caption without its box (or the other way round) counts as no row at all.
-            if (dialog.lblStdRow[k]->isVisible() != dialog.txtStdRow[k]->isVisible()) return -1;
-            rows += dialog.txtStdRow[k]->isVisible() ? 1 : 0;
+            const bool box = test::Field(dialog, test::StdRow("txt", k))->isVisible();
+            if (test::Label(dialog, test::StdRow("lbl", k))->isVisible() != box) return -1;
+            rows += box ? 1 : 0;
         }
         return rows;
     }
@@ -52,10 +55,10 @@ private slots:
         Editor e;
         QCOMPARE(e.dialog.windowTitle(), QString("Charge bearb."));
         QCOMPARE(HelpContextOf(&e.dialog), 30020);
-        QCOMPARE(e.dialog.lblLOTTotal->text(), QString("Set-Charge:"));
-        QCOMPARE(e.dialog.lblStdComment->text(), QString("Kommentar (z.B. Einzelcharge)"));
-        QCOMPARE(e.dialog.cmdAccept->text(), QString("Übernehmen"));
-        QCOMPARE(e.dialog.cmdCancel->text(), QString("Abbrechen"));
+        QCOMPARE(test::Label(e.dialog, "lblLOTTotal")->text(), QString("Set-Charge:"));
+        QCOMPARE(test::Label(e.dialog, "lblStdComment")->text(), QString("Kommentar (z.B. Einzelcharge)"));
+        QCOMPARE(test::Button(e.dialog, "cmdAccept")->text(), QString("Übernehmen"));
+        QCOMPARE(test::Button(e.dialog, "cmdCancel")->text(), QString("Abbrechen"));
     }
 
     void showsExactlyTheRowsOfTheStandards_data()
@@ -114,14 +117,14 @@ private slots:
         e.dialog.SetChargeIDStdLow("a;b");  // a file's last field may hold a ";"
         e.dialog.SetNumCalPoints(1);
         e.dialog.show();
-        QCOMPARE(e.dialog.txtLOTTotal->text(), QString::fromStdString(longText));
-        QTest::keyClicks(e.dialog.txtLOTTotal, "X");  // the box is full: nothing typed
+        QCOMPARE(test::Field(e.dialog, "txtLOTTotal")->text(), QString::fromStdString(longText));
+        QTest::keyClicks(test::Field(e.dialog, "txtLOTTotal"), "X");  // the box is full: nothing typed
         QCOMPARE(e.dialog.ChargeIDTotal(), longText);
         QCOMPARE(e.dialog.ChargeIDStdLow(), std::string("a;b"));
-        e.dialog.txtLOTTotal->end(false);
-        QTest::keyClick(e.dialog.txtLOTTotal, Qt::Key_Backspace);
+        test::Field(e.dialog, "txtLOTTotal")->end(false);
+        QTest::keyClick(test::Field(e.dialog, "txtLOTTotal"), Qt::Key_Backspace);
         QCOMPARE(e.dialog.ChargeIDTotal(), longText.substr(0, 15));
-        QTest::keyClicks(e.dialog.txtLOTTotal, "Z");
+        QTest::keyClicks(test::Field(e.dialog, "txtLOTTotal"), "Z");
         QCOMPARE(e.dialog.ChargeIDTotal(), longText.substr(0, 15));
     }
 
@@ -158,22 +161,22 @@ private slots:
             e.reporter.answers.push_back(a == 'J' ? MsgAnswer::Yes : a == 'N' ? MsgAnswer::No : MsgAnswer::Cancel);
         bool stayed = false;
         test::WhenActive<frmCalProtEdit>([&](frmCalProtEdit* d) {
-            QCOMPARE(d->lblStdRow[1]->text(), QString("10.0 FNU/NTU"));
-            QCOMPARE(d->txtStdRow[1]->text(), QString("M"));
+            QCOMPARE(test::Label(*d, "lblStdMid")->text(), QString("10.0 FNU/NTU"));
+            QCOMPARE(test::Field(*d, "txtStdMid")->text(), QString("M"));
             if (typed) {
-                QTest::keyClicks(d->txtExpiry, "03/2026");
-                QTest::keyClicks(d->txtStdRow[2], "H");
+                QTest::keyClicks(test::Field(*d, "txtExpiry"), "03/2026");
+                QTest::keyClicks(test::Field(*d, "txtStdHigh"), "H");
             }
             auto leave = [&] {
-                if (how == "accept") QTest::mouseClick(d->cmdAccept, Qt::LeftButton);
-                if (how == "cancel") QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+                if (how == "accept") QTest::mouseClick(test::Button(*d, "cmdAccept"), Qt::LeftButton);
+                if (how == "cancel") QTest::mouseClick(test::Button(*d, "cmdCancel"), Qt::LeftButton);
                 if (how == "close") d->close();
                 if (how == "escape") QTest::keyClick(d, Qt::Key_Escape);
             };
             leave();
             if (answers.size() > 1) {
                 // Abbrechen: still open, with what was typed.
-                stayed = d->isVisible() && d->txtExpiry->text() == "03/2026";
+                stayed = d->isVisible() && test::Field(*d, "txtExpiry")->text() == "03/2026";
                 leave();
             }
         });

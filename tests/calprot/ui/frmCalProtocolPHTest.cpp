@@ -50,32 +50,35 @@ private slots:
 
         QCOMPARE(w.windowTitle(), QString("Kalibrierprotokoll - pH"));
         QCOMPARE(HelpContextOf(&w), 30010);
-        QCOMPARE(w.lblMeter->text(), QString("Messgerät:"));
-        QCOMPARE(w.lblSensQual->text(), QString("Sensor:"));
-        QCOMPARE(w.cmdSaveAsFile->text(), QString("Speichern in Datei"));
-        QCOMPARE(w.lblMeterValue->text(), QString("Quantilux pH"));
-        QCOMPARE(w.lblSerNoValue->text(), QString("QP2403151"));
-        QCOMPARE(w.lblUserValue->text(), QString("Meier"));
-        QCOMPARE(w.lblCalDateValue->text(), ShortDateText(QDate(2024, 3, 15)));
-        QCOMPARE(w.lblCalTimeValue->text(), LongTimeText(QTime(14, 5, 9)));
-        QCOMPARE(w.lblCalIntervalValue->text(), QString("7 Tag(e)"));
-        QCOMPARE(w.lblCalModeValue->text(), QString("Buffset NIST/DIN"));
-        QCOMPARE(w.lblSlopeValue->text(), QString("-58.6 mV/pH"));
-        QCOMPARE(w.lblAsyValue->text(), QString("-2 mV"));
-        QCOMPARE(w.lblSensQualValue->text(), QString("++"));
+        QCOMPARE(test::Label(w, "lblMeter")->text(), QString("Messgerät:"));
+        QCOMPARE(test::Label(w, "lblSensQual")->text(), QString("Sensor:"));
+        QCOMPARE(test::Button(w, "cmdSaveAsFile")->text(), QString("Speichern in Datei"));
+        QCOMPARE(test::Label(w, "lblMeterValue")->text(), QString("Quantilux pH"));
+        QCOMPARE(test::Label(w, "lblSerNoValue")->text(), QString("QP2403151"));
+        QCOMPARE(test::Label(w, "lblUserValue")->text(), QString("Meier"));
+        QCOMPARE(test::Label(w, "lblCalDateValue")->text(), ShortDateText(QDate(2024, 3, 15)));
+        QCOMPARE(test::Label(w, "lblCalTimeValue")->text(), LongTimeText(QTime(14, 5, 9)));
+        QCOMPARE(test::Label(w, "lblCalIntervalValue")->text(), QString("7 Tag(e)"));
+        QCOMPARE(test::Label(w, "lblCalModeValue")->text(), QString("Buffset NIST/DIN"));
+        QCOMPARE(test::Label(w, "lblSlopeValue")->text(), QString("-58.6 mV/pH"));
+        QCOMPARE(test::Label(w, "lblAsyValue")->text(), QString("-2 mV"));
+        QCOMPARE(test::Label(w, "lblSensQualValue")->text(), QString("++"));
         const QStringList row1 = {"#1", "4.01", "175 mV", "24.8 °C"};
         const QStringList row2 = {"#2", "7.00", "1 mV", "24.9 °C"};
         const QStringList row3 = points == "3" ? QStringList{"#3", "10.01", "-174 mV", "25.0 °C"}
                                                : QStringList{"", "", "", ""};
         const QStringList rows[] = {row1, row2, row3};
         for (int k = 0; k < 3; ++k)
-            QCOMPARE((QStringList{w.lblBufNo[k]->text(), w.lblBufPH[k]->text(), w.lblBufVolt[k]->text(),
-                                  w.lblBufTemp[k]->text()}),
-                     rows[k]);
-        QVERIFY(w.cmdSaveAsFile->isEnabled());
-        QVERIFY(w.cmdPrint->isEnabled());
-        QVERIFY(w.cmdReadFile->isEnabled());
-        QVERIFY(w.cmdCancel->isEnabled());
+        {
+            QStringList row;
+            for (const char* column : {"lblBufNo", "lblBufPH", "lblBufVolt", "lblBufTemp"})
+                row << test::Label(w, column + QString::number(k + 1))->text();
+            QCOMPARE(row, rows[k]);
+        }
+        QVERIFY(test::Button(w, "cmdSaveAsFile")->isEnabled());
+        QVERIFY(test::Button(w, "cmdPrint")->isEnabled());
+        QVERIFY(test::Button(w, "cmdReadFile")->isEnabled());
+        QVERIFY(test::Button(w, "cmdCancel")->isEnabled());
     }
 
     void slopeInPerCentAndTemperaturesInFahrenheitWhereTheMeterShowsThem()
@@ -86,12 +89,12 @@ private slots:
         QVERIFY(b.Ready());
         frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QVERIFY(b.Boxes().isEmpty());
-        QCOMPARE(w.lblSlopeValue->text(), Decimal("99.6") + " %");
-        QCOMPARE(w.lblBufTemp[0]->text(), Decimal("77.0") + " °F");
-        QCOMPARE(w.lblBufTemp[1]->text(), Decimal("77.2") + " °F");
-        QCOMPARE(w.lblBufTemp[2]->text(), QString());
-        QCOMPARE(w.lblCalModeValue->text(), QString("Buffset TEC"));
-        QCOMPARE(w.lblSensQualValue->text(), QString("+++"));
+        QCOMPARE(test::Label(w, "lblSlopeValue")->text(), Decimal("99.6") + " %");
+        QCOMPARE(test::Label(w, "lblBufTemp1")->text(), Decimal("77.0") + " °F");
+        QCOMPARE(test::Label(w, "lblBufTemp2")->text(), Decimal("77.2") + " °F");
+        QCOMPARE(test::Label(w, "lblBufTemp3")->text(), QString());
+        QCOMPARE(test::Label(w, "lblCalModeValue")->text(), QString("Buffset TEC"));
+        QCOMPARE(test::Label(w, "lblSensQualValue")->text(), QString("+++"));
     }
 
     void aMeterWithoutStoredCalibrationShowsNothingToSaveOrPrint()
@@ -104,9 +107,9 @@ private slots:
         QCOMPARE(b.Reporter().boxes[0].titleId, 1033);
         QCOMPARE(b.Reporter().boxes[0].kind, MsgKind::Error);
         for (const QString& shown : test::Shown(&w)) QVERIFY2(shown.endsWith('='), qPrintable(shown));
-        QVERIFY(!w.cmdSaveAsFile->isEnabled());
-        QVERIFY(!w.cmdPrint->isEnabled());
-        QVERIFY(w.cmdReadFile->isEnabled());
+        QVERIFY(!test::Button(w, "cmdSaveAsFile")->isEnabled());
+        QVERIFY(!test::Button(w, "cmdPrint")->isEnabled());
+        QVERIFY(test::Button(w, "cmdReadFile")->isEnabled());
     }
 
     // Cancel in the wait window: the reading fails, and the protocol still held is what the
@@ -131,11 +134,11 @@ private slots:
         QVERIFY(cancelled);
         QCOMPARE(b.Boxes().size(), 1);
         QVERIFY2(b.Boxes()[0].startsWith(kReadFailed), qPrintable(b.Boxes()[0]));
-        QCOMPARE(w.lblSerNoValue->text(), QString("FILE-PH"));
-        QCOMPARE(w.lblCalDateValue->text(), ShortDateText(QDate(2024, 3, 5)));
-        QCOMPARE(w.lblBufPH[1]->text(), QString("7.00"));
-        QVERIFY(w.cmdSaveAsFile->isEnabled());
-        QVERIFY(w.cmdPrint->isEnabled());
+        QCOMPARE(test::Label(w, "lblSerNoValue")->text(), QString("FILE-PH"));
+        QCOMPARE(test::Label(w, "lblCalDateValue")->text(), ShortDateText(QDate(2024, 3, 5)));
+        QCOMPARE(test::Label(w, "lblBufPH2")->text(), QString("7.00"));
+        QVERIFY(test::Button(w, "cmdSaveAsFile")->isEnabled());
+        QVERIFY(test::Button(w, "cmdPrint")->isEnabled());
     }
 
     // Without a pH meter the window reads nothing; it shows the pH protocol held, or, when the
@@ -148,16 +151,16 @@ private slots:
             frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
             QVERIFY(b.frame->waitTexts.empty());
             QVERIFY(b.Boxes().isEmpty());
-            QCOMPARE(w.lblMeterValue->text(), QString("Quantilux pH"));
-            QCOMPARE(w.lblBufNo[1]->text(), QString("#2"));
-            QVERIFY(w.cmdSaveAsFile->isEnabled());
+            QCOMPARE(test::Label(w, "lblMeterValue")->text(), QString("Quantilux pH"));
+            QCOMPARE(test::Label(w, "lblBufNo2")->text(), QString("#2"));
+            QVERIFY(test::Button(w, "cmdSaveAsFile")->isEnabled());
         }
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
         frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         QVERIFY(b.Boxes().isEmpty());
         for (const QString& shown : test::Shown(&w)) QVERIFY2(shown.endsWith('='), qPrintable(shown));
-        QVERIFY(!w.cmdSaveAsFile->isEnabled());
-        QVERIFY(!w.cmdPrint->isEnabled());
+        QVERIFY(!test::Button(w, "cmdSaveAsFile")->isEnabled());
+        QVERIFY(!test::Button(w, "cmdPrint")->isEnabled());
     }
 
     // Save proposes the protocol's name; Open takes a pH file, refuses a turbidity file (1221)
@@ -175,7 +178,7 @@ private slots:
         QStringList titles, proposals;
         const QString saved = b.t->Path("Protokoll.csv");
         test::AnswerFileDialogs({saved}, &titles, &proposals);
-        Click(w.cmdSaveAsFile);
+        Click(test::Button(w, "cmdSaveAsFile"));
         QCOMPARE(titles, QStringList{"Speichern unter"});
         QCOMPARE(proposals.value(0).section('.', 0, 0), QString("CalProt pH 20240315"));
         const QList<QByteArray> lines = Bench::Read(saved).split('\n');
@@ -193,23 +196,23 @@ private slots:
             b.Reporter().boxes.clear();
             titles.clear();
             test::AnswerFileDialogs({c.path}, &titles);
-            Click(w.cmdReadFile);
+            Click(test::Button(w, "cmdReadFile"));
             QCOMPARE(titles, QStringList{"Datei öffnen"});
             QCOMPARE(b.Boxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
             QCOMPARE(test::Shown(&w), fromMeter);
-            QVERIFY(w.cmdSaveAsFile->isEnabled());
-            QVERIFY(w.cmdPrint->isEnabled());
+            QVERIFY(test::Button(w, "cmdSaveAsFile")->isEnabled());
+            QVERIFY(test::Button(w, "cmdPrint")->isEnabled());
             QVERIFY(b.s->calProtocol.IsProtocolPH());
             QCOMPARE(b.s->calProtocol.Protocol().strSerNo, std::string("QP2403151"));
         }
 
         test::AnswerFileDialogs({b.Write("other.csv", test::PHFile())});
-        Click(w.cmdReadFile);
-        QCOMPARE(w.lblSerNoValue->text(), QString("FILE-PH"));
-        QCOMPARE(w.lblUserValue->text(), QString("Schulz"));
-        QCOMPARE(w.lblBufNo[2]->text(), QString());
+        Click(test::Button(w, "cmdReadFile"));
+        QCOMPARE(test::Label(w, "lblSerNoValue")->text(), QString("FILE-PH"));
+        QCOMPARE(test::Label(w, "lblUserValue")->text(), QString("Schulz"));
+        QCOMPARE(test::Label(w, "lblBufNo3")->text(), QString());
         test::AnswerFileDialogs({saved});
-        Click(w.cmdReadFile);
+        Click(test::Button(w, "cmdReadFile"));
         QCOMPARE(test::Shown(&w), fromMeter);
         QCOMPARE(b.Boxes(), QStringList());
     }
@@ -220,7 +223,7 @@ private slots:
         Bench b;
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("ph.csv", test::PHFile("<b>Schulz</b>")).toStdString()));
         frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
-        QCOMPARE(w.lblUserValue->text(), QString("<b>Schulz</b>"));
+        QCOMPARE(test::Label(w, "lblUserValue")->text(), QString("<b>Schulz</b>"));
         for (const QLabel* l : w.findChildren<QLabel*>())
             if (test::Shown(&w).contains(l->objectName() + "=" + l->text()))
                 QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName()));
@@ -233,14 +236,14 @@ private slots:
         frmCalProtocolPH w(*b.frame, ForProtocols(*b.s));
         const QString pdf = b.t->Path("printout.pdf");
         b.Reporter().answers = {MsgAnswer::No};
-        Click(w.cmdPrint);
+        Click(test::Button(w, "cmdPrint"));
         QCOMPARE(b.Boxes(), QStringList{"Ausdruck auf Drucker: " + pdf});
         QCOMPARE(b.Reporter().boxes[0].titleId, 1054);
         QCOMPARE(b.Reporter().boxes[0].buttons, MsgButtons::YesNo);
         QVERIFY(!QFileInfo::exists(pdf));
 
         b.Reporter().answers = {MsgAnswer::Yes};
-        Click(w.cmdPrint);
+        Click(test::Button(w, "cmdPrint"));
         QCOMPARE(b.Boxes().size(), 2);
         QVERIFY(QFileInfo(pdf).size() > 0);
         const QString text = test::PdfText(pdf);

@@ -28,13 +28,18 @@ QStringList Rows(const frmCalProtocolTurb& w)
 {
     QStringList rows;
     for (int k = 0; k < 5; ++k)
-        rows << w.lblStdRow[k]->text() + "|" + w.lblStdRowValue[k]->text() + "|" + w.lblStdRowStatus[k]->text();
+        rows << test::Label(w, test::StdRow("lbl", k))->text() + "|" +
+                    test::Label(w, test::StdRow("lbl", k, "Value"))->text() + "|" +
+                    test::Label(w, test::StdRow("lbl", k, "Status"))->text();
     return rows;
 }
 
 QStringList Lot(const frmCalProtocolTurb& w)
 {
-    return {w.lblLOTTotalValue->text(), w.lblExpiryValue->text(), w.lblManufacturerValue->text()};
+    QStringList lot;
+    for (const char* name : {"lblLOTTotalValue", "lblExpiryValue", "lblManufacturerValue"})
+        lot << test::Label(w, name)->text();
+    return lot;
 }
 
 // Edits the LOT data in the editor the window opens: `texts` go into the boxes in tab order
@@ -42,10 +47,12 @@ QStringList Lot(const frmCalProtocolTurb& w)
 void EditLot(frmCalProtocolTurb& w, const QStringList& texts, bool accept, int* rowsShown = nullptr)
 {
     test::WhenActive<frmCalProtEdit>([=](frmCalProtEdit* editor) {
-        QList<QLineEdit*> boxes = {editor->txtLOTTotal, editor->txtExpiry, editor->txtManufacturer};
+        QList<QLineEdit*> boxes;
+        for (const char* name : {"txtLOTTotal", "txtExpiry", "txtManufacturer"})
+            boxes << test::Field(*editor, name);
         int rows = 0;
-        for (QLineEdit* box : editor->txtStdRow)
-            if (box->isVisible()) {
+        for (int k = 0; k < 5; ++k)
+            if (QLineEdit* box = test::Field(*editor, test::StdRow("txt", k)); box->isVisible()) {
                 boxes << box;
                 ++rows;
             }
@@ -54,9 +61,9 @@ void EditLot(frmCalProtocolTurb& w, const QStringList& texts, bool accept, int* 
             boxes[i]->selectAll();
             QTest::keyClicks(boxes[i], texts[i]);
         }
-        Click(accept ? editor->cmdAccept : editor->cmdCancel);
+        Click(accept ? test::Button(*editor, "cmdAccept") : test::Button(*editor, "cmdCancel"));
     });
-    Click(w.cmdEditLOT);
+    Click(test::Button(w, "cmdEditLOT"));
 }
 
 }  // namespace
@@ -98,18 +105,18 @@ private slots:
 
         QCOMPARE(w.windowTitle(), QString("Kalibrierprotokoll - Trübung"));
         QCOMPARE(HelpContextOf(&w), 30010);
-        QCOMPARE(w.lblStdComment->text(), QString("Kommentar (z.B. Einzelcharge)"));
-        QCOMPARE(w.cmdEditLOT->text(), QString("Charge bearb."));
-        QCOMPARE(w.lblCalDateValue->text(), ShortDateText(QDate(2024, 3, 14)));
-        QCOMPARE(w.lblCalTimeValue->text(), LongTimeText(QTime(8, 30, 0)));
-        QCOMPARE(w.lblCalIntervalValue->text(), QString("90 Tag(e)"));
-        QCOMPARE(w.lblCalModeValue->text(), type);
-        QCOMPARE(w.lblUserValue->text(), QString("Meier"));
+        QCOMPARE(test::Label(w, "lblStdComment")->text(), QString("Kommentar (z.B. Einzelcharge)"));
+        QCOMPARE(test::Button(w, "cmdEditLOT")->text(), QString("Charge bearb."));
+        QCOMPARE(test::Label(w, "lblCalDateValue")->text(), ShortDateText(QDate(2024, 3, 14)));
+        QCOMPARE(test::Label(w, "lblCalTimeValue")->text(), LongTimeText(QTime(8, 30, 0)));
+        QCOMPARE(test::Label(w, "lblCalIntervalValue")->text(), QString("90 Tag(e)"));
+        QCOMPARE(test::Label(w, "lblCalModeValue")->text(), type);
+        QCOMPARE(test::Label(w, "lblUserValue")->text(), QString("Meier"));
         QStringList rows;
         for (int k = 0; k < 5; ++k) rows << (k < standards.size() ? standards[k] + " FNU/NTU||OK" : "||");
         QCOMPARE(Rows(w), rows);
         QCOMPARE(Lot(w), QStringList({"", "", ""}));
-        for (QPushButton* button : {w.cmdSaveAsFile, w.cmdReadFile, w.cmdEditLOT, w.cmdPrint, w.cmdCancel})
+        for (QPushButton* button : test::Children<QPushButton>(w, {"cmdSaveAsFile", "cmdReadFile", "cmdEditLOT", "cmdPrint", "cmdCancel"}))
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
     }
 
@@ -132,7 +139,7 @@ private slots:
         QStringList proposals;
         const QString saved = b.t->Path("lot.csv");
         test::AnswerFileDialogs({saved}, nullptr, &proposals);
-        Click(w.cmdSaveAsFile);
+        Click(test::Button(w, "cmdSaveAsFile"));
         QCOMPARE(proposals.value(0).section('.', 0, 0), QString("CalProt Turb 3-P StdCAL 20240314"));
         const QList<QByteArray> lines = Bench::Read(saved).split('\n');
         QCOMPARE(lines.size(), 10);
@@ -162,7 +169,7 @@ private slots:
         b.Reporter().boxes.clear();
         QCOMPARE(test::Shown(&w), before);
         QVERIFY(!b.s->calProtocol.LotChanged());
-        Click(w.cmdCancel);
+        Click(test::Button(w, "cmdCancel"));
         QVERIFY(!w.isVisible());
         QVERIFY(b.Boxes().isEmpty());
     }
@@ -178,7 +185,7 @@ private slots:
         frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         w.show();
         EditLot(w, {}, true);
-        QCOMPARE(w.lblLOTTotalValue->text(), QString(longLot));
+        QCOMPARE(test::Label(w, "lblLOTTotalValue")->text(), QString(longLot));
         QCOMPARE(b.s->calProtocol.Protocol().lot.strLOTTotal, longLot.toStdString());
         QVERIFY(!b.s->calProtocol.LotChanged());
     }
@@ -198,28 +205,28 @@ private slots:
         // No: the dialog comes; cancelled, the data stay shown and unsaved.
         b.Reporter().answers = {MsgAnswer::No};
         test::AnswerFileDialogs({""});
-        Click(w.cmdReadFile);
+        Click(test::Button(w, "cmdReadFile"));
         QCOMPARE(b.Boxes(), QStringList{kUnsaved});
         QCOMPARE(b.Reporter().boxes[0].kind, MsgKind::Question);
-        QCOMPARE(w.lblLOTTotalValue->text(), QString("NEU-1"));
+        QCOMPARE(test::Label(w, "lblLOTTotalValue")->text(), QString("NEU-1"));
 
         // Yes, and the save dialog cancelled: nothing opened, nothing lost.
         b.Reporter().answers = {MsgAnswer::Yes};
         QStringList titles;
         test::AnswerFileDialogs({""}, &titles);
-        Click(w.cmdReadFile);
+        Click(test::Button(w, "cmdReadFile"));
         QCOMPARE(titles, QStringList{"Speichern unter"});
-        QCOMPARE(w.lblLOTTotalValue->text(), QString("NEU-1"));
+        QCOMPARE(test::Label(w, "lblLOTTotalValue")->text(), QString("NEU-1"));
 
         // Yes, saved, then the file opened: the saved file has the data.
         const QString saved = b.t->Path("saved.csv");
         b.Reporter().answers = {MsgAnswer::Yes};
         titles.clear();
         test::AnswerFileDialogs({saved, file}, &titles);
-        Click(w.cmdReadFile);
+        Click(test::Button(w, "cmdReadFile"));
         QCOMPARE(titles, QStringList({"Speichern unter", "Datei öffnen"}));
         QVERIFY(Bench::Read(saved).contains("\r\nNEU-1;12/2026;"));
-        QCOMPARE(w.lblLOTTotalValue->text(), QString("SET-77"));
+        QCOMPARE(test::Label(w, "lblLOTTotalValue")->text(), QString("SET-77"));
         QVERIFY(!b.s->calProtocol.LotChanged());
 
         // Closing asks Ja / Nein / Abbrechen: Abbrechen (Escape) goes back to the window with
@@ -230,11 +237,11 @@ private slots:
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(w.isVisible());
         QVERIFY(b.Reporter().boxes[0].buttons == MsgButtons::YesNoCancelDefaultYes);
-        QCOMPARE(w.lblLOTTotalValue->text(), QString("NEU-2"));
+        QCOMPARE(test::Label(w, "lblLOTTotalValue")->text(), QString("NEU-2"));
         QVERIFY(b.s->calProtocol.LotChanged());
         b.Reporter().answers = {MsgAnswer::Yes};
         test::AnswerFileDialogs({""});
-        Click(w.cmdCancel);
+        Click(test::Button(w, "cmdCancel"));
         QVERIFY(w.isVisible());
         b.Reporter().answers = {MsgAnswer::No};
         w.close();
@@ -258,16 +265,16 @@ private slots:
             frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
             QCOMPARE(b.Boxes(), QStringList{kUnsaved});
             QVERIFY(b.frame->waitTexts.empty());
-            QCOMPARE(w.lblLOTTotalValue->text(), QString("UNGESPEICHERT"));
-            QCOMPARE(w.lblSerNoValue->text(), QString("FILE-T"));
+            QCOMPARE(test::Label(w, "lblLOTTotalValue")->text(), QString("UNGESPEICHERT"));
+            QCOMPARE(test::Label(w, "lblSerNoValue")->text(), QString("FILE-T"));
         }
         b.Reporter().boxes.clear();
         b.Reporter().answers = {MsgAnswer::No};
         frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         QCOMPARE(b.Boxes(), QStringList{kUnsaved});
         QCOMPARE(b.frame->waitTexts.size(), size_t(1));
-        QCOMPARE(w.lblSerNoValue->text(), QString("N65-01138"));
-        QCOMPARE(w.lblLOTTotalValue->text(), QString());
+        QCOMPARE(test::Label(w, "lblSerNoValue")->text(), QString("N65-01138"));
+        QCOMPARE(test::Label(w, "lblLOTTotalValue")->text(), QString());
     }
 
     // A pH file is refused (1221) and leaves display and buttons as they were; without any
@@ -276,19 +283,19 @@ private slots:
     {
         Bench b;
         frmCalProtocolTurb empty(*b.frame, ForProtocols(*b.s));
-        for (QPushButton* button : {empty.cmdSaveAsFile, empty.cmdEditLOT, empty.cmdPrint})
+        for (QPushButton* button : test::Children<QPushButton>(empty, {"cmdSaveAsFile", "cmdEditLOT", "cmdPrint"}))
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-        QVERIFY(empty.cmdReadFile->isEnabled());
+        QVERIFY(test::Button(empty, "cmdReadFile")->isEnabled());
 
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
         frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         w.show();
         const QStringList before = test::Shown(&w);
         test::AnswerFileDialogs({b.Write("ph.csv", test::PHFile())});
-        Click(w.cmdReadFile);
+        Click(test::Button(w, "cmdReadFile"));
         QCOMPARE(b.Boxes(), QStringList{kReadFailed});
         QCOMPARE(test::Shown(&w), before);
-        QVERIFY(w.cmdEditLOT->isEnabled());
+        QVERIFY(test::Button(w, "cmdEditLOT")->isEnabled());
         QVERIFY(!b.s->calProtocol.IsProtocolPH());
     }
 
@@ -298,7 +305,7 @@ private slots:
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
         frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
         b.Reporter().answers = {MsgAnswer::Yes};
-        Click(w.cmdPrint);
+        Click(test::Button(w, "cmdPrint"));
         const QString text = test::PdfText(b.t->Path("printout.pdf"));
         if (text.isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
         QVERIFY2(text.contains("Kalibrierprotokoll - Trübung"), qPrintable(text));

@@ -74,12 +74,17 @@ private slots:
         FakeFrame frame(s);
         frmDocument doc(frame, ForDocument(s));
         bool inner = false;
+        bool visible = false;
+        Qt::WindowModality modality = Qt::NonModal;
         QVERIFY(frame.RunMeterOperation("erste", [&](frmWait& wait) {
-            QVERIFY(wait.isVisible());
-            QCOMPARE(wait.windowModality(), Qt::ApplicationModal);
+            visible = wait.isVisible();
+            modality = wait.windowModality();
             doc.MenuImport();  // as from a menu that was still reachable
             inner = frame.MeterOperationRunning();
+            return MeterResult{true};
         }));
+        QVERIFY(visible);
+        QCOMPARE(modality, Qt::ApplicationModal);
         QVERIFY(inner);
         QCOMPARE(frame.waitTexts.size(), size_t(2));  // asked for, but not run
         QVERIFY(t.reporter.boxes.empty());

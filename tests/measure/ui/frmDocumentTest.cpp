@@ -3,16 +3,19 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 
-#include "app/frmMain.h"
+#include "app/WindowServices.h"
 #include "measure/ui/MeasurementModel.h"
 #include "measure/ui/frmDocument.h"
+#include "services/Services.h"
+#include "support/Child.h"
 #include "support/Drive.h"
+#include "support/StandInFrame.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -32,11 +35,20 @@ QString WriteFile(const test::TestEnvironment& t, const QString& name, const QBy
     return t.Path(name);
 }
 
-QStringList Row(const frmDocument* doc, int row)
+QStringList Row(const frmDocument& doc, int row)
 {
     QStringList cells;
-    for (int c = 0; c < doc->Model()->columnCount(); ++c) cells << doc->Model()->Text(row, c);
+    for (int c = 0; c < doc.Model()->columnCount(); ++c) cells << doc.Model()->Text(row, c);
     return cells;
+}
+
+// A document window on a stand-in for the main window, read from `path` unless it is empty, as
+// the main window opens one.
+std::unique_ptr<frmDocument> Open(test::StandInFrame& frame, Services& s, const QString& path = {})
+{
+    auto doc = std::make_unique<frmDocument>(frame, ForDocument(s));
+    if (!path.isEmpty()) doc->FillFromFile(path.toStdString());
+    return doc;
 }
 
 }  // namespace
@@ -48,13 +60,14 @@ private slots:
     void aNewDocumentIsEmpty()
     {
         test::TestEnvironment t;
-        frmMain main(t.env);
-        frmDocument* doc = main.ActiveDocument();
-        QCOMPARE(doc->fraHeader->title(), QString("Import"));
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        auto doc = Open(frame, s);
+        QCOMPARE(test::Child<QGroupBox>(*doc, "fraHeader")->title(), QString("Import"));
         QCOMPARE(doc->findChild<QLabel*>("lblSerNo")->text(), QString("Seriennummer:"));
         QCOMPARE(doc->Model()->columnCount(), 9);
         QCOMPARE(doc->Model()->rowCount(), 19);
-        QCOMPARE(doc->lblMeterValue->text(), QString());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString());
         QCOMPARE(doc->PCDate(), (DateTime{2000, 1, 1, 0, 0, 0}));
         QVERIFY(!doc->Changed());
         QVERIFY(doc->FilePath().empty());
@@ -63,24 +76,25 @@ private slots:
     void openShowsTheRecordsByTheMetersColumnSet()
     {
         test::TestEnvironment t;
-        frmMain main(t.env);
+        Services s(t.env);
+        test::StandInFrame frame(s);
         const QString path = WriteFile(t, "nebo.csv", kNebo210File);
-        frmDocument* doc = main.NewDocument(path.toStdString());
+        auto doc = Open(frame, s, path);
         QVERIFY(t.reporter.boxes.empty());
         QCOMPARE(doc->windowTitle(), QString("nebo.csv"));
-        QCOMPARE(doc->lblMeterValue->text(), QString("Nebo 210 IR"));
-        QCOMPARE(doc->lblSerNoValue->text(), QString("N21-7"));
-        QCOMPARE(doc->lblUserValue->text(), QString("Meier"));
-        QVERIFY(!doc->lblPCDateValue->text().isEmpty());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 210 IR"));
+        QCOMPARE(test::Label(*doc, "lblSerNoValue")->text(), QString("N21-7"));
+        QCOMPARE(test::Label(*doc, "lblUserValue")->text(), QString("Meier"));
+        QVERIFY(!test::Label(*doc, "lblPCDateValue")->text().isEmpty());
         // The file has the 10-field header; the meter's name decides: 7 columns.
         QCOMPARE(doc->Model()->columnCount(), 7);
         QCOMPARE(doc->Model()->rowCount(), 3);
         QCOMPARE(doc->Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Wert"));
         QCOMPARE(doc->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("ID"));
-        QCOMPARE(Row(doc, 0), QStringList({"1", "07.03.24", "09:01", "Probe 1", "0.52", "NTU", "OK"}));
-        QCOMPARE(Row(doc, 1), QStringList({"2", "07.03.24", "09:02", "", "1.30", "NTU", ""}));
+        QCOMPARE(Row(*doc, 0), QStringList({"1", "07.03.24", "09:01", "Probe 1", "0.52", "NTU", "OK"}));
+        QCOMPARE(Row(*doc, 1), QStringList({"2", "07.03.24", "09:02", "", "1.30", "NTU", ""}));
         // The designed widths in twips, wider only where a caption needs it.
-        QVERIFY(doc->hfgMVals->columnWidth(5) >= qRound(1000 * doc->logicalDpiX() / 1440.0));
+        QVERIFY(test::Child<QTableView>(*doc, "hfgMVals")->columnWidth(5) >= qRound(1000 * doc->logicalDpiX() / 1440.0));
         QVERIFY(!doc->Changed());
     }
 
@@ -96,12 +110,13 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         test::TestEnvironment t;
-        frmMain main(t.env);
-        frmDocument* doc = main.NewDocument(WriteFile(t, "x.csv", bytes).toStdString());
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        auto doc = Open(frame, s, WriteFile(t, "x.csv", bytes));
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), message);
         QCOMPARE(t.reporter.boxes.back().titleId, 1033);
         QCOMPARE(doc->windowTitle(), QString("Datensätze"));
-        QCOMPARE(doc->lblMeterValue->text(), QString());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString());
         QCOMPARE(doc->Model()->Text(0, 0), QString());
         QVERIFY(doc->FilePath().empty());
     }
@@ -109,14 +124,15 @@ private slots:
     void saveAndSaveAs()
     {
         test::TestEnvironment t;
-        frmMain main(t.env);
-        frmDocument* empty = main.ActiveDocument();
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        auto empty = Open(frame, s);
         empty->MenuFileSave();
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Keine Datensätze importiert!"));
         QCOMPARE(t.reporter.boxes.back().titleId, 1054);
 
         const QString path = WriteFile(t, "nebo.csv", kNebo210File);
-        frmDocument* doc = main.NewDocument(path.toStdString());
+        auto doc = Open(frame, s, path);
         // Save under another name: the dialog proposes the meter's name.
         QString title, proposal;
         const QString copy = t.Path("Kopie.csv");
@@ -163,9 +179,10 @@ private slots:
     {
         // The meter is a device that cannot be opened: every import fails.
         test::TestEnvironment t("[Ports]\r\n1=/nonexistent/kelvra-port\r\n");
-        frmMain main(t.env);
+        Services s(t.env);
+        test::StandInFrame frame(s);
         const QString path = WriteFile(t, "nebo.csv", kNebo210File);
-        frmDocument* doc = main.NewDocument(path.toStdString());
+        auto doc = Open(frame, s, path);
         t.reporter.boxes.clear();
         doc->MenuImport();
         QCOMPARE(t.reporter.boxes.size(), size_t(1));
@@ -173,15 +190,14 @@ private slots:
         QVERIFY(doc->Changed());
         QVERIFY(doc->MVals().empty());
         QVERIFY2(doc->FilePath().empty(), "the window no longer shows the file");
-        QCOMPARE(doc->lblMeterValue->text(), QString());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString());
         QCOMPARE(doc->Model()->rowCount(), 3);  // the grid keeps its shape, its texts are gone
         QCOMPARE(doc->Model()->Text(0, 0), QString());
 
         // Nothing to save: it closes without a question, and the file is untouched.
         t.reporter.boxes.clear();
-        QVERIFY(main.CloseDocument(doc));
+        QVERIFY(doc->close());
         QVERIFY(t.reporter.boxes.empty());
-        QCOMPARE(main.NumDocs(), int16_t(0));
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), kNebo210File);
@@ -190,8 +206,9 @@ private slots:
     void exportFromTheWindowEqualsTheCommandLine()
     {
         test::TestEnvironment t;
-        frmMain main(t.env);
-        main.ActiveDocument()->MenuExport();
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        Open(frame, s)->MenuExport();
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Keine Datensätze importiert!"));
 
         QByteArray file = "METER;S/N;USER;DATE;TIME\r\nQuantilux pH;QP1;Meier;3/7/2024;9:5:3\r\n\r\n"
@@ -199,7 +216,7 @@ private slots:
         for (int i = 1; i <= 1000; ++i)
             file += QString("\r\n%1;07.03.24;09:%2;P%3;%4;Fe;AR;;0.%5;mg/l;OK;;;").arg(i).arg(i % 60).arg(i).arg(900 + i % 100).arg(i).toLatin1();
         const QString csv = WriteFile(t, "viele.csv", file);
-        frmDocument* doc = main.NewDocument(csv.toStdString());
+        auto doc = Open(frame, s, csv);
         t.reporter.boxes.clear();
         QString title, proposal;
         test::AnswerFileDialog(t.Path("fenster.xls"), &title, &proposal);
@@ -224,11 +241,12 @@ private slots:
     void printAsksForThePrinterAndPrintsTheList()
     {
         test::TestEnvironment t;
-        frmMain main(t.env);
-        main.ActiveDocument()->MenuFilePrint();
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        Open(frame, s)->MenuFilePrint();
         QCOMPARE(QString::fromStdString(t.reporter.boxes.back().text), QString("Keine Datensätze importiert!"));
 
-        frmDocument* doc = main.NewDocument(WriteFile(t, "nebo.csv", kNebo210File).toStdString());
+        auto doc = Open(frame, s, WriteFile(t, "nebo.csv", kNebo210File));
         const QString pdf = t.Path("printout.pdf");
         t.reporter.boxes.clear();
         t.reporter.answers = {MsgAnswer::No};
@@ -255,15 +273,16 @@ private slots:
     void everyColumnIsWideEnoughForItsWidestText()
     {
         test::TestEnvironment t;
-        frmMain main(t.env);
+        Services s(t.env);
+        test::StandInFrame frame(s);
         QByteArray file = "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N;M;3/7/2024;9:5:3\r\n\r\n"
                           "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME";
         // Short texts in the first rows, the long ones far down.
         for (int i = 1; i <= 1500; ++i)
             file += QByteArray("\r\n") + QByteArray::number(i) + ";1.1.24;9:00;" +
                     (i == 1400 ? "Probe aus dem Zulauf Becken 3" : "P") + ";0.5;NTU;OK";
-        frmDocument* doc = main.NewDocument(WriteFile(t, "lang.csv", file).toStdString());
-        auto* grid = doc->hfgMVals;
+        auto doc = Open(frame, s, WriteFile(t, "lang.csv", file));
+        auto* grid = test::Child<QTableView>(*doc, "hfgMVals");
         const QFontMetrics fm = grid->fontMetrics();
         QVERIFY(grid->columnWidth(0) >= fm.horizontalAdvance("1500"));
         QVERIFY(grid->columnWidth(3) >= fm.horizontalAdvance("Probe aus dem Zulauf Becken 3"));
@@ -275,19 +294,19 @@ private slots:
     void aNewDataSetIsShownFromItsFirstRecord()
     {
         test::TestEnvironment t;
-        frmMain main(t.env);
-        main.show();
+        Services s(t.env);
+        test::StandInFrame frame(s);
         QByteArray file = "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N;M;3/7/2024;9:5:3\r\n\r\n"
                           "NO;DATE;TIME;ID;VALUE;UNIT;VALID";
         for (int i = 1; i <= 300; ++i) file += "\r\n" + QByteArray::number(i) + ";1.1.24;9:00;P;0.5;NTU;OK";
         const std::string path = WriteFile(t, "viele.csv", file).toStdString();
-        frmDocument* doc = main.NewDocument(path);
-        qobject_cast<QMdiSubWindow*>(doc->parentWidget())->showNormal();
+        auto doc = Open(frame, s, QString::fromStdString(path));
+        doc->show();
         const double dpi = doc->logicalDpiX();
         doc->resize(qRound(4000 * dpi / 1440), qRound(5000 * dpi / 1440));
         QApplication::processEvents();
-        QScrollBar* down = doc->hfgMVals->verticalScrollBar();
-        QScrollBar* right = doc->hfgMVals->horizontalScrollBar();
+        QScrollBar* down = test::Child<QTableView>(*doc, "hfgMVals")->verticalScrollBar();
+        QScrollBar* right = test::Child<QTableView>(*doc, "hfgMVals")->horizontalScrollBar();
         QVERIFY(down->maximum() > 0 && right->maximum() > 0);
         down->setValue(down->maximum());
         right->setValue(right->maximum());
@@ -295,32 +314,32 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(down->value(), 0);
         QCOMPARE(right->value(), 0);
-        QVERIFY(doc->hfgMVals->rowAt(0) == 0 && doc->hfgMVals->columnAt(0) == 0);
+        auto* grid = test::Child<QTableView>(*doc, "hfgMVals");
+        QVERIFY(grid->rowAt(0) == 0 && grid->columnAt(0) == 0);
     }
 
     void resizingHidesAndShowsGridAndLogo()
     {
         test::TestEnvironment t;
         QFile::copy(KELVRA_BIN_DIR "/Grafics/Logo_0.gif", t.ProgramFolder() + "/Grafics/Logo_0.gif");
-        frmMain main(t.env);
-        main.show();
-        frmDocument* doc = main.ActiveDocument();
-        auto* sub = qobject_cast<QMdiSubWindow*>(doc->parentWidget());
-        sub->showNormal();
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        auto doc = Open(frame, s);
+        doc->show();
         const double dpi = doc->logicalDpiX();
         auto px = [dpi](double twips) { return qRound(twips * dpi / 1440); };
         doc->resize(px(5000), px(4000));
-        QVERIFY(doc->hfgMVals->isVisibleTo(doc));
-        QVERIFY(doc->imgLogo->isVisibleTo(doc));
-        QCOMPARE(doc->imgLogo->x(), doc->width() - px(3250));
+        QVERIFY(test::Child<QTableView>(*doc, "hfgMVals")->isVisibleTo(doc.get()));
+        QVERIFY(test::Label(*doc, "imgLogo")->isVisibleTo(doc.get()));
+        QCOMPARE(test::Label(*doc, "imgLogo")->x(), doc->width() - px(3250));
         doc->resize(px(3000), px(2000));
-        QVERIFY(!doc->hfgMVals->isVisibleTo(doc));
-        QVERIFY(!doc->imgLogo->isVisibleTo(doc));
+        QVERIFY(!test::Child<QTableView>(*doc, "hfgMVals")->isVisibleTo(doc.get()));
+        QVERIFY(!test::Label(*doc, "imgLogo")->isVisibleTo(doc.get()));
         doc->resize(px(6000), px(5000));
-        QVERIFY(doc->hfgMVals->isVisibleTo(doc));
-        QVERIFY(doc->imgLogo->isVisibleTo(doc));
-        QCOMPARE(doc->hfgMVals->x(), px(100));
-        QCOMPARE(doc->fraHeader->width(), px(6000 - 200));
+        QVERIFY(test::Child<QTableView>(*doc, "hfgMVals")->isVisibleTo(doc.get()));
+        QVERIFY(test::Label(*doc, "imgLogo")->isVisibleTo(doc.get()));
+        QCOMPARE(test::Child<QTableView>(*doc, "hfgMVals")->x(), px(100));
+        QCOMPARE(test::Child<QGroupBox>(*doc, "fraHeader")->width(), px(6000 - 200));
     }
 };
 

@@ -15,10 +15,12 @@
 
 #include "app/WindowServices.h"
 #include "ui/Dialogs.h"
-#include "app/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
 #include "programs/ui/frmProgConsole.h"
+#include "support/Child.h"
+#include "programs/ui/ProgramConsoleBench.h"
+#include "support/StandInFrame.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -37,17 +39,14 @@ UserProgram SampleProgram(const std::string& no)
     return p;
 }
 
-// The program logged in, with the meter (when there is one) bound as port 1, and a working
-// directory holding the given program files.
+// The program logged in, on a stand-in for the main window, with the meter (when there is one)
+// bound as port 1, and a working directory holding the given program files.
 struct Program {
     explicit Program(const QString& device, const std::vector<UserProgram>& files = {})
-        : t(device.isEmpty() ? QString("[General]\r\nOnlyNebo650=False\r\n")
-                             : QString("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=%1\r\n").arg(device)),
-          main(t.env)
+        : t(test::ProgramSettings(device)), s(t.env), frame(s)
     {
-        Services& s = main.GetServices();
         s.login.SetUserName("Meier");
-        if (!device.isEmpty()) main.SearchAndReport(false);
+        if (!device.isEmpty()) test::FindMeter(s);
         QDir(t.Path("")).mkpath("progs");
         for (const UserProgram& p : files) {
             QFile f(t.Path("progs/PROG " + QString::fromStdString(p[prog::NO]) + ".csv"));
@@ -64,7 +63,8 @@ struct Program {
         return r;
     }
     test::TestEnvironment t;
-    frmMain main;
+    Services s;
+    test::StandInFrame frame;
 };
 
 QStringList StoreCommands(const QString& log)
@@ -89,34 +89,36 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "910"}));
-        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"905   (PROG 905.csv)"}));
-        QCOMPARE(c.lstProgsMeter->currentRow(), 0);
-        QCOMPARE(c.txtProgNum->text(), QString("901"));
-        QVERIFY(c.txtProgNum->isReadOnly());
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "910"}));
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"905   (PROG 905.csv)"}));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), 0);
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("901"));
+        QVERIFY(test::Field(c, "txtProgNum")->isReadOnly());
         QCOMPARE(c.windowTitle(), QString("Benutzerdefinierte Programme"));
-        QCOMPARE(c.cmdCopyToMeter->text(), QString("<--- Kopieren"));
+        QCOMPARE(test::Button(c, "cmdCopyToMeter")->text(), QString("<--- Kopieren"));
         // A meter program selected: meter buttons on, the file-side one-program buttons off.
-        QVERIFY(c.cmdCopyToPC->isEnabled() && c.cmdDeleteMeter->isEnabled() && c.cmdNewProgram->isEnabled());
-        QVERIFY(!c.cmdCopyToMeter->isEnabled() && !c.cmdDeletePC->isEnabled());
-        QVERIFY(c.cmdCopyToMeterAll->isEnabled());
+        for (QPushButton* b : test::Children<QPushButton>(c, {"cmdCopyToPC", "cmdDeleteMeter", "cmdNewProgram"}))
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(!test::Button(c, "cmdCopyToMeter")->isEnabled() && !test::Button(c, "cmdDeletePC")->isEnabled());
+        QVERIFY(test::Button(c, "cmdCopyToMeterAll")->isEnabled());
 
         // Choosing the file shows it and leaves the meter list without a selection.
-        c.lstProgsPC->setCurrentRow(0);
-        QCOMPARE(c.lstProgsMeter->currentRow(), -1);
-        QCOMPARE(c.txtProgNum->text(), QString("905"));
-        QCOMPARE(c.cboLambda->currentText(), QString("517"));
-        QCOMPARE(c.txtUserName->text(), QString("Meier"));
-        QVERIFY(c.chkBlankRequired->isChecked() && !c.chkCalLinePossible->isChecked());
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), -1);
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("905"));
+        QCOMPARE(test::Child<QComboBox>(c, "cboLambda")->currentText(), QString("517"));
+        QCOMPARE(test::Field(c, "txtUserName")->text(), QString("Meier"));
+        QVERIFY(test::Child<QCheckBox>(c, "chkBlankRequired")->isChecked());
+        QVERIFY(!test::Child<QCheckBox>(c, "chkCalLinePossible")->isChecked());
         std::string no, file;
         bool meter = true;
         QVERIFY(c.GetSelProgram(no, file, meter));
         QCOMPARE(file, std::string("PROG 905.csv"));
         QVERIFY(!meter && no.empty());
-        QVERIFY(c.cmdCopyToMeter->isEnabled() && !c.cmdCopyToPC->isEnabled());
+        QVERIFY(test::Button(c, "cmdCopyToMeter")->isEnabled() && !test::Button(c, "cmdCopyToPC")->isEnabled());
     }
 
     void copyingFilesToTheMeterAsksBeforeOverwriting()
@@ -127,34 +129,34 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("901"), SampleProgram("905")});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         // One file whose number the meter has, answered No: nothing is sent, the file stays chosen.
-        c.lstProgsPC->setCurrentRow(0);
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text,
                  std::string("Programm bereits vorhanden!\r\nVorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
         QVERIFY(p.t.reporter.boxes[0].buttons == MsgButtons::YesNoDefaultNo);
-        QCOMPARE(c.lstProgsPC->currentRow(), 0);
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);
         QVERIFY(StoreCommands(log).isEmpty());
 
         // All files: 901 answered No again, 905 is new and is stored without a question.
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(c.cmdCopyToMeterAll, Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeterAll"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QVERIFY(p.t.reporter.boxes[0].buttons == MsgButtons::YesNoCancel);
         const QStringList stored = StoreCommands(log);
         QCOMPARE(stored.size(), 1);
         QVERIFY(stored[0].startsWith("U.500#14,905,"));
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "905", "910"}));
 
         // Yes overwrites.
         p.t.reporter.boxes.clear();
-        c.lstProgsPC->setCurrentRow(0);
-        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QVERIFY(StoreCommands(log).last().startsWith("U.502#14,901,"));
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
         QFile::remove(log);
@@ -173,19 +175,19 @@ private slots:
         UserProgram noForm = SampleProgram("907");
         noForm[prog::FORM] = "";
         Program p(sim.Device(), {shortNo, badRange, noForm});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
-        QCOMPARE(p.Texts(c.lstProgsPC).size(), 3);
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")).size(), 3);
         for (int row = 0; row < 3; ++row) {
             p.t.reporter.boxes.clear();
-            c.lstProgsPC->setCurrentRow(row);
+            test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(row);
             QVERIFY(p.t.reporter.boxes.empty());  // the entry knows its file, "95" included
-            QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+            QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
         }
         QVERIFY(StoreCommands(log).isEmpty());
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "910"}));
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "910"}));
         QFile::remove(log);
     }
 
@@ -195,7 +197,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         std::vector<std::string> questions;
         bool answer = false;
         c.confirm = [&](const std::string& q) {
@@ -203,19 +205,19 @@ private slots:
             return answer;
         };
         c.Open();
-        c.lstProgsMeter->setCurrentRow(1);
-        QTest::mouseClick(c.cmdDeleteMeter, Qt::LeftButton);  // declined
+        test::Child<QListWidget>(c, "lstProgsMeter")->setCurrentRow(1);
+        QTest::mouseClick(test::Button(c, "cmdDeleteMeter"), Qt::LeftButton);  // declined
         QCOMPARE(questions, std::vector<std::string>({"Das gewählte Programm wirklich löschen?\r\n(Programm Nr.: 902)"}));
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "910"}));
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "910"}));
         answer = true;
-        QTest::mouseClick(c.cmdDeleteMeter, Qt::LeftButton);
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "910"}));
-        QCOMPARE(c.lstProgsMeter->currentRow(), 0);
-        QCOMPARE(c.txtProgNum->text(), QString("901"));
-        QTest::mouseClick(c.cmdDeleteAllMeter, Qt::LeftButton);
-        QVERIFY(p.Texts(c.lstProgsMeter).isEmpty());
-        QCOMPARE(c.lstProgsPC->currentRow(), 0);  // the first file when no meter program is left
-        QVERIFY(!c.cmdDeleteAllMeter->isEnabled() && !c.cmdCopyToPCAll->isEnabled());
+        QTest::mouseClick(test::Button(c, "cmdDeleteMeter"), Qt::LeftButton);
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "910"}));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), 0);
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("901"));
+        QTest::mouseClick(test::Button(c, "cmdDeleteAllMeter"), Qt::LeftButton);
+        QVERIFY(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")).isEmpty());
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);  // the first file when no meter program is left
+        QVERIFY(!test::Button(c, "cmdDeleteAllMeter")->isEnabled() && !test::Button(c, "cmdCopyToPCAll")->isEnabled());
         QVERIFY(p.t.reporter.boxes.empty());
     }
 
@@ -225,7 +227,7 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         QStringList proposals;
         QStringList names = {"first", ""};  // the second dialog is cancelled
         c.askSaveName = [&](const QString& proposed) {
@@ -234,24 +236,24 @@ private slots:
                                                                               : p.t.Path("progs/" + proposals.last().section('/', -1) + ".csv");
         };
         c.Open();
-        QTest::mouseClick(c.cmdCopyToPCAll, Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdCopyToPCAll"), Qt::LeftButton);
         QCOMPARE(proposals, QStringList({p.t.Path("progs/PROG 901"), p.t.Path("progs/PROG 902")}));
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text,
                  std::string("Kopieren der Programme abgebrochen!\r\nDie Programme wurden nicht vollständig kopiert!"));
-        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"901   (PROG 901.csv)"}));
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"901   (PROG 901.csv)"}));
         // The meter program chosen before stays chosen.
-        QCOMPARE(c.lstProgsMeter->currentRow(), 0);
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), 0);
 
         // One program: the file carries the user's name.
         names = {"x"};
         proposals.clear();
-        c.lstProgsMeter->setCurrentRow(2);
-        QTest::mouseClick(c.cmdCopyToPC, Qt::LeftButton);
-        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"901   (PROG 901.csv)", "910   (PROG 910.csv)"}));
-        QCOMPARE(c.lstProgsMeter->currentRow(), 2);
+        test::Child<QListWidget>(c, "lstProgsMeter")->setCurrentRow(2);
+        QTest::mouseClick(test::Button(c, "cmdCopyToPC"), Qt::LeftButton);
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"901   (PROG 901.csv)", "910   (PROG 910.csv)"}));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentRow(), 2);
         UserProgram read;
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(read, "PROG 910.csv"));
+        QVERIFY(ForPrograms(p.s).usrDefProg.ReadFromFile(read, "PROG 910.csv"));
         QCOMPARE(read[prog::USER], std::string("Meier"));
         QCOMPARE(read[prog::NO], std::string("910"));
     }
@@ -259,30 +261,30 @@ private slots:
     void withoutAMeterOnlyTheFilesCount()
     {
         Program p("", {SampleProgram("905"), SampleProgram("906")});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
         QVERIFY(c.MeterRead());
-        QCOMPARE(c.lstProgsMeter->count(), 0);
-        QCOMPARE(c.lstProgsPC->currentRow(), 0);
-        QCOMPARE(c.txtProgNum->text(), QString("905"));
-        QVERIFY(!c.cmdCopyToMeter->isEnabled() && !c.cmdCopyToMeterAll->isEnabled());
-        QVERIFY(!c.cmdCopyToPCAll->isEnabled() && !c.cmdDeleteMeter->isEnabled());
-        QVERIFY(c.cmdDeletePC->isEnabled());
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 0);
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("905"));
+        QVERIFY(!test::Button(c, "cmdCopyToMeter")->isEnabled() && !test::Button(c, "cmdCopyToMeterAll")->isEnabled());
+        QVERIFY(!test::Button(c, "cmdCopyToPCAll")->isEnabled() && !test::Button(c, "cmdDeleteMeter")->isEnabled());
+        QVERIFY(test::Button(c, "cmdDeletePC")->isEnabled());
 
         // Deleting a file selects the first one left; the timer's refresh keeps a choice by name.
-        c.lstProgsPC->setCurrentRow(1);
-        QTest::mouseClick(c.cmdDeletePC, Qt::LeftButton);
-        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"905   (PROG 905.csv)"}));
-        QCOMPARE(c.lstProgsPC->currentRow(), 0);
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(1);
+        QTest::mouseClick(test::Button(c, "cmdDeletePC"), Qt::LeftButton);
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"905   (PROG 905.csv)"}));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);
         QFile f(p.t.Path("progs/PROG 900.csv"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(ProgramFileText(SampleProgram("900"))));
         f.close();
         c.Refresh();
-        QCOMPARE(p.Texts(c.lstProgsPC), QStringList({"900   (PROG 900.csv)", "905   (PROG 905.csv)"}));
-        QCOMPARE(c.lstProgsPC->currentRow(), 1);
-        QCOMPARE(c.txtProgNum->text(), QString("905"));
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsPC")), QStringList({"900   (PROG 900.csv)", "905   (PROG 905.csv)"}));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 1);
+        QCOMPARE(test::Field(c, "txtProgNum")->text(), QString("905"));
     }
 
     void aSilentMeterLeavesTheMeterSideClosed()
@@ -291,16 +293,16 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.512=silent"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        QVERIFY(ForPrograms(p.main.GetServices()).device.Online());
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        QVERIFY(ForPrograms(p.s).device.Online());
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         QVERIFY(!p.t.reporter.boxes.empty());
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
         QVERIFY(!c.MeterRead());
-        QCOMPARE(c.lstProgsMeter->count(), 0);
-        for (QPushButton* b : {c.cmdNewProgram, c.cmdModifyProgram, c.cmdCopyToMeter, c.cmdCopyToMeterAll})
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 0);
+        for (QPushButton* b : test::Children<QPushButton>(c, {"cmdNewProgram", "cmdModifyProgram", "cmdCopyToMeter", "cmdCopyToMeterAll"}))
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(c.cmdDeletePC->isEnabled());
+        QVERIFY(test::Button(c, "cmdDeletePC")->isEnabled());
     }
 
     void newProgramOpensTheEditorAndSelectsWhatItSaved()
@@ -309,32 +311,36 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph"});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         bool wasNew = false;
         bool timerRan = true;
         int opened = 0;
         c.openEditor = [&](frmProgConsole& console) {
             ++opened;
             wasNew = console.NewProgramPressed();
-            timerRan = console.timUpdate->isActive();
+            timerRan = test::Child<QTimer>(console, "timUpdate")->isActive();
             if (!wasNew) return;
             UserProgram saved = SampleProgram("903");
             bool ok = false;
-            p.main.RunMeterOperation("", [&](frmWait&) { ok = ForPrograms(p.main.GetServices()).usrDefProg.AddNew(saved); });
+            p.frame.RunMeterOperation("", [&](frmWait&) {
+                MeterResult stored = p.s.usrDefProg.AddNew(saved);
+                ok = stored.ok;
+                return stored;
+            });
             QVERIFY2(ok, p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
             console.RequestSelProgram("903", "", true);
         };
         c.Open();
-        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QVERIFY(wasNew);
         QVERIFY(!timerRan);
-        QVERIFY(c.timUpdate->isActive());
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "903", "910"}));
-        QCOMPARE(c.lstProgsMeter->currentItem()->text(), QString("903"));
-        QTest::mouseClick(c.cmdModifyProgram, Qt::LeftButton);
+        QVERIFY(test::Child<QTimer>(c, "timUpdate")->isActive());
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "903", "910"}));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentItem()->text(), QString("903"));
+        QTest::mouseClick(test::Button(c, "cmdModifyProgram"), Qt::LeftButton);
         QCOMPARE(opened, 2);
         QVERIFY(!wasNew);
-        QCOMPARE(c.lstProgsMeter->currentItem()->text(), QString("903"));  // the selection it opened with
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->currentItem()->text(), QString("903"));  // the selection it opened with
     }
 
     void aFullMeterRefusesANewProgram()
@@ -343,28 +349,28 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--programs", "100"});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         int opened = 0;
         c.openEditor = [&](frmProgConsole&) { ++opened; };
         c.Open();
-        QCOMPARE(c.lstProgsMeter->count(), 100);
-        QCOMPARE(c.lstProgsMeter->item(99)->text(), QString("999"));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 100);
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->item(99)->text(), QString("999"));
         QVERIFY(p.t.reporter.boxes.empty());
-        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(opened, 0);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Alle Programmplätze belegt!\r\nBitte zuerst ein Programm löschen!"));
         QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
-        QVERIFY(c.timUpdate->isActive());
+        QVERIFY(test::Child<QTimer>(c, "timUpdate")->isActive());
         // Deleting one makes room: its number is the one a new program gets.
-        c.lstProgsMeter->setCurrentRow(5);
+        test::Child<QListWidget>(c, "lstProgsMeter")->setCurrentRow(5);
         c.confirm = [](const std::string&) { return true; };
-        QTest::mouseClick(c.cmdDeleteMeter, Qt::LeftButton);
-        QCOMPARE(c.lstProgsMeter->count(), 99);
+        QTest::mouseClick(test::Button(c, "cmdDeleteMeter"), Qt::LeftButton);
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 99);
         std::string free;
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.GetFreeProgNumMeter(free));
+        QVERIFY(ForPrograms(p.s).usrDefProg.GetFreeProgNumMeter(free));
         QCOMPARE(free, std::string("905"));
-        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(opened, 1);
     }
 
@@ -375,21 +381,21 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse"});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         int opened = 0;
         c.openEditor = [&](frmProgConsole&) { ++opened; };
         c.Open();
-        c.lstProgsPC->setCurrentRow(0);
-        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
-        QVERIFY(!ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QVERIFY(!ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
         p.t.reporter.boxes.clear();
-        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(opened, 0);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
         // Nothing is locked: the next try reads again.
-        QVERIFY(c.cmdNewProgram->isEnabled());
-        QTest::mouseClick(c.cmdNewProgram, Qt::LeftButton);
+        QVERIFY(test::Button(c, "cmdNewProgram")->isEnabled());
+        QTest::mouseClick(test::Button(c, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
         QCOMPARE(opened, 0);
     }
@@ -404,23 +410,23 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.513#1,905=refuse:4", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("901"), SampleProgram("905")});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
-        c.lstProgsPC->setCurrentRow(1);
-        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
-        QVERIFY(!ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
-        QCOMPARE(c.lstProgsMeter->count(), 0);
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(1);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
+        QVERIFY(!ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 0);
 
         // 901 is in the meter: the question comes, and No stores nothing.
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
-        c.lstProgsPC->setCurrentRow(0);
-        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text,
                  std::string("Programm bereits vorhanden!\r\nVorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
-        QCOMPARE(c.lstProgsPC->currentRow(), 0);
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "905", "910"}));
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->currentRow(), 0);
         QCOMPARE(StoreCommands(log).filter("901").size(), 0);
     }
 
@@ -445,17 +451,17 @@ private slots:
             MeterSim sim({"--profile", "photometer-ph", "--fault", c.fault});
             QVERIFY(sim.Ok());
             Program p(sim.Device(), {SampleProgram("905")});
-            frmProgConsole c2(p.main, ForPrograms(p.main.GetServices()));
+            frmProgConsole c2(p.frame, ForPrograms(p.s));
             c2.confirm = [](const std::string&) { return true; };
             c2.Open();
             if (c.act == Act::Delete) {
                 QVERIFY2(p.t.reporter.boxes.empty(), c.fault);
-                c2.lstProgsMeter->setCurrentRow(1);
-                QTest::mouseClick(c2.cmdDeleteMeter, Qt::LeftButton);
+                test::Child<QListWidget>(c2, "lstProgsMeter")->setCurrentRow(1);
+                QTest::mouseClick(test::Button(c2, "cmdDeleteMeter"), Qt::LeftButton);
             } else if (c.act == Act::Copy) {
                 QVERIFY2(p.t.reporter.boxes.empty(), c.fault);
-                c2.lstProgsPC->setCurrentRow(0);
-                QTest::mouseClick(c2.cmdCopyToMeter, Qt::LeftButton);
+                test::Child<QListWidget>(c2, "lstProgsPC")->setCurrentRow(0);
+                QTest::mouseClick(test::Button(c2, "cmdCopyToMeter"), Qt::LeftButton);
             }
             QVERIFY2(p.t.reporter.boxes.size() == 1, c.fault);
             const std::string text = p.t.reporter.boxes[0].text;
@@ -474,16 +480,16 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--fault", "U.500=partial", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device(), {SampleProgram("905")});
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
-        c.lstProgsPC->setCurrentRow(0);
-        QTest::mouseClick(c.cmdCopyToMeter, Qt::LeftButton);
+        test::Child<QListWidget>(c, "lstProgsPC")->setCurrentRow(0);
+        QTest::mouseClick(test::Button(c, "cmdCopyToMeter"), Qt::LeftButton);
         QCOMPARE(StoreCommands(log).filter("U.500#14,905,").size(), 2);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));
-        QCOMPARE(p.Texts(c.lstProgsMeter), QStringList({"901", "902", "905", "910"}));
+        QCOMPARE(p.Texts(test::Child<QListWidget>(c, "lstProgsMeter")), QStringList({"901", "902", "905", "910"}));
         UserProgram held;
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.GetProgramMeter(held, "905"));
+        QVERIFY(ForPrograms(p.s).usrDefProg.GetProgramMeter(held, "905"));
         const UserProgram sent = SampleProgram("905");
         for (size_t i : prog::kMeterElements) QCOMPARE(held[i], sent[i]);
     }
@@ -493,30 +499,12 @@ private slots:
         Program p("", {SampleProgram("905")});
         const QString gone = p.t.Path("progs");
         QDir(gone).removeRecursively();
-        frmProgConsole c(p.main, ForPrograms(p.main.GetServices()));
+        frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, "Fehler beim Lesen des Verzeichnisses!\r\nDas Verzeichnis ist nicht vorhanden:\r\n" +
                                                  QDir::toNativeSeparators(gone).toStdString());
-        QCOMPARE(c.lstProgsPC->count(), 0);
-    }
-
-    void theMainWindowOpensTheConsoleModally()
-    {
-        Program p("", {SampleProgram("905")});
-        QString seen;
-        bool modal = false;
-        QTimer::singleShot(0, [&] {
-            auto* c = qobject_cast<frmProgConsole*>(QApplication::activeModalWidget());
-            if (!c) return;
-            modal = c->isModal() && HelpContextOf(c) == 20000;
-            seen = c->lstProgsPC->count() ? c->lstProgsPC->item(0)->text() : QString();
-            QTest::mouseClick(c->cmdCancel, Qt::LeftButton);
-        });
-        p.main.MenuProgsUserDef();  // returns once the console is closed
-        QVERIFY(modal);
-        QCOMPARE(seen, QString("905   (PROG 905.csv)"));
-        QVERIFY(p.t.reporter.boxes.empty());
+        QCOMPARE(test::Child<QListWidget>(c, "lstProgsPC")->count(), 0);
     }
 
     void theWorkingDirectoryIsShortened_data()

@@ -17,7 +17,6 @@
 
 #include "app/WindowServices.h"
 #include "ui/Dialogs.h"
-#include "app/frmMain.h"
 #include "e2e/MeterSim.h"
 #include "programs/UserProgram.h"
 #include "programs/ui/CalChart.h"
@@ -25,6 +24,7 @@
 #include "programs/ui/frmProgEdit.h"
 #include "support/GermanLocale.h"
 #include "programs/ui/ProgramConsoleBench.h"
+#include "support/Child.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -64,15 +64,15 @@ UserProgram IronProgram(const std::string& no)
 void SetPairs(frmProgEdit& e, const std::vector<std::pair<QString, QString>>& pairs)
 {
     for (size_t i = 0; i < prog::kPairs; ++i) {
-        e.txtValX[i]->setText(i < pairs.size() ? pairs[i].first : QString());
-        e.txtValY[i]->setText(i < pairs.size() ? pairs[i].second : QString());
+        test::Field(e, QString("txtValX%1").arg(i))->setText(i < pairs.size() ? pairs[i].first : QString());
+        test::Field(e, QString("txtValY%1").arg(i))->setText(i < pairs.size() ? pairs[i].second : QString());
     }
 }
 
 QStringList Values(const frmProgEdit& e)
 {
     QStringList r;
-    for (QLabel* l : e.lblValues) r << l->text();
+    for (QLabel* l : test::ResultLabels(e)) r << l->text();
     return r;
 }
 
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         auto* edit = e.findChild<QLineEdit*>(field);
         QVERIFY(edit);
         Retype(edit, input);
@@ -120,44 +120,44 @@ private slots:
     void returnInAFieldChangesNothing()
     {
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         e.show();
         QVERIFY(QTest::qWaitForWindowActive(&e));
-        QCOMPARE(QApplication::focusWidget(), e.txtProgNum);  // not on Rücksetzen
-        Retype(e.txtModel, "Fe2");
-        QTest::keyClick(e.txtModel, Qt::Key_Return);
-        QTest::keyClick(e.cboLambda, Qt::Key_Enter);
-        QCOMPARE(e.txtModel->text(), QString("Fe2"));
-        QCOMPARE(e.txtFormula->text(), QString("test"));
+        QCOMPARE(QApplication::focusWidget(), test::Field(e, "txtProgNum"));  // not on Rücksetzen
+        Retype(test::Field(e, "txtModel"), "Fe2");
+        QTest::keyClick(test::Field(e, "txtModel"), Qt::Key_Return);
+        QTest::keyClick(test::Child<QComboBox>(e, "cboLambda"), Qt::Key_Enter);
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Fe2"));
+        QCOMPARE(test::Field(e, "txtFormula")->text(), QString("test"));
         QVERIFY(e.isVisible());
         // A focused button is still pressed by Return.
-        e.cmdExtended->setFocus();
-        QTest::keyClick(e.cmdExtended, Qt::Key_Return);
-        QVERIFY(!e.calSection->isHidden());
+        test::Button(e, "cmdExtended")->setFocus();
+        QTest::keyClick(test::Button(e, "cmdExtended"), Qt::Key_Return);
+        QVERIFY(!test::Child<QWidget>(e, "calSection")->isHidden());
     }
 
     void theNumberIsCheckedOnLeavingAndOnSaving()
     {
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         for (const char* bad : {"95", "9e2", "1000", "899"}) {
             p.t.reporter.boxes.clear();
-            e.txtProgNum->setText(bad);
+            test::Field(e, "txtProgNum")->setText(bad);
             QFocusEvent out(QEvent::FocusOut);
-            QApplication::sendEvent(e.txtProgNum, &out);
+            QApplication::sendEvent(test::Field(e, "txtProgNum"), &out);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             QCOMPARE(p.t.reporter.boxes[0].text, std::string("Bitte eine Nummer zwischen 900 und 999 eingeben!"));
-            QCOMPARE(e.txtProgNum->text(), QString("900"));
+            QCOMPARE(test::Field(e, "txtProgNum")->text(), QString("900"));
         }
         // Saving checks it again (a number loaded from a file never left the field).
-        e.txtProgNum->setText("95");
+        test::Field(e, "txtProgNum")->setText("95");
         p.t.reporter.boxes.clear();
         bool asked = false;
         e.askSaveName = [&](const QString&) {
             asked = true;
             return QString();
         };
-        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         QVERIFY(!asked);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
     }
@@ -165,16 +165,16 @@ private slots:
     void savingInAFileAddsTheExtension()
     {
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        e.txtProgNum->setText("955");
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        test::Field(e, "txtProgNum")->setText("955");
         e.askSaveName = [&](const QString& proposed) {
             return proposed;  // "PROG 955", no extension
         };
-        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         QVERIFY(p.t.reporter.boxes.empty());
         QVERIFY(QFile::exists(p.t.Path("progs/PROG 955.csv")));
         p.console.Refresh();
-        QCOMPARE(p.console.lstProgsPC->currentItem()->text(), QString("955   (PROG 955.csv)"));
+        QCOMPARE(test::Child<QListWidget>(p.console, "lstProgsPC")->currentItem()->text(), QString("955   (PROG 955.csv)"));
     }
 
     void storingInTheMeter()
@@ -185,58 +185,58 @@ private slots:
         MeterSim sim({"--profile", "photometer-ph", "--log", log});
         QVERIFY(sim.Ok());
         Program p(sim.Device());
-        QCOMPARE(p.console.lstProgsMeter->currentItem()->text(), QString("901"));
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);  // a change of 901
+        QCOMPARE(test::Child<QListWidget>(p.console, "lstProgsMeter")->currentItem()->text(), QString("901"));
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);  // a change of 901
         QCOMPARE(e.windowTitle(), QString("Programm ändern"));
-        QCOMPARE(e.txtProgNum->text(), QString("901"));
-        QCOMPARE(e.txtUserName->text(), QString("Meier"));
-        QVERIFY(e.cmdSaveDevice->isEnabled());
+        QCOMPARE(test::Field(e, "txtProgNum")->text(), QString("901"));
+        QCOMPARE(test::Field(e, "txtUserName")->text(), QString("Meier"));
+        QVERIFY(test::Button(e, "cmdSaveDevice")->isEnabled());
 
         // An empty FORM and a range value that is not a number are refused before the meter.
-        const QString form = e.txtFormula->text();
-        e.txtFormula->clear();
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
-        e.txtFormula->setText(form);
-        Retype(e.txtMRE, "abc");
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        const QString form = test::Field(e, "txtFormula")->text();
+        test::Field(e, "txtFormula")->clear();
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
+        test::Field(e, "txtFormula")->setText(form);
+        Retype(test::Field(e, "txtMRE"), "abc");
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(2));
         for (const auto& b : p.t.reporter.boxes)
             QCOMPARE(b.text, std::string("Die eingegebenen Daten sind unvollständig!"));
-        Retype(e.txtMRE, "2.0");
+        Retype(test::Field(e, "txtMRE"), "2.0");
 
         // No keeps the edits and sends nothing.
         p.t.reporter.boxes.clear();
-        Retype(e.txtModel, "Neu1");
+        Retype(test::Field(e, "txtModel"), "Neu1");
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Vorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
-        QCOMPARE(e.txtModel->text(), QString("Neu1"));
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Neu1"));
         QVERIFY(StoreCommands(log).isEmpty());
 
         // Yes overwrites; the fields come back from the meter.
         p.t.reporter.boxes.clear();
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(StoreCommands(log).size(), 1);
         QVERIFY(StoreCommands(log)[0].startsWith("U.502#14,901,Neu1,"));
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
-        QCOMPARE(e.txtModel->text(), QString("Neu1"));
-        QCOMPARE(e.txtUserName->text(), QString("Meier"));
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Neu1"));
+        QCOMPARE(test::Field(e, "txtUserName")->text(), QString("Meier"));
 
         // Another number is a new program.
-        Retype(e.txtProgNum, "903");
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        Retype(test::Field(e, "txtProgNum"), "903");
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QVERIFY(StoreCommands(log).last().startsWith("U.500#14,903,Neu1,"));
 
         // After the editor closes, the console selects what it stored.
         p.console.openEditor = [&](frmProgConsole& c) {
-            frmProgEdit again(p.main, ForPrograms(p.main.GetServices()), c);
-            Retype(again.txtProgNum, "904");
-            QTest::mouseClick(again.cmdSaveDevice, Qt::LeftButton);
+            frmProgEdit again(p.frame, ForPrograms(p.s), c);
+            Retype(test::Field(again, "txtProgNum"), "904");
+            QTest::mouseClick(test::Button(again, "cmdSaveDevice"), Qt::LeftButton);
         };
         p.console.ModifyProgram();
         QVERIFY(StoreCommands(log).last().startsWith("U.500#14,904,"));
-        QCOMPARE(p.console.lstProgsMeter->currentItem()->text(), QString("904"));
+        QCOMPARE(test::Child<QListWidget>(p.console, "lstProgsMeter")->currentItem()->text(), QString("904"));
         QFile::remove(log);
     }
 
@@ -247,17 +247,17 @@ private slots:
         QVERIFY(m.sim.Ok());
         const QString& log = m.log;
         Program p(m.sim.Device());
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        Retype(e.txtProgNum, "933");
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        Retype(test::Field(e, "txtProgNum"), "933");
         // The user presses Abbrechen in the wait window while the meter is storing.
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
-            if (auto* wait = p.main.findChild<frmWait*>())
+            if (auto* wait = p.frame.window.findChild<frmWait*>())
                 if (auto* cancel = wait->findChild<QPushButton*>("cmdCancel"); cancel && cancel->isEnabled())
                     QTest::mouseClick(cancel, Qt::LeftButton);
         });
         stop.start(500);
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         stop.stop();
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QVERIFY(p.t.reporter.boxes[0].kind == MsgKind::Warning);
@@ -267,7 +267,7 @@ private slots:
         // The list is read again before the next store, which therefore asks.
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QVERIFY(QString::fromStdString(p.t.reporter.boxes[0].text).contains("933"));
         QCOMPARE(StoreCommands(log).filter("933").size(), 1);
@@ -281,22 +281,22 @@ private slots:
             LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=partial"});
             QVERIFY(m.sim.Ok());
             Program p(m.sim.Device());
-            frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-            Retype(e.txtProgNum, "933");
-            QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+            frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+            Retype(test::Field(e, "txtProgNum"), "933");
+            QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
             QCOMPARE(StoreCommands(m.log).filter("933").size(), 2);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             QCOMPARE(p.t.reporter.boxes[0].text, std::string("Programm erfolgreich gespeichert!"));
-            QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.AlreadyExistsMeter("933"));
+            QVERIFY(ForPrograms(p.s).usrDefProg.AlreadyExistsMeter("933"));
         }
         // The meter gone mid-answer: one box with the failure, the unknown outcome and why.
         {
             LoggedMeter m({"--profile", "photometer-ph", "--fault", "U.500=hangup"});
             QVERIFY(m.sim.Ok());
             Program p(m.sim.Device());
-            frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-            Retype(e.txtProgNum, "933");
-            QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+            frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+            Retype(test::Field(e, "txtProgNum"), "933");
+            QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
             QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
             const QStringList lines = QString::fromStdString(p.t.reporter.boxes[0].text).split("\r\n");
             QVERIFY2(lines.size() >= 3, qPrintable(lines.join('|')));
@@ -308,11 +308,11 @@ private slots:
     void theCalibrationLineAndItsFigures()
     {
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
-        QVERIFY(!e.calSection->isHidden() && e.txtE0->isReadOnly());
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
+        QVERIFY(!test::Child<QWidget>(e, "calSection")->isHidden() && test::Field(e, "txtE0")->isReadOnly());
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QVERIFY(p.t.reporter.boxes.empty());
         const QStringList v = Values(e);
         QCOMPARE(v[0], QString("1.800E-03"));
@@ -321,62 +321,62 @@ private slots:
         QCOMPARE(v[3], QString("1.000E+00  mg/l"));
         QCOMPARE(v[4], QString("5"));
         QCOMPARE(v[6], QString("1.5  %"));
-        QVERIFY(e.picCalLine->Drawn());
-        QCOMPARE(e.picCalLine->XMaxText(), QString("2.000"));
-        QCOMPARE(e.picCalLine->YMaxText(), QString("0.398"));
-        QCOMPARE(e.picCalLine->XTitle(), QString("c [mg/l]"));
-        QCOMPARE(e.picCalLine->YTitle(), QString("Abs"));
-        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
-        QCOMPARE(e.txtE0->text(), QString("0.0018"));
-        QCOMPARE(e.txtSlope->text(), QString("0.1992"));
+        QVERIFY(test::Child<CalChart>(e, "picCalLine")->Drawn());
+        QCOMPARE(test::Child<CalChart>(e, "picCalLine")->XMaxText(), QString("2.000"));
+        QCOMPARE(test::Child<CalChart>(e, "picCalLine")->YMaxText(), QString("0.398"));
+        QCOMPARE(test::Child<CalChart>(e, "picCalLine")->XTitle(), QString("c [mg/l]"));
+        QCOMPARE(test::Child<CalChart>(e, "picCalLine")->YTitle(), QString("Abs"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("0.0018"));
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.1992"));
         // A pair typed afterwards: the old line cannot be taken over until it is computed again.
-        Retype(e.txtValY[4], "0.5");
-        QVERIFY(!e.cmdTransfer->isEnabled());
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
-        QVERIFY(e.cmdTransfer->isEnabled());
+        Retype(test::Field(e, "txtValY4"), "0.5");
+        QVERIFY(!test::Button(e, "cmdTransfer")->isEnabled());
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
+        QVERIFY(test::Button(e, "cmdTransfer")->isEnabled());
 
         // Pair 4 with X only ends the list: three pairs, pair 5 ignored.
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}, {"3", ""}, {"4", "0.8"}});
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(Values(e)[4], QString("3"));
-        QCOMPARE(e.picCalLine->XMaxText(), QString("2.000"));
+        QCOMPARE(test::Child<CalChart>(e, "picCalLine")->XMaxText(), QString("2.000"));
 
         // Two pairs: the figures go and the transfer does nothing.
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}});
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Bitte mindestens 3 Wertepaare eingeben!"));
-        QVERIFY(Values(e)[0].isEmpty() && !e.picCalLine->Drawn());
-        QVERIFY(!e.cmdTransfer->isEnabled());
-        e.txtE0->setText("7");
-        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
-        QCOMPARE(e.txtE0->text(), QString("7"));
+        QVERIFY(Values(e)[0].isEmpty() && !test::Child<CalChart>(e, "picCalLine")->Drawn());
+        QVERIFY(!test::Button(e, "cmdTransfer")->isEnabled());
+        test::Field(e, "txtE0")->setText("7");
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("7"));
     }
 
     void fallingLinesNegativeAbsorbanceAndTheChartsRefusal()
     {
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         // A falling line with an absorbance below zero: the range starts there.
         SetPairs(e, {{"0", "0.5"}, {"1", "0.2"}, {"2", "-0.1"}});
         QVERIFY(e.Recalculate(true));
-        QCOMPARE(e.picCalLine->YMinText(), QString("-0.100"));
+        QCOMPARE(test::Child<CalChart>(e, "picCalLine")->YMinText(), QString("-0.100"));
         QVERIFY(!Values(e)[5].startsWith('-'));  // SX0 is positive for a falling line
         // Only negative X: figures but no chart, and the transfer still works.
         p.t.reporter.boxes.clear();
         SetPairs(e, {{"-3", "0.1"}, {"-2", "0.2"}, {"-1", "0.3"}});
         QVERIFY(!e.Recalculate(true));
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Fehler beim Erstellen der Kalibrierkurve!"));
-        QVERIFY(!e.picCalLine->Drawn());
+        QVERIFY(!test::Child<CalChart>(e, "picCalLine")->Drawn());
         QVERIFY(!Values(e)[0].isEmpty());
         QCOMPARE(Values(e)[6], QString("0.0  %"));  // a line through every point varies by nothing
-        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
-        QCOMPARE(e.txtSlope->text(), QString("0.1"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.1"));
         // Tiny values go over as plain decimals.
         SetPairs(e, {{"0", "0.00001"}, {"1", "0.00003"}, {"2", "0.00005"}});
         QVERIFY(e.Recalculate(true));
-        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
-        QCOMPARE(e.txtSlope->text(), QString("0.00002"));
-        QCOMPARE(e.txtE0->text(), QString("0.00001"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.00002"));
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("0.00001"));
     }
 
     void pairFieldsAreNormalisedOnLeaving_data()
@@ -397,40 +397,40 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, left);
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        QTest::keyClicks(e.txtValX[0], typed);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        QTest::keyClicks(test::Field(e, "txtValX0"), typed);
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(e.txtValX[0], &out);
-        QCOMPARE(e.txtValX[0]->text(), left);
+        QApplication::sendEvent(test::Field(e, "txtValX0"), &out);
+        QCOMPARE(test::Field(e, "txtValX0")->text(), left);
     }
 
     // Every refusal of "Berechnen" says why; a pair with letters is named and keeps them.
     void theCalculationSaysWhyItCannot()
     {
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         SetPairs(e, {{"0", "0.002"}, {"1", "0.199"}, {"2", "0.398"}});
-        QTest::keyClicks(e.txtValY[1], "x");
+        QTest::keyClicks(test::Field(e, "txtValY1"), "x");
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(e.txtValY[1], &out);
-        QCOMPARE(e.txtValY[1]->text(), QString("0.199x"));
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QApplication::sendEvent(test::Field(e, "txtValY1"), &out);
+        QCOMPARE(test::Field(e, "txtValY1")->text(), QString("0.199x"));
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Wertepaar 2: „0.199x“ ist keine Zahl."));
-        QVERIFY(Values(e)[0].isEmpty() && !e.cmdTransfer->isEnabled());
+        QVERIFY(Values(e)[0].isEmpty() && !test::Button(e, "cmdTransfer")->isEnabled());
 
         SetPairs(e, {{"0.1", "0.1"}, {"0.1", "0.2"}, {"0.1", "0.3"}});
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text,
                  std::string("Fehler bei der Berechnung!\r\nAlle Konzentrationen sind gleich; durch diese Wertepaare geht "
                              "keine Gerade."));
         SetPairs(e, {{"1", "0.5"}, {"2", "0.5"}, {"3", "0.5"}});
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text,
                  std::string("Fehler bei der Berechnung!\r\nDie Steigung ist null: die Extinktion ändert sich nicht "
                              "mit der Konzentration."));
         SetPairs(e, {{"1", "0.1"}, {"2", ""}, {"3", "0.3"}, {"4", "0.4"}});
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text,
                  std::string("Bitte mindestens 3 Wertepaare eingeben!\r\nWertepaar 2 hat nur einen Wert; berechnet "
                              "werden nur die vollständigen Wertepaare davor."));
@@ -444,29 +444,29 @@ private slots:
         test::GermanCLocale german;
         if (!german.Ok()) QSKIP(test::kNoGermanLocale);
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"", "0.305"}, {"2", "0.398"}});
-        QTest::keyClicks(e.txtValX[3], "1,50");
+        QTest::keyClicks(test::Field(e, "txtValX3"), "1,50");
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(e.txtValX[3], &out);
-        QCOMPARE(e.txtValX[3]->text(), QString("1.5"));
-        QTest::mouseClick(e.cmdCalCalculate, Qt::LeftButton);
+        QApplication::sendEvent(test::Field(e, "txtValX3"), &out);
+        QCOMPARE(test::Field(e, "txtValX3")->text(), QString("1.5"));
+        QTest::mouseClick(test::Button(e, "cmdCalCalculate"), Qt::LeftButton);
         QVERIFY(p.t.reporter.boxes.empty());
         QCOMPARE(Values(e)[1], QString("1.992E-01  1/(mg/l)"));
         QCOMPARE(Values(e)[6], QString("1.5  %"));
-        QCOMPARE(e.picCalLine->YMaxText(), QString("0.398"));
-        QTest::mouseClick(e.cmdTransfer, Qt::LeftButton);
-        QCOMPARE(e.txtE0->text(), QString("0.0018"));
-        QCOMPARE(e.txtSlope->text(), QString("0.1992"));
+        QCOMPARE(test::Child<CalChart>(e, "picCalLine")->YMaxText(), QString("0.398"));
+        QTest::mouseClick(test::Button(e, "cmdTransfer"), Qt::LeftButton);
+        QCOMPARE(test::Field(e, "txtE0")->text(), QString("0.0018"));
+        QCOMPARE(test::Field(e, "txtSlope")->text(), QString("0.1992"));
         // The range check reads the slope whole: 0.1992 reaches 10 mg/l, so 0 to 2.5 is stored.
-        e.txtProgNum->setText("951");
-        e.txtMRE->setText("2.5");
+        test::Field(e, "txtProgNum")->setText("951");
+        test::Field(e, "txtMRE")->setText("2.5");
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
-        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
         UserProgram back;
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(back, "PROG 951.csv"));
+        QVERIFY(ForPrograms(p.s).usrDefProg.ReadFromFile(back, "PROG 951.csv"));
         QCOMPARE(back[prog::SLOPE], std::string("0.1992"));
         QCOMPARE(back[prog::PairX(3)], std::string("1.5"));
     }
@@ -477,17 +477,17 @@ private slots:
         UserProgram prog = IronProgram("950");
         const char* pairs[] = {"0", "0.002", "1", "0.199", "2", "0.398"};
         for (size_t i = 0; i < 6; ++i) prog[prog::PairX(0) + i] = pairs[i];
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 950.csv").toStdString()));
+        QVERIFY(ForPrograms(p.s).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 950.csv").toStdString()));
         p.console.Refresh();
-        p.console.lstProgsPC->setCurrentRow(0);
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        test::Child<QListWidget>(p.console, "lstProgsPC")->setCurrentRow(0);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         QCOMPARE(Values(e)[4], QString("3"));  // recalculated at once
-        QVERIFY(e.picCalLine->Drawn());
+        QVERIFY(test::Child<CalChart>(e, "picCalLine")->Drawn());
         // Saved again, the pairs stay in the file.
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
-        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         UserProgram back;
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(back, "PROG 950.csv"));
+        QVERIFY(ForPrograms(p.s).usrDefProg.ReadFromFile(back, "PROG 950.csv"));
         QCOMPARE(back[prog::PairY(2)], std::string("0.398"));
     }
 
@@ -499,25 +499,27 @@ private slots:
         QVERIFY(m.sim.Ok());
         const QString& log = m.log;
         Program p(m.sim.Device());
-        QVERIFY(!ForPrograms(p.main.GetServices()).device.SupportsCalLine(""));
+        QVERIFY(!ForPrograms(p.s).device.SupportsCalLine(""));
         UserProgram prog = IronProgram("960");
         prog[prog::BLANKREQ] = "0";
         prog[prog::CALPSB] = "1";
         prog[prog::CALREQ] = "1";
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 960.csv").toStdString()));
+        QVERIFY(ForPrograms(p.s).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 960.csv").toStdString()));
         p.console.Refresh();
-        p.console.lstProgsPC->setCurrentRow(0);
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        test::Child<QListWidget>(p.console, "lstProgsPC")->setCurrentRow(0);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         // Disabled, but showing and keeping what the program holds.
-        QVERIFY(!e.chkCalLinePossible->isEnabled() && !e.chkCalLineRequired->isEnabled());
-        QVERIFY(e.chkBlankRequired->isEnabled());
-        QVERIFY(e.chkCalLinePossible->isChecked() && e.chkCalLineRequired->isChecked());
+        auto* possible = test::Child<QCheckBox>(e, "chkCalLinePossible");
+        auto* required = test::Child<QCheckBox>(e, "chkCalLineRequired");
+        QVERIFY(!possible->isEnabled() && !required->isEnabled());
+        QVERIFY(test::Child<QCheckBox>(e, "chkBlankRequired")->isEnabled());
+        QVERIFY(possible->isChecked() && required->isChecked());
         e.askSaveName = [&](const QString& proposed) { return proposed + ".csv"; };
-        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         UserProgram back;
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.ReadFromFile(back, "PROG 960.csv"));
+        QVERIFY(ForPrograms(p.s).usrDefProg.ReadFromFile(back, "PROG 960.csv"));
         QCOMPARE(back[prog::CALPSB] + back[prog::CALREQ], std::string("11"));
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.back().text, std::string("Programm erfolgreich gespeichert!"));
         QVERIFY2(StoreCommands(log).last().endsWith(",0,1,1"), qPrintable(StoreCommands(log).last()));
     }
@@ -531,35 +533,35 @@ private slots:
         const QString& log = m.log;
         Program p(m.sim.Device());
         UserProgram prog = IronProgram("905");
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
+        QVERIFY(ForPrograms(p.s).usrDefProg.SaveToFile(prog, p.t.Path("progs/PROG 905.csv").toStdString()));
         p.console.Refresh();
-        p.console.lstProgsPC->setCurrentRow(0);
-        QTest::mouseClick(p.console.cmdCopyToMeter, Qt::LeftButton);
-        QVERIFY(!ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
+        test::Child<QListWidget>(p.console, "lstProgsPC")->setCurrentRow(0);
+        QTest::mouseClick(test::Button(p.console, "cmdCopyToMeter"), Qt::LeftButton);
+        QVERIFY(!ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
 
         // 901 is in the meter: the editor asks before storing, and No stores nothing.
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        Retype(e.txtProgNum, "901");
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        Retype(test::Field(e, "txtProgNum"), "901");
         p.t.reporter.boxes.clear();
         p.t.reporter.answers = {MsgAnswer::No};
-        QTest::mouseClick(e.cmdSaveDevice, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
         QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
         QCOMPARE(p.t.reporter.boxes[0].text, std::string("Vorhandenes Programm ändern?\r\n(Programm Nr.: 901)"));
-        QVERIFY(ForPrograms(p.main.GetServices()).usrDefProg.CacheFollowsMeter());
+        QVERIFY(ForPrograms(p.s).usrDefProg.CacheFollowsMeter());
         QCOMPARE(StoreCommands(log).filter("901").size(), 0);
     }
 
     void theKeyboardGoesButtonsFieldsPairs()
     {
         Program p("");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         QStringList chain;
-        QWidget* w = e.cmdClear;
+        QWidget* w = test::Button(e, "cmdClear");
         do {
             if (!w->objectName().isEmpty() && w->focusPolicy() & Qt::TabFocus) chain << w->objectName();
             w = w->nextInFocusChain();
-        } while (w != e.cmdClear && chain.size() < 100);
+        } while (w != test::Button(e, "cmdClear") && chain.size() < 100);
         QStringList want = {"cmdClear", "cmdCancel", "cmdSaveDevice", "cmdSaveFile", "cmdExtended", "txtProgNum",
                             "txtModel", "cboCuvette", "cboLambda", "txtFormula", "txtMeasUnit", "chkBlankRequired",
                             "chkCalLinePossible", "txtMRB", "txtMRE", "cboResolution", "txtE0", "txtSlope",
@@ -577,13 +579,13 @@ private slots:
         QString title, number, model;
         int help = 0;
         p.console.openEditor = [&](frmProgConsole& c) {
-            frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), c);
+            frmProgEdit e(p.frame, ForPrograms(p.s), c);
             title = e.windowTitle();
             help = HelpContextOf(&e);
-            number = e.txtProgNum->text();
-            model = e.txtModel->text();
+            number = test::Field(e, "txtProgNum")->text();
+            model = test::Field(e, "txtModel")->text();
         };
-        QTest::mouseClick(p.console.cmdNewProgram, Qt::LeftButton);
+        QTest::mouseClick(test::Button(p.console, "cmdNewProgram"), Qt::LeftButton);
         QCOMPARE(title, QString("Neues Programm"));
         QCOMPARE(help, 20010);
         QCOMPARE(number, QString("900"));

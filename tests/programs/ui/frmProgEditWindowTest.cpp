@@ -13,11 +13,11 @@
 
 #include "app/WindowServices.h"
 #include "ui/Dialogs.h"
-#include "app/frmMain.h"
 #include "programs/ui/CalChart.h"
 #include "programs/ui/frmProgConsole.h"
 #include "programs/ui/frmProgEdit.h"
 #include "programs/ui/ProgramConsoleBench.h"
+#include "support/Child.h"
 #include "support/TestEnvironment.h"
 
 using namespace kelvra;
@@ -29,8 +29,8 @@ using Program = test::ProgramConsoleBench;
 void SetPairs(frmProgEdit& e, const std::vector<std::pair<QString, QString>>& pairs)
 {
     for (size_t i = 0; i < pairs.size(); ++i) {
-        e.txtValX[i]->setText(pairs[i].first);
-        e.txtValY[i]->setText(pairs[i].second);
+        test::Field(e, QString("txtValX%1").arg(i))->setText(pairs[i].first);
+        test::Field(e, QString("txtValY%1").arg(i))->setText(pairs[i].second);
     }
 }
 
@@ -81,14 +81,14 @@ private slots:
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         Program p;
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         e.move(screen.right() - e.frameGeometry().width() - 20, screen.bottom() - e.frameGeometry().height() - 20);
         QTRY_VERIFY(screen.contains(e.frameGeometry()));
         SetPairs(e, {{"0", "0.002"}, {"0.5", "0.101"}, {"1", "0.199"}, {"1.5", "0.305"}, {"2", "0.398"}});
         QVERIFY(e.Recalculate(true));
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         QApplication::processEvents();
         QVERIFY2(screen.contains(e.frameGeometry()),
                  qPrintable(QString("frame %1,%2 %3x%4").arg(e.frameGeometry().x()).arg(e.frameGeometry().y())
@@ -97,14 +97,17 @@ private slots:
             const QRect r(w->mapTo(&e, QPoint(0, 0)), w->size());
             return w->isVisible() && !r.isEmpty() && e.rect().contains(r);
         };
-        for (QLabel* l : e.lblValues) {
+        for (QLabel* l : test::ResultLabels(e)) {
             QVERIFY2(wholeInWindow(l), qPrintable(l->objectName()));
             QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->objectName()));
         }
-        QVERIFY(wholeInWindow(e.picCalLine));
-        QVERIFY(e.picCalLine->width() >= e.picCalLine->minimumWidth() && e.picCalLine->height() >= e.picCalLine->minimumHeight());
-        for (size_t i = 0; i < prog::kPairs; ++i) QVERIFY(wholeInWindow(e.txtValX[i]) && wholeInWindow(e.txtValY[i]));
-        QVERIFY(wholeInWindow(e.cmdTransfer));
+        auto* chart = test::Child<CalChart>(e, "picCalLine");
+        QVERIFY(wholeInWindow(chart));
+        QVERIFY(chart->width() >= chart->minimumWidth() && chart->height() >= chart->minimumHeight());
+        for (size_t i = 0; i < prog::kPairs; ++i)
+            QVERIFY(wholeInWindow(test::Field(e, QString("txtValX%1").arg(i))) &&
+                    wholeInWindow(test::Field(e, QString("txtValY%1").arg(i))));
+        QVERIFY(wholeInWindow(test::Button(e, "cmdTransfer")));
     }
 
     // Where the screen has the room (1024 × 768 has it for both), each view opens at its
@@ -114,25 +117,26 @@ private slots:
         Program p;
         QFile::copy(KELVRA_BIN_DIR "/Grafics/Logo_0.gif", p.t.ProgramFolder() + "/Grafics/Logo_0.gif");
         QFile::copy(KELVRA_BIN_DIR "/Grafics/Head.png", p.t.ProgramFolder() + "/Grafics/Head.png");
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         e.show();
-        QVERIFY(!e.imgHead->pixmap().isNull() && !e.imgLogo->pixmap().isNull());
+        QVERIFY(!test::Label(e, "imgHead")->pixmap().isNull() && !test::Label(e, "imgLogo")->pixmap().isNull());
         auto px = [&](int twips, int dpi) { return twips * dpi / 1440; };
         // Never smaller than designed; larger only where the fields need it.
         QVERIFY(e.width() >= px(6075, e.logicalDpiX()) && e.height() >= px(6550, e.logicalDpiY()));
         QCOMPARE(e.size(), QSize(px(6075, e.logicalDpiX()), px(6550, e.logicalDpiY())).expandedTo(e.minimumSizeHint()));
-        QVERIFY(e.linDiv->isHidden());
+        QVERIFY(test::Child<QFrame>(e, "linDiv")->isHidden());
         QCOMPARE(HelpContextOf(&e), 20020);  // a change, collapsed
         const QSize collapsed = e.size();
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         QCOMPARE(HelpContextOf(&e), 20030);
         QVERIFY(e.width() >= px(13770, e.logicalDpiX()) && e.height() >= px(8895, e.logicalDpiY()));
         QCOMPARE(e.size(), QSize(px(13770, e.logicalDpiX()), px(8895, e.logicalDpiY())).expandedTo(e.minimumSizeHint()));
-        QVERIFY(!e.linDiv->isHidden() && e.linDiv->x() < e.calSection->x());
-        QCOMPARE(e.cmdExtended->text(), QString("<< Einklappen"));
+        auto* divider = test::Child<QFrame>(e, "linDiv");
+        QVERIFY(!divider->isHidden() && divider->x() < test::Child<QWidget>(e, "calSection")->x());
+        QCOMPARE(test::Button(e, "cmdExtended")->text(), QString("<< Einklappen"));
         // The logo stands at the band's right end, right of the header picture.
-        const QRect logo(e.imgLogo->mapTo(&e, QPoint(0, 0)), e.imgLogo->size());
-        const QRect head(e.imgHead->mapTo(&e, QPoint(0, 0)), e.imgHead->size());
+        const QRect logo(test::Label(e, "imgLogo")->mapTo(&e, QPoint(0, 0)), test::Label(e, "imgLogo")->size());
+        const QRect head(test::Label(e, "imgHead")->mapTo(&e, QPoint(0, 0)), test::Label(e, "imgHead")->size());
         QVERIFY(logo.left() >= head.right() && logo.right() < e.width());
         // Figures coming in do not make the window jump.
         const QSize extended = e.size();
@@ -140,11 +144,11 @@ private slots:
         QVERIFY(e.Recalculate(true));
         QApplication::processEvents();
         QCOMPARE(e.size(), extended);
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         QCOMPARE(e.size(), collapsed);
-        QVERIFY(e.linDiv->isHidden());
+        QVERIFY(test::Child<QFrame>(e, "linDiv")->isHidden());
         QCOMPARE(HelpContextOf(&e), 20020);
-        QCOMPARE(e.cmdExtended->text(), QString("Kalibration >>"));
+        QCOMPARE(test::Button(e, "cmdExtended")->text(), QString("Kalibration >>"));
     }
 
     // The console's details and, in the extended view, A0 and the slope cannot be changed but
@@ -155,12 +159,11 @@ private slots:
         auto dark = [](const QColor& c) { return c.lightness() < 100; };
         p.console.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.console));
-        p.console.txtProgNum->setText("900");
-        p.console.txtUserName->setText("Meier");
-        p.console.cboLambda->setCurrentText("436");
-        p.console.chkBlankRequired->setChecked(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{p.console.txtProgNum, p.console.txtUserName, p.console.cboLambda,
-                                                          p.console.chkBlankRequired}) {
+        test::Field(p.console, "txtProgNum")->setText("900");
+        test::Field(p.console, "txtUserName")->setText("Meier");
+        test::Child<QComboBox>(p.console, "cboLambda")->setCurrentText("436");
+        test::Child<QCheckBox>(p.console, "chkBlankRequired")->setChecked(true);
+        for (QWidget* w : test::Children<QWidget>(p.console, {"txtProgNum", "txtUserName", "cboLambda", "chkBlankRequired"})) {
             QVERIFY2(dark(ShownTextColour(w)), qPrintable(w->objectName() + " " + ShownTextColour(w).name()));
             // Nothing typed or chosen reaches it.
             if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -172,18 +175,18 @@ private slots:
             }
         }
 
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         e.show();
         QVERIFY(QTest::qWaitForWindowExposed(&e));
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
         QApplication::processEvents();
-        for (QLineEdit* f : {e.txtE0, e.txtSlope, e.txtUserName}) {
+        for (QLineEdit* f : {test::Field(e, "txtE0"), test::Field(e, "txtSlope"), test::Field(e, "txtUserName")}) {
             QVERIFY2(dark(ShownTextColour(f)), qPrintable(f->objectName() + " " + ShownTextColour(f).name()));
             QVERIFY(f->isReadOnly());
         }
         // Collapsed, E0 and the slope are typed again.
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
-        QVERIFY(!e.txtE0->isReadOnly() && !e.txtSlope->isReadOnly());
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
+        QVERIFY(!test::Field(e, "txtE0")->isReadOnly() && !test::Field(e, "txtSlope")->isReadOnly());
     }
 
     // Escape, Abbrechen and the close box let typed changes go only when the user says so;
@@ -199,10 +202,10 @@ private slots:
     {
         QFETCH(QString, how);
         Program p;
-        frmProgEdit e(p.main, ForPrograms(p.main.GetServices()), p.console);
+        frmProgEdit e(p.frame, ForPrograms(p.s), p.console);
         auto close = [&] {
             if (how == "escape") QTest::keyClick(&e, Qt::Key_Escape);
-            if (how == "cancel") QTest::mouseClick(e.cmdCancel, Qt::LeftButton);
+            if (how == "cancel") QTest::mouseClick(test::Button(e, "cmdCancel"), Qt::LeftButton);
             if (how == "close") e.close();
         };
         e.show();
@@ -211,11 +214,11 @@ private slots:
         QVERIFY(p.t.reporter.boxes.empty());
 
         e.show();
-        e.txtModel->setFocus();
-        e.txtModel->selectAll();
-        QTest::keyClicks(e.txtModel, "Cu");
-        QTest::mouseClick(e.cmdExtended, Qt::LeftButton);
-        QTest::keyClicks(e.txtValX[0], "0.5");
+        test::Field(e, "txtModel")->setFocus();
+        test::Field(e, "txtModel")->selectAll();
+        QTest::keyClicks(test::Field(e, "txtModel"), "Cu");
+        QTest::mouseClick(test::Button(e, "cmdExtended"), Qt::LeftButton);
+        QTest::keyClicks(test::Field(e, "txtValX0"), "0.5");
         p.t.reporter.answers = {MsgAnswer::No};
         close();
         QVERIFY(e.isVisible());
@@ -223,13 +226,13 @@ private slots:
         QCOMPARE(p.t.reporter.boxes[0].text,
                  std::string("Die Änderungen am Programm wurden nicht gespeichert. Möchten Sie sie verwerfen?"));
         QVERIFY(p.t.reporter.boxes[0].buttons == MsgButtons::YesNoDefaultNo);
-        QCOMPARE(e.txtModel->text(), QString("Cu"));
-        QCOMPARE(e.txtValX[0]->text(), QString("0.5"));
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Cu"));
+        QCOMPARE(test::Field(e, "txtValX0")->text(), QString("0.5"));
 
         // Stored in a file: nothing is lost by closing.
         const QString file = p.t.Path("progs/PROG 900.csv");
         e.askSaveName = [&](const QString&) { return file; };
-        QTest::mouseClick(e.cmdSaveFile, Qt::LeftButton);
+        QTest::mouseClick(test::Button(e, "cmdSaveFile"), Qt::LeftButton);
         QVERIFY(QFile::exists(file));
         p.t.reporter.boxes.clear();
         close();
@@ -238,7 +241,7 @@ private slots:
 
         // Changed again, Ja lets the change go.
         e.show();
-        QTest::keyClicks(e.txtValY[0], "0.1");
+        QTest::keyClicks(test::Field(e, "txtValY0"), "0.1");
         p.t.reporter.answers = {MsgAnswer::Yes};
         close();
         QVERIFY(!e.isVisible());
