@@ -1,6 +1,7 @@
 // Exporting a data set to a worksheet: 16,000 records of 14 fields (target: under 0.1 s).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -21,6 +22,16 @@ struct Dates : DateTimeTexts {
     std::string LongTime(const DateTime&) override { return "09:05:03"; }
 };
 
+// The real pacing without the platform: the export asks the clock as the program's would.
+struct MonotonicClock : Clock {
+    int64_t NowMs() override
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    DateTime Now() override { return {2024, 3, 7, 9, 5, 3}; }
+};
+
 void BM_Export(benchmark::State& state)
 {
     std::string text = "\r\n";
@@ -33,10 +44,11 @@ void BM_Export(benchmark::State& state)
     text += "!\r\n>";
     RecordingReporter reporter;
     Dates dates;
-    CExportExcel exporter(reporter, dates);
+    MonotonicClock clock;
+    CExportExcel exporter(reporter, dates, clock);
     const std::string path = (std::filesystem::temp_directory_path() / "kelvra-bench-export.xls").string();
     for (auto _ : state)
-        if (!exporter.SetMVals(text, "Quantilux pH", "QP1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, path))
+        if (!exporter.SetMVals({"Quantilux pH", "QP1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, text}, path))
             state.SkipWithError("the export failed");
     state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(path)) / 1024;
     std::filesystem::remove(path);

@@ -16,6 +16,7 @@
 #include "core/Reporter.h"
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
+#include "platform/QtClock.h"
 #include "platform/QtSerialPort.h"
 
 namespace {
@@ -64,7 +65,7 @@ void BM_SilentWaitCpu(benchmark::State& state)
     }
     QtSerialPortProvider ports([&](int16_t n) { return n == 1 ? paths[0].toStdString() : std::string(); });
     QtEventPump pump;
-    SteadyClock clock;
+    QtClock clock;
     RecordingReporter reporter;
     OpenLink link(ports, pump, clock, reporter);
     link.COMInit(1, "4800", 10);
@@ -107,7 +108,7 @@ struct EightPorts {
     QStringList paths;
     QtSerialPortProvider ports;
     QtEventPump pump;
-    SteadyClock clock;
+    QtClock clock;
     RecordingReporter reporter;
     CSerialLink link;
     CCommunication communication;

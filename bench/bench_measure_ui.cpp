@@ -119,7 +119,7 @@ void BM_SaveFile(benchmark::State& state)
     const std::string text = MeasurementText(static_cast<int>(state.range(0)));
     const std::string path = dir.filePath("data.csv").toStdString();
     for (auto _ : state)
-        benchmark::DoNotOptimize(core.measVal.SaveFile(text, "Quantilux pH", "QP1", "Meier", {2024, 3, 7, 9, 5, 3}, path));
+        benchmark::DoNotOptimize(core.measVal.SaveFile({"Quantilux pH", "QP1", "Meier", {2024, 3, 7, 9, 5, 3}, text}, path));
 }
 BENCHMARK(BM_SaveFile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -128,11 +128,10 @@ void BM_OpenFile(benchmark::State& state)
     Core core;
     QTemporaryDir dir;
     const std::string path = dir.filePath("data.csv").toStdString();
-    core.measVal.SaveFile(MeasurementText(static_cast<int>(state.range(0))), "Quantilux pH", "QP1", "Meier",
-                          {2024, 3, 7, 9, 5, 3}, path);
-    std::string mvals, meter, serial, user;
-    DateTime date;
-    for (auto _ : state) benchmark::DoNotOptimize(core.measVal.OpenFile(mvals, meter, serial, user, date, path));
+    core.measVal.SaveFile({"Quantilux pH", "QP1", "Meier", {2024, 3, 7, 9, 5, 3}, MeasurementText(static_cast<int>(state.range(0)))},
+                          path);
+    MeasurementDataSet data;
+    for (auto _ : state) benchmark::DoNotOptimize(core.measVal.OpenFile(data, path));
 }
 BENCHMARK(BM_OpenFile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

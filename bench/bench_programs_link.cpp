@@ -16,6 +16,7 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
+#include "platform/QtClock.h"
 #include "platform/QtSerialPort.h"
 #include "programs/CUsrDefProg.h"
 
@@ -70,7 +71,7 @@ void BM_UpdateOf100ProgramsAt9600Paced(benchmark::State& state)
     const std::string meterDevice = path.trimmed().toStdString();
     QtSerialPortProvider ports([&meterDevice](int16_t n) { return n == 1 ? meterDevice : std::string(); });
     QtEventPump pump;
-    SteadyClock clock;
+    QtClock clock;
     RecordingReporter reporter;
     CSerialLink link(ports, pump, clock, reporter);
     CCommunication communication(link);

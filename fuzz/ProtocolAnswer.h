@@ -23,7 +23,7 @@ inline void CheckProtocolAnswer(bool (*parse)(const std::string&, CalProtocolRec
     Expect(ParseProtocolFile(FormatProtocolFile(record), saved, reason), "an accepted answer saves a protocol that opens");
     DateTime savedWhen;
     Expect(CalibrationDateTime(saved, savedWhen) && savedWhen == when, "the saved protocol keeps the date");
-    Expect(saved.fPH == record.fPH && saved.nNumCalPoints == record.nNumCalPoints,
+    Expect(saved.kind == record.kind && saved.nNumCalPoints == record.nNumCalPoints,
            "the saved protocol keeps its kind and points");
 }
 

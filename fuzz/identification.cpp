@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return {{20, it == answers.end() ? std::string("\r\n?\r\n>") : it->second}};
     };
     std::string name, serial;
-    const int16_t result = f.device.Identify(name, serial, false).code;
+    const int16_t result = f.device.Identify(name, serial, MeterSearch::AnyKnownMeter).code;
     if (result != 0) return 0;
     fuzz::Expect(catalogue::Find(name) != nullptr, "a taken meter is a known one");
     fuzz::Expect(CDevice::IsFirmwareSufficient(f.device.FirmwareVersion(), name), "a taken meter has sufficient firmware");

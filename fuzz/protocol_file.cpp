@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Expect(record.fValid, "a protocol that reads is valid");
     DateTime when;
     fuzz::Expect(CalibrationDateTime(record, when), "a protocol that reads has a date");
-    ProposedProtocolFileName(record.fPH ? "pH" : "Turb " + record.strCalMode, when.year, when.month, when.day);
+    ProposedProtocolFileName(record.kind == ProtocolKind::PH ? "pH" : "Turb " + record.strCalMode, when.year, when.month, when.day);
 
     const std::string saved = FormatProtocolFile(record);
     CalProtocolRecord again;

@@ -10,7 +10,7 @@ namespace kelvra {
 inline DocumentServices ForDocument(Services& s)
 {
     return {s.reporter, *s.env.pump, s.settings, s.login, s.device, s.link,
-            s.measVal, s.importMVal, s.exportExcel, s.print};
+            s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock};
 }
 
 inline ProgramServices ForPrograms(Services& s)
@@ -20,7 +20,7 @@ inline ProgramServices ForPrograms(Services& s)
 
 inline ProtocolServices ForProtocols(Services& s)
 {
-    return {s.reporter, s.settings, s.device, s.link, s.calProtocol, s.print, *s.env.dateTimes};
+    return {s.reporter, s.settings, s.device, s.link, s.calProtocol, s.print, *s.env.dateTimes, *s.env.clock};
 }
 
 }  // namespace kelvra

@@ -41,7 +41,7 @@ bool UpdateMenus(frmMain& main, Services& services, bool fDocRemains)
         const CDevice& device = services.device;
         MenuInputs in;
         in.online = device.Online();
-        in.turbidimeter = device.IsNebo650("") || device.IsNebo210("");
+        in.turbidimeter = !device.HasUserPrograms();  // the turbidimeters keep no user programs
         in.supportsPH = device.SupportsPH();
         in.supportsTurbidity = device.SupportsTurbidity();
         in.onlyNebo650 = services.settings.OnlyNebo650();

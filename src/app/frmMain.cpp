@@ -376,12 +376,12 @@ int16_t frmMain::SearchAndReport(bool fOnlyNebo650)
     LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
     s.communication.RememberPlace(lastPort, lastBaudrate);
     const std::optional<MeterResult> searched = RunMeterOperation(
-        ResText(1071), [&](frmWait&) { return s.device.Recognise(name, serial, fOnlyNebo650); },
+        ResText(1071), [&](frmWait&) { return s.device.Recognise(name, serial, SearchOf(fOnlyNebo650)); },
         [&](const MeterResult& r) -> MeterMessage {
             std::vector<std::string> lines = r.reasons;
             // A port that could not be opened during a successful search is still worth a word.
             if (r.code == 0) return {MsgKind::Warning, JoinLines(lines)};
-            lines.insert(lines.begin(), RecognitionFailureText(r.code, fOnlyNebo650));
+            lines.insert(lines.begin(), RecognitionFailureText(r.code, SearchOf(fOnlyNebo650)));
             // No meter at all: say what the search found, so the user can act on it.
             if (r.code == -1 && s.communication.COMPort() == 0 && !s.link.ScanWasStopped()) {
                 const std::vector<std::string> found = SearchDiagnosis(*s.ports, s.link.ScannedPorts());

@@ -38,7 +38,7 @@ AskOutcome CCalProtocol::FetchAnswer(const std::string& command, std::string& an
     return a.outcome;
 }
 
-MeterResult CCalProtocol::UpdateFromMeter(bool fPH, bool fExtended)
+MeterResult CCalProtocol::UpdateFromMeter(ProtocolKind kind, bool fExtended)
 {
     MeterReasons reasons(m_link);
     try {
@@ -47,10 +47,11 @@ MeterResult CCalProtocol::UpdateFromMeter(bool fPH, bool fExtended)
             return reasons.Result(true);
         }
         std::string answer;
-        const AskOutcome outcome = FetchAnswer(fPH ? "U.586" : (fExtended ? "U.587" : "U.585"), answer);
+        const bool ph = kind == ProtocolKind::PH;
+        const AskOutcome outcome = FetchAnswer(ph ? "U.586" : (fExtended ? "U.587" : "U.585"), answer);
         if (outcome != AskOutcome::Answered && outcome != AskOutcome::Refused) return reasons.Result(false, outcome);
         CalProtocolRecord read;
-        if (!(fPH ? ParsePHAnswer(answer, read) : ParseTurbidityAnswer(answer, read)))
+        if (!(ph ? ParsePHAnswer(answer, read) : ParseTurbidityAnswer(answer, read)))
             return reasons.Result(false, outcome);
         read.strMeter = m_device.DeviceName();
         read.strSerNo = m_device.SerialNumber();
@@ -85,13 +86,13 @@ bool CCalProtocol::GetProtocolHeader(std::string& strMeter, std::string& strSerN
     return true;
 }
 
-bool CCalProtocol::GetProtocolCommon(bool fPH, std::string& strMeter, std::string& strSerNo, std::string& strUser,
+bool CCalProtocol::GetProtocolCommon(ProtocolKind kind, std::string& strMeter, std::string& strSerNo, std::string& strUser,
                                      std::string& strCalData, std::string& strCalTime, std::string& strCalInterval_d,
                                      std::string& strCalMode, int16_t& nNumCalPoints) const
 {
     const CalProtocolRecord& r = m_record;
-    const int16_t slots = fPH ? calprot::kMaxBufferPoints : calprot::kMaxStandards;
-    if (!r.fValid || r.fPH != fPH || r.nNumCalPoints < 0 || r.nNumCalPoints > slots) return false;
+    const int16_t slots = kind == ProtocolKind::PH ? calprot::kMaxBufferPoints : calprot::kMaxStandards;
+    if (!r.fValid || r.kind != kind || r.nNumCalPoints < 0 || r.nNumCalPoints > slots) return false;
     DateTime when;
     if (!CalibrationDateTime(r, when)) return false;
     GetProtocolHeader(strMeter, strSerNo, strUser);
@@ -110,7 +111,7 @@ bool CCalProtocol::GetProtocolTurbidity(std::string& strMeter, std::string& strS
                                         std::array<std::string, calprot::kMaxStandards>& strCalStds_FNUNTU)
 {
     try {
-        if (!GetProtocolCommon(false, strMeter, strSerNo, strUser, strCalData, strCalTime, strCalInterval_d, strCalMode,
+        if (!GetProtocolCommon(ProtocolKind::Turbidity, strMeter, strSerNo, strUser, strCalData, strCalTime, strCalInterval_d, strCalMode,
                                nNumCalPoints))
             return false;
         for (int16_t i = 0; i < nNumCalPoints; ++i) strCalStds_FNUNTU[i] = m_record.strStd[i];
@@ -131,7 +132,7 @@ bool CCalProtocol::GetProtocolPH(std::string& strMeter, std::string& strSerNo, s
                                  std::array<std::string, calprot::kMaxBufferPoints>& strTempValues_C)
 {
     try {
-        if (!GetProtocolCommon(true, strMeter, strSerNo, strUser, strCalData, strCalTime, strCalInterval_d, strMode,
+        if (!GetProtocolCommon(ProtocolKind::PH, strMeter, strSerNo, strUser, strCalData, strCalTime, strCalInterval_d, strMode,
                                nNumCalPoints))
             return false;
         const CalProtocolRecord& r = m_record;
@@ -191,12 +192,12 @@ bool CCalProtocol::ReadFromFile(const std::string& strFilePath)
     return true;
 }
 
-bool CCalProtocol::ReadFromFile(const std::string& strFilePath, bool fPH, bool& fOtherKind)
+bool CCalProtocol::ReadFromFile(const std::string& strFilePath, ProtocolKind kind, bool& fOtherKind)
 {
     fOtherKind = false;
     CalProtocolRecord read;
     if (!ReadRecord(strFilePath, read)) return false;
-    if (read.fPH != fPH) {
+    if (read.kind != kind) {
         fOtherKind = true;
         return false;
     }
@@ -204,24 +205,11 @@ bool CCalProtocol::ReadFromFile(const std::string& strFilePath, bool fPH, bool& 
     return true;
 }
 
-bool CCalProtocol::SetChargeID(const std::string& strLOTTotal, const std::string& strExpiry,
-                               const std::string& strManufacturer,
-                               const std::array<std::string, calprot::kMaxStandards>& strLOTStds)
+bool CCalProtocol::SetChargeID(const CalProtocolLot& lot)
 {
-    CalProtocolLot lot{strLOTTotal, strExpiry, strManufacturer, strLOTStds};
     if (lot == m_record.lot) return true;
-    m_record.lot = std::move(lot);
+    m_record.lot = lot;
     m_fLotChanged = true;
-    return true;
-}
-
-bool CCalProtocol::GetChargeID(std::string& strLOTTotal, std::string& strExpiry, std::string& strManufacturer,
-                               std::array<std::string, calprot::kMaxStandards>& strLOTStds) const
-{
-    strLOTTotal = m_record.lot.strLOTTotal;
-    strExpiry = m_record.lot.strExpiry;
-    strManufacturer = m_record.lot.strManufacturer;
-    strLOTStds = m_record.lot.strLOTStd;
     return true;
 }
 
@@ -256,7 +244,7 @@ bool CCalProtocol::ProposedFileName(std::string& name)
 {
     int16_t year = 0, month = 0, day = 0;
     if (!GetProtocolDate(year, month, day)) return false;
-    name = ProposedProtocolFileName(m_record.fPH ? "pH" : "Turb " + m_record.strCalMode, year, month, day);
+    name = ProposedProtocolFileName(m_record.kind == ProtocolKind::PH ? "pH" : "Turb " + m_record.strCalMode, year, month, day);
     return true;
 }
 

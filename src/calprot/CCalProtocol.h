@@ -42,10 +42,10 @@ public:
     // Reads the meter's last pH protocol ("U.586") or turbidity protocol ("U.587" with
     // `fExtended`, else "U.585"). No meter online: the protocol is cleared and it succeeds.
     // It fails, with the reasons, for no, a refused or a malformed answer; the held protocol stays.
-    MeterResult UpdateFromMeter(bool fPH, bool fExtended);
+    MeterResult UpdateFromMeter(ProtocolKind kind, bool fExtended);
 
     bool IsProtocolValid() const { return m_record.fValid; }
-    bool IsProtocolPH() const { return m_record.fPH; }
+    bool IsProtocolPH() const { return m_record.kind == ProtocolKind::PH; }
     // The held record as it is (also when invalid).
     const CalProtocolRecord& Protocol() const { return m_record; }
 
@@ -74,16 +74,14 @@ public:
     bool ReadFromFile(const std::string& strFilePath);
     // The same for a window that shows one kind: a file of the other kind is not taken either
     // (false, `fOtherKind` set), so the protocol shown stays the one held.
-    bool ReadFromFile(const std::string& strFilePath, bool fPH, bool& fOtherKind);
+    bool ReadFromFile(const std::string& strFilePath, ProtocolKind kind, bool& fOtherKind);
 
     double TempGetFahrenheit(double TempGradCelsius) const { return TempGradCelsius * 9 / 5 + 32; }
 
     // The LOT data, in either state of the protocol. Data set that differ from those held are a
     // change of the protocol until it is saved or replaced by another reading.
-    bool SetChargeID(const std::string& strLOTTotal, const std::string& strExpiry, const std::string& strManufacturer,
-                     const std::array<std::string, calprot::kMaxStandards>& strLOTStds);
-    bool GetChargeID(std::string& strLOTTotal, std::string& strExpiry, std::string& strManufacturer,
-                     std::array<std::string, calprot::kMaxStandards>& strLOTStds) const;
+    bool SetChargeID(const CalProtocolLot& lot);
+    const CalProtocolLot& GetChargeID() const { return m_record.lot; }
     bool LotChanged() const { return m_fLotChanged; }
     // The user chose to leave the changed LOT data unsaved; they stay held.
     void ClearLotChanged() { m_fLotChanged = false; }
@@ -112,7 +110,7 @@ private:
     bool ReadRecord(const std::string& strFilePath, CalProtocolRecord& read);
     AskOutcome FetchAnswer(const std::string& command, std::string& answer);
     // What both kinds hand out; false unless a valid protocol of the kind is held.
-    bool GetProtocolCommon(bool fPH, std::string& strMeter, std::string& strSerNo, std::string& strUser,
+    bool GetProtocolCommon(ProtocolKind kind, std::string& strMeter, std::string& strSerNo, std::string& strUser,
                            std::string& strCalData, std::string& strCalTime, std::string& strCalInterval_d,
                            std::string& strCalMode, int16_t& nNumCalPoints) const;
     std::string OneDecimal(double value) const;

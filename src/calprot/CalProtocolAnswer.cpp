@@ -85,7 +85,7 @@ bool ParsePHAnswer(const std::string& answer, CalProtocolRecord& r)
     const size_t k = f.size();
     // 15 + 3 fields for each of 1 to 3 buffer points, or the 16 fields of an answer without a buffer set.
     if (k != 16 && k != 18 && k != 21 && k != 24) return false;
-    r.fPH = true;
+    r.kind = ProtocolKind::PH;
     TakeDateAndTime(f, r);
     if (k == 16) {
         r.strCalMode.clear();
@@ -122,7 +122,7 @@ bool ParseTurbidityAnswer(const std::string& answer, CalProtocolRecord& r)
     // Year ... second, interval; an extended answer goes on with type, count and one value per standard.
     const bool extended = k > 8;
     if (extended && k < 10) return false;
-    r.fPH = false;
+    r.kind = ProtocolKind::Turbidity;
     TakeDateAndTime(f, r);
     r.strCalInterval_d = f[7];
     if (extended) {

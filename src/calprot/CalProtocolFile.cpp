@@ -84,7 +84,7 @@ std::string FormatProtocolFile(const CalProtocolRecord& r)
 
     const std::string lines[] = {
         calprot::kHeaderLine1,
-        Joined({FieldText(r.strMeter), FieldText(r.strSerNo), FieldText(r.strUser), FlagText(r.fPH)}),
+        Joined({FieldText(r.strMeter), FieldText(r.strSerNo), FieldText(r.strUser), FlagText(r.kind == ProtocolKind::PH)}),
         calprot::kHeaderLine3,
         Joined({FieldText(r.strYear), FieldText(r.strMonth), FieldText(r.strDay), FieldText(r.strHour),
                 FieldText(r.strMin), FieldText(r.strSec), FieldText(r.strCalInterval_d), FieldText(r.strCalMode),
@@ -118,7 +118,9 @@ bool ParseProtocolFile(const std::string& text, CalProtocolRecord& r, std::strin
     r.strMeter = head[0];
     r.strSerNo = head[1];
     r.strUser = head[2];
-    if (!TryParseBool(head[3], r.fPH)) return InvalidValue("PH", head[3], reason);
+    bool ph = false;
+    if (!TryParseBool(head[3], ph)) return InvalidValue("PH", head[3], reason);
+    r.kind = ph ? ProtocolKind::PH : ProtocolKind::Turbidity;
 
     const std::vector<std::string_view> cal = Pieces(lines[3], ";", 13);
     if (cal.size() != 13) return false;
@@ -149,7 +151,7 @@ bool ParseProtocolFile(const std::string& text, CalProtocolRecord& r, std::strin
         if (!ValueLine(lines, 10, 6, 5, turb, reason)) return false;
         if (!TryParseInt16(turb[0], r.nNumCalPoints)) return InvalidValue("CALPTS", turb[0], reason);
         for (size_t i = 0; i < r.strStd.size(); ++i) r.strStd[i] = turb[1 + i];
-    } else if (!r.fPH) {
+    } else if (r.kind == ProtocolKind::Turbidity) {
         // A file without its turbidity line holds the fixed three-point calibration.
         r.strCalMode = calprot::kPlainTurbidityMode;
         r.nNumCalPoints = static_cast<int16_t>(calprot::kPlainTurbidityStandards.size());
@@ -158,7 +160,7 @@ bool ParseProtocolFile(const std::string& text, CalProtocolRecord& r, std::strin
     }
 
     // More points than the record has slots, or a date that is none, make no protocol.
-    const int16_t slots = r.fPH ? calprot::kMaxBufferPoints : calprot::kMaxStandards;
+    const int16_t slots = r.kind == ProtocolKind::PH ? calprot::kMaxBufferPoints : calprot::kMaxStandards;
     if (r.nNumCalPoints < 0 || r.nNumCalPoints > slots) return false;
     DateTime when;
     if (!CalibrationDateTime(r, when)) return false;

@@ -35,17 +35,16 @@ bool CalProtocolPrintLines(CCalProtocol& protocol, DateTimeTexts& texts, const D
                            protocol.TemperatureText(temp[k], fahrenheit));
         body.push_back("");
     } else {
-        std::array<std::string, calprot::kMaxStandards> standards, lots;
-        std::string lotTotal, expiry, maker;
-        if (!protocol.GetProtocolTurbidity(meter, serial, user, date, time, interval, mode, points, standards) ||
-            !protocol.GetChargeID(lotTotal, expiry, maker, lots))
+        std::array<std::string, calprot::kMaxStandards> standards;
+        if (!protocol.GetProtocolTurbidity(meter, serial, user, date, time, interval, mode, points, standards))
             return false;
+        const CalProtocolLot& lot = protocol.GetChargeID();
         body.push_back("");
-        body.push_back(in + ResText(1232) + " " + lotTotal);
-        body.push_back(in + ResText(1233) + " " + expiry);
-        body.push_back(in + ResText(1234) + " " + maker);
+        body.push_back(in + ResText(1232) + " " + lot.strLOTTotal);
+        body.push_back(in + ResText(1233) + " " + lot.strExpiry);
+        body.push_back(in + ResText(1234) + " " + lot.strManufacturer);
         for (int k = 0; k < points && k < calprot::kMaxStandards; ++k)
-            body.push_back(in + CCalProtocol::StandardText(standards[k]) + ": " + lots[k] + " " + ResText(1026));
+            body.push_back(in + CCalProtocol::StandardText(standards[k]) + ": " + lot.strLOTStd[k] + " " + ResText(1026));
         body.push_back("");
     }
     lines = {"",

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Convert.h"
+#include "link/DeviceCatalogue.h"
 
 namespace kelvra {
 
@@ -34,7 +35,7 @@ struct CalProtocolRecord {
     std::string strMeter;
     std::string strSerNo;
     std::string strUser;
-    bool fPH = false;  // false: a turbidity protocol
+    ProtocolKind kind = ProtocolKind::Turbidity;
     std::string strYear, strMonth, strDay;
     std::string strHour, strMin, strSec;
     std::string strCalInterval_d;

@@ -170,8 +170,6 @@ QJsonValue JsonMeterTime(const std::string& text);
 // The fixed German forms of plain text output, the same whatever LANG says.
 std::string PlainDate(const DateTime& t);
 std::string PlainTime(const DateTime& t);
-// The current local time.
-DateTime Now();
 
 // Prints `job` on `print` after the checks the windows make (a printer there, its name on stderr
 // unless into a PDF file); the exit code.

@@ -403,12 +403,6 @@ std::string PlainDate(const DateTime& t) { return QDate(t.year, t.month, t.day).
 
 std::string PlainTime(const DateTime& t) { return QTime(t.hour, t.minute, t.second).toString("HH:mm:ss").toStdString(); }
 
-DateTime Now()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return {now.date().year(), now.date().month(), now.date().day(), now.time().hour(), now.time().minute(),
-            now.time().second()};
-}
 
 // ---------------------------------------------------------------------------------------------
 // Printing

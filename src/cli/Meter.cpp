@@ -145,7 +145,7 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
     s.link.SetStatusCallback([quiet](const std::string& com, const std::string& rate) {
         if (!quiet) std::cerr << com << "\t" << rate << std::endl;
     });
-    const bool onlyNebo650 = s.settings.OnlyNebo650();
+    const MeterSearch search = SearchOf(s.settings.OnlyNebo650());
     std::string name, serial;
     MeterResult found;
     if (place.port > 0) {
@@ -155,13 +155,13 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
             return Fail(kPortUnusable, PortText(place.port) + " (" + (check.device.empty() ? "-" : check.device) + "): " + why);
         }
         s.communication.UseKnownPort(place.port, place.baud);
-        found = s.device.Identify(name, serial, onlyNebo650);
+        found = s.device.Identify(name, serial, search);
     } else {
         int16_t lastPort = 0;
         std::string lastBaudrate;
         LoadMeterPlace(*s.userStore, lastPort, lastBaudrate);
         s.communication.RememberPlace(lastPort, lastBaudrate);
-        found = s.device.Recognise(name, serial, onlyNebo650);
+        found = s.device.Recognise(name, serial, search);
         if (found.code == 0) SaveMeterPlace(*s.userStore, s.communication.COMPort(), s.communication.Baudrate());
     }
     const int16_t result = found.code;
@@ -169,7 +169,7 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
         SayReasons(found);  // a port that could not be opened during a successful search
         return kOk;
     }
-    const std::string failure = PlainLineEnds(RecognitionFailureText(result, onlyNebo650));
+    const std::string failure = PlainLineEnds(RecognitionFailureText(result, search));
     if (result == -2) return Fail(kFailed, failure, found.reasons);
     if (result == -3) return Fail(kTransferFailed, failure, found.reasons);
     if (place.port == 0 && result == -1 && s.communication.COMPort() == 0) {
@@ -271,7 +271,7 @@ int Import(const QStringList& args)
 
     CLogin& login = s.login;
     login.SetUserName(line.IsSet("user") ? line.Value("user") : "---");
-    const DateTime when = Now();
+    const DateTime when = s.env.clock->Now();
     if (!quiet) std::cerr << s.device.DeviceName() << " " << s.device.SerialNumber() << ": " << ResText(1149) << std::endl;
     int32_t rate = 0;
     if (!TryParseInt32(s.communication.Baudrate(), rate)) rate = 0;

@@ -178,11 +178,12 @@ int Backup(Services& s, const std::string& folder, std::vector<std::string>& sav
     for (const std::string& no : MeterNumbers(s.usrDefProg)) {
         UserProgram p;
         if (!s.usrDefProg.GetProgramMeter(p, no)) return FailWith(1088);
-        const std::string name = "PROG " + no + ".csv";
-        if (!s.usrDefProg.SaveToFile(p, JoinPath(set.Staging(), name))) {
+        const std::string path = ProgramFiles::WithExtension(ProgramFiles::ProposedPath(set.Staging(), no));
+        const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+        if (!s.usrDefProg.SaveToFile(p, path)) {
             // A folder that cannot be written is the file's failure; a program no file can keep is the
             // program's (the reason is said above).
-            const std::string problem = WriteProblem(JoinPath(set.Staging(), name));
+            const std::string problem = WriteProblem(path);
             return problem.empty() ? FailWith(1088) : Fail(kFileError, FileFailure(1088, JoinPath(folder, name), problem));
         }
         saved.push_back(name);

@@ -55,7 +55,7 @@ int Read(const QStringList& args)
     int exit = 0;
     MeterPlace place;
     if (!line.Parse(args, exit, 0, 0) || !TakeMeterPlace(line, place, exit)) return exit;
-    bool ph = line.IsSet("ph");
+    const bool ph = line.IsSet("ph");
     const bool turbidity = line.IsSet("turbidity");
     if (ph && turbidity) return line.Usage(ResText(txt::kCliPhOrTurbidity));
     const std::string given = line.IsSet("out") ? line.Value("out") : "";
@@ -69,21 +69,23 @@ int Read(const QStringList& args)
     if (const int opened = OpenMeterSession(s, place); opened != kOk) return opened;
     CDevice& device = s.device;
     const bool chosen = ph || turbidity;
+    ProtocolKind kind = ph ? ProtocolKind::PH : ProtocolKind::Turbidity;
     if (!chosen) {
-        if (device.SupportsPH() && device.SupportsTurbidity())
+        if (device.HasProtocol(ProtocolKind::PH) && device.HasProtocol(ProtocolKind::Turbidity))
             return line.Usage(ResFormat(txt::kCliPhAndTurbidity, {device.DeviceName()}));
-        ph = device.SupportsPH();
+        kind = device.HasProtocol(ProtocolKind::PH) ? ProtocolKind::PH : ProtocolKind::Turbidity;
     }
     // The windows ask only a meter that keeps protocols of that kind.
-    if (ph ? !device.SupportsPH() : !device.SupportsTurbidity()) {
-        const char* kind = !chosen ? "pH oder Trübung" : ph ? "pH" : "Trübung";
+    if (!device.HasProtocol(kind)) {
+        const char* kindText = !chosen ? "pH oder Trübung" : kind == ProtocolKind::PH ? "pH" : "Trübung";
         Say(ResText(1221));
-        return Fail(kFailed, ResFormat(txt::kProtocolKindNotOffered, {device.DeviceName(), kind}));
+        return Fail(kFailed, ResFormat(txt::kProtocolKindNotOffered, {device.DeviceName(), kindText}));
     }
     s.login.SetUserName(line.IsSet("user") ? line.Value("user") : "---");
     CCalProtocol& protocol = s.calProtocol;
     Say(device.DeviceName() + " " + device.SerialNumber() + ": " + ResText(1149));
-    const MeterResult read = protocol.UpdateFromMeter(ph, !ph && device.IsNebo650(""));
+    const bool extended = kind == ProtocolKind::Turbidity && device.HasExtendedTurbidityProtocol();
+    const MeterResult read = protocol.UpdateFromMeter(kind, extended);
     if (!read) return Fail(MeterFailureCode(read), ResText(1221), read.reasons);
     if (!protocol.IsProtocolValid()) return Fail(kFailed, ResText(1221));
     OutputFile out(toStdout ? "-" : "");
@@ -96,7 +98,7 @@ int Read(const QStringList& args)
     if (toStdout) return out.Finish();
     Say(ResFormat(txt::kProtocolSaved, {path}));
     if (line.IsSet("json"))
-        Output::Get().Print(QJsonObject{{"file", JsonText(path)}, {"kind", ph ? "pH" : "turbidity"},
+        Output::Get().Print(QJsonObject{{"file", JsonText(path)}, {"kind", kind == ProtocolKind::PH ? "pH" : "turbidity"},
                                         {"meter", JsonText(device.DeviceName())}, {"serialNumber", JsonText(device.SerialNumber())}});
     else
         std::cout << path << "\n";
@@ -122,14 +124,14 @@ QJsonObject ProtocolJson(CCalProtocol& protocol)
 {
     const CalProtocolRecord& r = protocol.Protocol();
     DateTime when;
-    QJsonObject o{{"kind", r.fPH ? "pH" : "turbidity"},
+    QJsonObject o{{"kind", r.kind == ProtocolKind::PH ? "pH" : "turbidity"},
                   {"meter", JsonText(r.strMeter)},
                   {"serialNumber", JsonText(r.strSerNo)},
                   {"user", JsonText(r.strUser)},
                   {"calibrated", CalibrationDateTime(r, when) ? QJsonValue(IsoDateTime(when)) : QJsonValue(QJsonValue::Null)},
                   {"mode", JsonText(r.strCalMode)}};
     AddNumber(o, "intervalDays", r.strCalInterval_d);
-    if (r.fPH) {
+    if (r.kind == ProtocolKind::PH) {
         AddNumber(o, "slope", r.strSlope);
         AddNumber(o, "asymmetry", r.strAsy);
         o.insert("sensorQuality", JsonText(r.strSensQuality));
@@ -170,7 +172,7 @@ void PrintHeader(const Shown& h, const CalProtocolRecord& record)
     // The date and time in one fixed form, whatever the system's language.
     DateTime when;
     const bool known = CalibrationDateTime(record, when);
-    std::cout << ResText(record.fPH ? 1220 : 1219) << "\n\n"
+    std::cout << ResText(record.kind == ProtocolKind::PH ? 1220 : 1219) << "\n\n"
               << Label(1063) << h.meter << "\n"
               << Label(1064) << h.serial << "\n"
               << Label(1176) << h.user << "\n"
@@ -204,11 +206,14 @@ bool ShowTurbidity(CCalProtocol& protocol)
 {
     Shown h;
     int16_t n = 0;
-    std::array<std::string, calprot::kMaxStandards> standards, lots;
-    std::string total, expiry, maker;
-    if (!protocol.GetProtocolTurbidity(h.meter, h.serial, h.user, h.date, h.time, h.interval, h.type, n, standards) ||
-        !protocol.GetChargeID(total, expiry, maker, lots))
+    std::array<std::string, calprot::kMaxStandards> standards;
+    if (!protocol.GetProtocolTurbidity(h.meter, h.serial, h.user, h.date, h.time, h.interval, h.type, n, standards))
         return false;
+    const CalProtocolLot& lot = protocol.GetChargeID();
+    const std::string& total = lot.strLOTTotal;
+    const std::string& expiry = lot.strExpiry;
+    const std::string& maker = lot.strManufacturer;
+    const auto& lots = lot.strLOTStd;
     PrintHeader(h, protocol.Protocol());
     // Every standard shown has the status "OK": the meter accepted the calibration.
     const std::string ok = ResText(1026);
@@ -271,7 +276,7 @@ int PrintFile(const QStringList& args)
     Session session;
     Services& s = session.services;
     if (const int read = ReadProtocol(s.calProtocol, file); read != kOk) return read;
-    const DateTime when = Now();
+    const DateTime when = s.env.clock->Now();
     std::unique_ptr<QtPrinter> pdfPrinter;
     std::unique_ptr<CPrint> pdfPrint;
     if (toPdf) {

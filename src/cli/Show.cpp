@@ -8,6 +8,7 @@
 #include "link/DeviceCatalogue.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
+#include "measure/MeasurementDataSet.h"
 
 namespace kelvra::cli {
 
@@ -20,7 +21,7 @@ struct Field {
 };
 
 // The columns of the three column sets under names that do not change with the language.
-const std::vector<Field>& FieldsOf(size_t columns)
+const std::vector<Field>& FieldsOf(ColumnSet columns)
 {
     static const std::vector<Field> seven = {{"no", Kind::Whole},    {"date", Kind::Date}, {"time", Kind::Time},
                                              {"id", Kind::Whole},    {"value", Kind::Decimal}, {"unit", Kind::Text},
@@ -37,7 +38,12 @@ const std::vector<Field>& FieldsOf(size_t columns)
         {"program", Kind::Text},    {"citation", Kind::Text},    {"mode", Kind::Text},       {"dilution", Kind::Text},
         {"value1", Kind::Decimal},  {"unit1", Kind::Text},       {"status1", Kind::Text},    {"value2", Kind::Decimal},
         {"unit2", Kind::Text},      {"status2", Kind::Text}};
-    return columns == 7 ? seven : columns == 10 ? ten : fourteen;
+    switch (columns) {
+    case ColumnSet::OneValue: return seven;
+    case ColumnSet::OneValueCalibrated: return ten;
+    case ColumnSet::ProgramTwoValues: break;
+    }
+    return fourteen;
 }
 
 // One field: its value under its key, and the meter's text beside a number or date.
@@ -122,9 +128,11 @@ int Show(const QStringList& args)
     Session session;
     MeasurementDataSet data;
     if (const int read = OpenDataSet(session.services, file, data, false); read != kOk) return read;
-    const TableConfig config = catalogue::TableConfigFor(session.services.device.ColumnSetMeter(data.strMeter));
+    const ColumnSet set = ColumnsOf(data, nullptr);
+    const TableConfig config = catalogue::TableConfigFor(set);
     const size_t columns = config.headers.size();
-    const std::vector<Field>& fields = FieldsOf(columns);
+    const std::vector<Field>& fields = FieldsOf(set);
+    if (fields.size() != columns) return Fail(kFailed, ResText(1181));
     if (csv) return WriteCsv(data, fields, columns, separator, decimal);
 
     RecordReader reader(data.strMVals);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Convert.h"
+
 namespace kelvra {
 
 class SerialPort;
@@ -23,16 +25,15 @@ public:
     virtual void Wake() = 0;
 };
 
-// A monotonic clock in milliseconds.
+// The clock: a monotonic one in milliseconds for time-outs and pacing, and the wall clock for
+// what is stamped with the moment (an import, a printout). The platform gives the real one
+// (QtClock), the tests a scripted one.
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual int64_t NowMs() = 0;
-};
-
-class SteadyClock : public Clock {
-public:
-    int64_t NowMs() override;
+    // The local date and time, to the second.
+    virtual DateTime Now() = 0;
 };
 
 }  // namespace kelvra

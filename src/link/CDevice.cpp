@@ -29,48 +29,64 @@ bool LooksLikeVersion(const std::string& text)
 
 const std::vector<std::string>& CDevice::KnownDeviceNames() { return catalogue::KnownDeviceNames(); }
 
-const std::string& CDevice::NameToTest(const std::string& strDeviceName, bool& usable) const
+const DeviceCapabilities* CDevice::OnlineMeter() const
 {
-    if (!strDeviceName.empty()) {
-        usable = true;
-        return strDeviceName;
-    }
-    usable = m_fOnline;
-    return m_strDeviceName;
+    return m_fOnline ? catalogue::Find(m_strDeviceName) : nullptr;
+}
+
+const DeviceCapabilities* CDevice::Capabilities(const std::string& strDeviceName) const
+{
+    return strDeviceName.empty() ? OnlineMeter() : catalogue::Find(strDeviceName);
 }
 
 bool CDevice::IsNebo210(const std::string& strDeviceName) const
 {
-    bool usable = false;
-    const std::string& name = NameToTest(strDeviceName, usable);
-    return usable && catalogue::IsNebo210(name);
+    const DeviceCapabilities* c = Capabilities(strDeviceName);
+    return c && c->columns == ColumnSet::OneValue;
 }
 
 bool CDevice::IsNebo650(const std::string& strDeviceName) const
 {
-    bool usable = false;
-    const std::string& name = NameToTest(strDeviceName, usable);
-    return usable && catalogue::IsNebo650(name);
+    const DeviceCapabilities* c = Capabilities(strDeviceName);
+    return c && c->columns == ColumnSet::OneValueCalibrated;
 }
 
 bool CDevice::HasReducedUserMethods(const std::string& strDeviceName) const
 {
-    bool usable = false;
-    const std::string& name = NameToTest(strDeviceName, usable);
-    return usable && catalogue::HasReducedUserMethods(name);
+    const DeviceCapabilities* c = Capabilities(strDeviceName);
+    return c && c->lastUserProgram > 0 && c->lastUserProgram < 999;
 }
 
 bool CDevice::SupportsCalLine(const std::string& strDeviceName) const
 {
-    bool usable = false;
-    const std::string& name = NameToTest(strDeviceName, usable);
     // Offline with no name there is no meter to hold it back.
-    return catalogue::SupportsCalLine(usable ? name : std::string(), m_fSpecialFirmware);
+    const DeviceCapabilities* c = Capabilities(strDeviceName);
+    return m_fSpecialFirmware || !(c && c->calLineNeedsSpecialFirmware);
 }
 
-bool CDevice::SupportsPH() const { return m_fOnline && catalogue::SupportsPH(m_strDeviceName); }
+bool CDevice::HasProtocol(ProtocolKind kind) const
+{
+    const DeviceCapabilities* c = OnlineMeter();
+    return c && c->protocols.Has(kind);
+}
 
-bool CDevice::SupportsTurbidity() const { return m_fOnline && catalogue::SupportsTurbidity(m_strDeviceName); }
+bool CDevice::HasExtendedTurbidityProtocol() const
+{
+    const DeviceCapabilities* c = OnlineMeter();
+    return c && c->protocols.turbidity && c->protocols.extendedTurbidity;
+}
+
+bool CDevice::HasUserPrograms() const
+{
+    const DeviceCapabilities* c = OnlineMeter();
+    return !c || c->lastUserProgram > 0;
+}
+
+int16_t CDevice::LastUserProgram() const
+{
+    const DeviceCapabilities* c = OnlineMeter();
+    return c && c->lastUserProgram > 0 ? c->lastUserProgram : 999;
+}
 
 bool CDevice::IsFirmwareSufficient(int16_t version, const std::string& name)
 {
@@ -103,15 +119,13 @@ int16_t CDevice::GetTableConfig(std::vector<std::string>& strColHeaders, std::ve
 
 TableConfig CDevice::GetTableConfig(const std::string& strDeviceName) const
 {
-    // "" means the recognised meter; offline that is no meter, which has the photometers' columns.
-    return catalogue::TableConfigFor(ColumnSetMeter(strDeviceName));
+    return catalogue::TableConfigFor(ColumnSetOf(strDeviceName));
 }
 
-std::string CDevice::ColumnSetMeter(const std::string& strDeviceName) const
+ColumnSet CDevice::ColumnSetOf(const std::string& strDeviceName) const
 {
-    bool usable = false;
-    const std::string& name = NameToTest(strDeviceName, usable);
-    return usable ? name : std::string();
+    // "" means the recognised meter; offline that is no meter, which has the photometers' columns.
+    return catalogue::ColumnSetOf(strDeviceName.empty() && m_fOnline ? m_strDeviceName : strDeviceName);
 }
 
 bool CDevice::GetFirmwareVersion(const std::string& text, int16_t& version) const
@@ -132,7 +146,7 @@ bool CDevice::GetFirmwareVersion(const std::string& text, int16_t& version) cons
     return true;
 }
 
-int16_t CDevice::QueryDevice(bool fOnlyNebo650)
+int16_t CDevice::QueryDevice(MeterSearch search)
 {
     m_strDeviceName.clear();
     m_strSerNum.clear();
@@ -165,9 +179,7 @@ int16_t CDevice::QueryDevice(bool fOnlyNebo650)
     talk.Close();
 
     if (!IdentificationValue(answer595, m_strDeviceName)) return -1;
-    const bool accepted = fOnlyNebo650 ? (m_strDeviceName == "Nebo 650 T" || m_strDeviceName == "Nebo 650 IR")
-                                       : catalogue::Find(m_strDeviceName) != nullptr;
-    if (!accepted) return -1;
+    if (!catalogue::Accepts(search, m_strDeviceName)) return -1;
     if (!IsFirmwareSufficient(version, m_strDeviceName)) return -2;
     if (!IdentificationValue(answer596, m_strSerNum)) return -1;
     if (version >= 200) {
@@ -200,7 +212,7 @@ MeterResult Coded(MeterReasons& reasons, int16_t code)
 
 }  // namespace
 
-MeterResult CDevice::Recognise(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+MeterResult CDevice::Recognise(std::string& strDeviceName, std::string& strSerNum, MeterSearch search)
 {
     MeterReasons reasons(m_link);
     try {
@@ -208,30 +220,30 @@ MeterResult CDevice::Recognise(std::string& strDeviceName, std::string& strSerNu
         strSerNum.clear();
         m_fOnline = false;
         if (!m_communication.Scan()) return Coded(reasons, -1);
-        return Coded(reasons, IdentifyNow(strDeviceName, strSerNum, fOnlyNebo650));
+        return Coded(reasons, IdentifyNow(strDeviceName, strSerNum, search));
     } catch (const std::exception& e) {
         reasons.Add(e.what());
         return Coded(reasons, -1);
     }
 }
 
-MeterResult CDevice::Identify(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+MeterResult CDevice::Identify(std::string& strDeviceName, std::string& strSerNum, MeterSearch search)
 {
     MeterReasons reasons(m_link);
     try {
-        return Coded(reasons, IdentifyNow(strDeviceName, strSerNum, fOnlyNebo650));
+        return Coded(reasons, IdentifyNow(strDeviceName, strSerNum, search));
     } catch (const std::exception& e) {
         reasons.Add(e.what());
         return Coded(reasons, -1);
     }
 }
 
-int16_t CDevice::IdentifyNow(std::string& strDeviceName, std::string& strSerNum, bool fOnlyNebo650)
+int16_t CDevice::IdentifyNow(std::string& strDeviceName, std::string& strSerNum, MeterSearch search)
 {
     strDeviceName.clear();
     strSerNum.clear();
     m_fOnline = false;
-    const int16_t result = QueryDevice(fOnlyNebo650);
+    const int16_t result = QueryDevice(search);
     if (result != 0) return result;
     strDeviceName = m_strDeviceName;
     strSerNum = m_strSerNum;

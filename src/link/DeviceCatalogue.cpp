@@ -6,40 +6,81 @@ namespace kelvra::catalogue {
 
 namespace {
 
+constexpr ProtocolKinds kPH{.ph = true};
+constexpr ProtocolKinds kPHAndTurbidity{.ph = true, .turbidity = true};
+constexpr ProtocolKinds kNoProtocols{};
+constexpr ProtocolKinds kTurbidity{.turbidity = true};
+constexpr ProtocolKinds kExtendedTurbidity{.turbidity = true, .extendedTurbidity = true};
+
 constexpr DeviceCapabilities kDevices[] = {
-    {"Quantilux", false, false, false, false, true, false, 180},
-    {"Quantilux Turb", false, false, false, true, true, true, 180},
-    {"Quantilux pH", false, false, false, false, true, false, 180},
-    {"Quantilux STD", false, false, true, false, false, false, 180},
-    {"R-7100", false, false, true, false, false, false, 180},
-    {"R-7100 Pro", false, false, false, false, true, false, 180},
-    {"R-7100 Turb", false, false, false, true, true, true, 180},
-    {"DEVICENAME", false, false, false, false, true, true, 180},
-    {"Nebo 210 IR", true, false, false, false, false, true, 160},
-    {"Nebo 210 T", true, false, false, false, false, true, 160},
-    {"Nebo 650 IR", false, true, false, false, false, true, 242},
-    {"Nebo 650 T", false, true, false, false, false, true, 242},
+    {.name = "Quantilux", .columns = ColumnSet::ProgramTwoValues, .protocols = kPH, .lastUserProgram = 999},
+    {.name = "Quantilux Turb", .columns = ColumnSet::ProgramTwoValues, .protocols = kPHAndTurbidity,
+     .lastUserProgram = 999, .calLineNeedsSpecialFirmware = true},
+    {.name = "Quantilux pH", .columns = ColumnSet::ProgramTwoValues, .protocols = kPH, .lastUserProgram = 999},
+    {.name = "Quantilux STD", .columns = ColumnSet::ProgramTwoValues, .protocols = kNoProtocols,
+     .lastUserProgram = 949},
+    {.name = "R-7100", .columns = ColumnSet::ProgramTwoValues, .protocols = kNoProtocols, .lastUserProgram = 949},
+    {.name = "R-7100 Pro", .columns = ColumnSet::ProgramTwoValues, .protocols = kPH, .lastUserProgram = 999},
+    {.name = "R-7100 Turb", .columns = ColumnSet::ProgramTwoValues, .protocols = kPHAndTurbidity,
+     .lastUserProgram = 999, .calLineNeedsSpecialFirmware = true},
+    {.name = "DEVICENAME", .columns = ColumnSet::ProgramTwoValues, .protocols = kPHAndTurbidity,
+     .lastUserProgram = 999},
+    {.name = "Nebo 210 IR", .columns = ColumnSet::OneValue, .protocols = kTurbidity, .lastUserProgram = 0,
+     .minimumFirmware = 160},
+    {.name = "Nebo 210 T", .columns = ColumnSet::OneValue, .protocols = kTurbidity, .lastUserProgram = 0,
+     .minimumFirmware = 160},
+    {.name = "Nebo 650 IR", .columns = ColumnSet::OneValueCalibrated, .protocols = kExtendedTurbidity,
+     .lastUserProgram = 0, .minimumFirmware = 242},
+    {.name = "Nebo 650 T", .columns = ColumnSet::OneValueCalibrated, .protocols = kExtendedTurbidity,
+     .lastUserProgram = 0, .minimumFirmware = 242},
 };
 
 // Firmware identifications of the special firmware that gives the turbidity photometers the
 // calibration line.
 constexpr const char* kSpecialFirmware[] = {"027291", "027290", "030909", "030910"};
 
-const std::vector<ColumnSpec> kNebo210Columns = {
-    {1037, "", 500, ValueWholeNumber}, {1038, "", 800, ValueText},    {1039, "", 800, ValueText},
-    {0, "ID", 500, ValueWholeNumber},  {1065, "", 800, ValueDecimal}, {1066, "", 1000, ValueText},
-    {1067, "", 800, ValueText}};
-const std::vector<ColumnSpec> kNebo650Columns = {
-    {1037, "", 500, ValueWholeNumber}, {1038, "", 800, ValueText},    {1039, "", 800, ValueText},
-    {0, "ID", 500, ValueWholeNumber},  {1065, "", 800, ValueDecimal}, {1066, "", 1000, ValueText},
-    {1067, "", 800, ValueText},        {1241, "", 1600, ValueText},   {1242, "", 1000, ValueText},
-    {1243, "", 800, ValueText}};
-const std::vector<ColumnSpec> kPhotometerColumns = {
-    {1037, "", 500, ValueWholeNumber}, {1038, "", 800, ValueText},      {1039, "", 800, ValueText},
-    {0, "ID", 500, ValueWholeNumber},  {0, "PROG", 800, ValueWholeNumber}, {1040, "", 1000, ValueText},
-    {1041, "", 1000, ValueText},       {1042, "", 800, ValueText},      {1043, "", 800, ValueDecimal},
-    {1044, "", 1000, ValueText},       {1045, "", 800, ValueText},      {1046, "", 800, ValueDecimal},
-    {1047, "", 1000, ValueText},       {1048, "", 800, ValueText}};
+struct ColumnSetEntry {
+    ColumnSet set;
+    // The set's own column line in a data file; a file with any set's line is read.
+    const char* fileLine;
+    // The line a data file of the set is written with.
+    const char* savedLine;
+    std::vector<ColumnSpec> columns;
+};
+
+constexpr const char* kTenColumnLine = "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME";
+
+const ColumnSetEntry kColumnSets[] = {
+    {.set = ColumnSet::ProgramTwoValues,
+     .fileLine = "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2",
+     .savedLine = "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2",
+     .columns = {{1037, "", 500, ValueWholeNumber}, {1038, "", 800, ValueText},      {1039, "", 800, ValueText},
+                 {0, "ID", 500, ValueWholeNumber},  {0, "PROG", 800, ValueWholeNumber}, {1040, "", 1000, ValueText},
+                 {1041, "", 1000, ValueText},       {1042, "", 800, ValueText},      {1043, "", 800, ValueDecimal},
+                 {1044, "", 1000, ValueText},       {1045, "", 800, ValueText},      {1046, "", 800, ValueDecimal},
+                 {1047, "", 1000, ValueText},       {1048, "", 800, ValueText}}},
+    // The files of the seven-column meters have always carried the ten-column line.
+    {.set = ColumnSet::OneValue,
+     .fileLine = "NO;DATE;TIME;ID;VALUE;UNIT;VALID",
+     .savedLine = kTenColumnLine,
+     .columns = {{1037, "", 500, ValueWholeNumber}, {1038, "", 800, ValueText}, {1039, "", 800, ValueText},
+                 {0, "ID", 500, ValueWholeNumber}, {1065, "", 800, ValueDecimal}, {1066, "", 1000, ValueText},
+                 {1067, "", 800, ValueText}}},
+    {.set = ColumnSet::OneValueCalibrated,
+     .fileLine = kTenColumnLine,
+     .savedLine = kTenColumnLine,
+     .columns = {{1037, "", 500, ValueWholeNumber}, {1038, "", 800, ValueText},    {1039, "", 800, ValueText},
+                 {0, "ID", 500, ValueWholeNumber},  {1065, "", 800, ValueDecimal}, {1066, "", 1000, ValueText},
+                 {1067, "", 800, ValueText},        {1241, "", 1600, ValueText},   {1242, "", 1000, ValueText},
+                 {1243, "", 800, ValueText}}},
+};
+
+const ColumnSetEntry& EntryOf(ColumnSet columns)
+{
+    for (const ColumnSetEntry& e : kColumnSets)
+        if (e.set == columns) return e;
+    return kColumnSets[0];
+}
 
 }  // namespace
 
@@ -60,41 +101,11 @@ const DeviceCapabilities* Find(const std::string& name)
     return nullptr;
 }
 
-bool IsNebo210(const std::string& name)
+bool Accepts(MeterSearch search, const std::string& name)
 {
     const DeviceCapabilities* c = Find(name);
-    return c && c->nebo210;
-}
-
-bool IsNebo650(const std::string& name)
-{
-    const DeviceCapabilities* c = Find(name);
-    return c && c->nebo650;
-}
-
-bool HasReducedUserMethods(const std::string& name)
-{
-    const DeviceCapabilities* c = Find(name);
-    return c && c->reducedUserMethods;
-}
-
-bool SupportsCalLine(const std::string& name, bool specialFirmware)
-{
-    if (specialFirmware) return true;
-    const DeviceCapabilities* c = Find(name);
-    return !(c && c->calLineNeedsSpecialFirmware);
-}
-
-bool SupportsPH(const std::string& name)
-{
-    const DeviceCapabilities* c = Find(name);
-    return c && c->ph;
-}
-
-bool SupportsTurbidity(const std::string& name)
-{
-    const DeviceCapabilities* c = Find(name);
-    return c && c->turbidity;
+    if (!c) return false;
+    return search == MeterSearch::AnyKnownMeter || c->protocols.extendedTurbidity;
 }
 
 int16_t MinimumFirmware(const std::string& name)
@@ -110,23 +121,33 @@ bool IsSpecialFirmwareId(const std::string& firmwareId)
     return false;
 }
 
-const std::vector<ColumnSpec>& TableLayout(const std::string& name)
+ColumnSet ColumnSetOf(const std::string& name)
 {
-    if (IsNebo210(name)) return kNebo210Columns;
-    if (IsNebo650(name)) return kNebo650Columns;
-    return kPhotometerColumns;
+    const DeviceCapabilities* c = Find(name);
+    return c ? c->columns : ColumnSet::ProgramTwoValues;
 }
 
-TableConfig TableConfigFor(const std::string& name)
+const std::vector<ColumnSpec>& TableLayout(ColumnSet columns) { return EntryOf(columns).columns; }
+
+TableConfig TableConfigFor(ColumnSet columns)
 {
     TableConfig t;
-    for (const ColumnSpec& col : TableLayout(name)) {
+    for (const ColumnSpec& col : TableLayout(columns)) {
         t.headers.push_back(col.captionId ? ResText(col.captionId) : col.fixedCaption);
         t.widths.push_back(col.width);
         t.types.push_back(col.type);
     }
     t.columns = static_cast<int16_t>(t.headers.size());
     return t;
+}
+
+std::string_view FileColumnLine(ColumnSet columns) { return EntryOf(columns).savedLine; }
+
+bool IsFileColumnLine(std::string_view line)
+{
+    for (const ColumnSetEntry& e : kColumnSets)
+        if (line == e.fileLine) return true;
+    return false;
 }
 
 }  // namespace kelvra::catalogue

@@ -6,11 +6,11 @@
 
 namespace kelvra {
 
-std::string RecognitionFailureText(int16_t result, bool fOnlyNebo650)
+std::string RecognitionFailureText(int16_t result, MeterSearch search)
 {
     if (result == -2) return JoinLines({ResText(1201), ResText(1202)});
     if (result == -3) return ResText(txt::kVersionUnreadable);
-    return ResText(fOnlyNebo650 ? 1245 : 1060);
+    return ResText(search == MeterSearch::ExtendedTurbidityOnly ? 1245 : 1060);
 }
 
 std::string PortCheckText(const PortCheck& check)

@@ -4,11 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "link/DeviceCatalogue.h"
+
 namespace kelvra {
 
 // The message for a result of CDevice::Recognise other than 0: firmware too old (1201, 1202),
-// version unreadable, otherwise no accepted meter (1245 in single-model mode, else 1060).
-std::string RecognitionFailureText(int16_t result, bool fOnlyNebo650);
+// version unreadable, otherwise no accepted meter (1245 for the single-model search, else 1060).
+std::string RecognitionFailureText(int16_t result, MeterSearch search);
+// The search an installation makes: the single-model one ("Settings.ini" [General]
+// OnlyNebo650) takes only the turbidimeters with the extended protocol.
+inline MeterSearch SearchOf(bool singleModel)
+{
+    return singleModel ? MeterSearch::ExtendedTurbidityOnly : MeterSearch::AnyKnownMeter;
+}
 
 class SerialPortProvider;
 struct PortCheck;

@@ -1,6 +1,5 @@
 #include "measure/CExportExcel.h"
 
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -10,8 +9,8 @@
 #include "core/CodePage.h"
 #include "core/Platform.h"
 #include "core/StringTable.h"
+#include "core/EventPump.h"
 #include "core/Reporter.h"
-#include "link/CDevice.h"
 #include "link/DeviceCatalogue.h"
 #include "measure/CExcelFile.h"
 #include "measure/CImportMVal.h"
@@ -25,6 +24,8 @@ constexpr uint8_t kRight = 3;
 
 constexpr int32_t kFirstRecordRow = 9;
 constexpr int32_t kLastRow = 65536;  // rows of the format
+// The windows repaint this often during an export.
+constexpr int64_t kEventsEveryMs = 50;
 
 // One record field as its cell. A field that is not what its column expects keeps its text:
 // "A12" as an identification, "<0.02" or "1,5" as a value stay as the meter wrote them
@@ -56,13 +57,13 @@ size_t CountRecords(std::string_view text)
 
 }  // namespace
 
-bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                            const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
+bool CExportExcel::SetMVals(const MeasurementDataSet& data, const std::string& strFileName)
 {
+    const std::string& strMVals = data.strMVals;
     m_failureReported = false;
     CExcelFile file;
     try {
-        const TableConfig config = catalogue::TableConfigFor(m_device ? m_device->ColumnSetMeter(strMeter) : strMeter);
+        const TableConfig config = catalogue::TableConfigFor(ColumnsOf(data, m_device));
         const int32_t n = config.columns;
         if (n == 0 || n > 14 || strMVals.size() < 2) return false;
         // Checked before anything is written: a data set the format cannot hold replaces nothing.
@@ -99,11 +100,11 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
         if (failed(file.SetColumnWidth(1, static_cast<uint8_t>(n), 10))) return fileFailed();
 
         const std::string header[] = {
-            ResText(1063) + " " + strMeter,
-            ResText(1064) + " " + strSerNo,
-            ResText(1176) + " " + strUser,
-            ResText(1049) + " " + m_dateTimes.ShortDate(curDate),
-            ResText(1050) + " " + m_dateTimes.LongTime(curDate),
+            ResText(1063) + " " + data.strMeter,
+            ResText(1064) + " " + data.strSerNo,
+            ResText(1176) + " " + data.strUser,
+            ResText(1049) + " " + m_dateTimes.ShortDate(data.curDate),
+            ResText(1050) + " " + m_dateTimes.LongTime(data.curDate),
         };
         for (int32_t i = 0; i < 5; ++i)
             if (failed(file.WriteValue(2, 0, kLeft, 0, 2 + i, 1, header[i]))) return fileFailed();
@@ -112,7 +113,7 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
 
         RecordReader reader(strMVals);
         std::vector<std::string_view> fields;
-        auto lastEvents = std::chrono::steady_clock::now();
+        int64_t lastEvents = m_clock.NowMs();
         for (int32_t row = kFirstRecordRow; reader.Next(static_cast<size_t>(n), fields); ++row) {
             for (int32_t c = 0; c < n; ++c) {
                 const std::string field(fields[static_cast<size_t>(c)]);
@@ -128,9 +129,9 @@ bool CExportExcel::SetMVals(const std::string& strMVals, const std::string& strM
                 if (failed(code)) return fileFailed();
             }
             // Let the windows repaint now and then, without paying for it on every record.
-            if (m_letEventsRun && std::chrono::steady_clock::now() - lastEvents > std::chrono::milliseconds(50)) {
+            if (m_letEventsRun && m_clock.NowMs() - lastEvents > kEventsEveryMs) {
                 m_letEventsRun();
-                lastEvents = std::chrono::steady_clock::now();
+                lastEvents = m_clock.NowMs();
             }
         }
         return file.CloseFile() == 0 || fileFailed();

@@ -10,29 +10,24 @@
 namespace kelvra {
 
 class CDevice;
+class Clock;
 class DateTimeTexts;
 class Reporter;
 
 class CExportExcel {
 public:
-    // `letEventsRun` runs now and then during a long export (the windows repaint). With
-    // `device`, a data set without a meter name has the recognised meter's column set.
-    CExportExcel(Reporter& reporter, DateTimeTexts& dateTimes, std::function<void()> letEventsRun = {},
+    // `letEventsRun` runs now and then during a long export (the windows repaint), paced on
+    // `clock`. With `device`, a data set without a meter name has the recognised meter's column set.
+    CExportExcel(Reporter& reporter, DateTimeTexts& dateTimes, Clock& clock, std::function<void()> letEventsRun = {},
                  const CDevice* device = nullptr)
-        : m_reporter(reporter), m_dateTimes(dateTimes), m_letEventsRun(std::move(letEventsRun)), m_device(device)
+        : m_reporter(reporter), m_dateTimes(dateTimes), m_clock(clock), m_letEventsRun(std::move(letEventsRun)),
+          m_device(device)
     {
     }
 
-    // Writes the data set to `strFileName`, with the column set of its meter.
-    bool SetMVals(const MeasurementDataSet& data, const std::string& strFileName)
-    {
-        return SetMVals(data.strMVals, data.strMeter, data.strSerNo, data.strUser, data.curDate, strFileName);
-    }
-
-    // Writes `strFileName` (replacing a file of that name once it is complete); false when the
-    // export failed, and then the previous file stays.
-    bool SetMVals(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                  const std::string& strUser, const DateTime& curDate, const std::string& strFileName);
+    // Writes the data set to `strFileName` with the column set of its meter (replacing a file of
+    // that name once it is complete); false when the export failed, and then the previous file stays.
+    bool SetMVals(const MeasurementDataSet& data, const std::string& strFileName);
 
     // Whether the last failed export has told the user why in a box of its own, which then
     // already says that the export failed.
@@ -41,6 +36,7 @@ public:
 private:
     Reporter& m_reporter;
     DateTimeTexts& m_dateTimes;
+    Clock& m_clock;
     std::function<void()> m_letEventsRun;
     const CDevice* m_device;
     bool m_failureReported = false;

@@ -8,7 +8,6 @@
 #include "core/Reporter.h"
 #include "core/CCSVFile.h"
 #include "core/StringTable.h"
-#include "link/CDevice.h"
 #include "link/DeviceCatalogue.h"
 
 namespace kelvra {
@@ -55,8 +54,6 @@ std::string HeaderFieldText(const std::string& value)
 
 std::string CMeasVal::FileText(const MeasurementDataSet& data) const
 {
-    const std::string meter = m_device ? m_device->ColumnSetMeter(data.strMeter) : data.strMeter;
-    const bool tenFields = catalogue::IsNebo650(meter) || catalogue::IsNebo210(meter);
     const std::string& mvals = data.strMVals;
     std::string text;
     text.reserve(mvals.size() + 256);
@@ -65,17 +62,11 @@ std::string CMeasVal::FileText(const MeasurementDataSet& data) const
     text += HeaderFieldText(data.strMeter) + ";" + HeaderFieldText(data.strSerNo) + ";" + HeaderFieldText(data.strUser) +
             ";" + FileDateText(data.curDate) + ";" + FileTimeText(data.curDate) + "\r\n";
     text += "\r\n";
-    text += tenFields ? meas::kColumns10 : meas::kColumns14;
+    text += catalogue::FileColumnLine(ColumnsOf(data, m_device));
     text += "\r\n";
     // The lead-in (2 characters) and the terminator (6) are not stored.
     if (mvals.size() >= 8) text.append(mvals, 2, mvals.size() - 8);
     return text;
-}
-
-std::string CMeasVal::FileText(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                               const std::string& strUser, const DateTime& curDate) const
-{
-    return FileText(MeasurementDataSet{strMeter, strSerNo, strUser, curDate, strMVals});
 }
 
 bool CMeasVal::SaveFile(const MeasurementDataSet& data, const std::string& strFileName)
@@ -89,12 +80,6 @@ bool CMeasVal::SaveFile(const MeasurementDataSet& data, const std::string& strFi
     }
 }
 
-bool CMeasVal::SaveFile(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                        const std::string& strUser, const DateTime& curDate, const std::string& strFileName)
-{
-    return SaveFile(MeasurementDataSet{strMeter, strSerNo, strUser, curDate, strMVals}, strFileName);
-}
-
 bool CMeasVal::ParseFileText(const std::string& text, MeasurementDataSet& data) const
 {
     data = MeasurementDataSet{};
@@ -104,7 +89,7 @@ bool CMeasVal::ParseFileText(const std::string& text, MeasurementDataSet& data) 
         const std::vector<std::string_view> parts = SplitLimited(text, "\r\n", 5);
         if (parts[0] != meas::kHeaderLine) return false;
         if (parts.size() < 4) throw ParseError(ResText(txt::kFileEndsBeforeColumns));
-        if (parts[3] != meas::kColumns14 && parts[3] != meas::kColumns10 && parts[3] != meas::kColumns7) return false;
+        if (!catalogue::IsFileColumnLine(parts[3])) return false;
 
         const std::vector<std::string_view> fields = SplitLimited(parts[1], ";", 5);
         if (fields.size() < 5) throw ParseError(ResText(txt::kFileHeaderIncomplete));
@@ -146,19 +131,6 @@ int16_t CMeasVal::OpenFile(MeasurementDataSet& data, const std::string& strFileN
         m_reporter.Error(e.what());
         return -1;
     }
-}
-
-int16_t CMeasVal::OpenFile(std::string& strMVals, std::string& strMeter, std::string& strSerNo, std::string& strUser,
-                           DateTime& curDate, const std::string& strFileName)
-{
-    MeasurementDataSet data;
-    const int16_t result = OpenFile(data, strFileName);
-    strMVals = std::move(data.strMVals);
-    strMeter = std::move(data.strMeter);
-    strSerNo = std::move(data.strSerNo);
-    strUser = std::move(data.strUser);
-    curDate = data.curDate;
-    return result;
 }
 
 }  // namespace kelvra

@@ -3,7 +3,7 @@
 //   METER;S/N;USER;DATE;TIME
 //   <meter>;<serial number>;<user>;<M/D/YYYY>;<H:M:S>
 //   (empty line)
-//   <column header line of the meter's column set>
+//   <column line of the meter's column set (DeviceCatalogue)>
 //   <record lines as the meter sent them, the last one without a line end>
 #include <cstdint>
 #include <string>
@@ -18,9 +18,6 @@ class Reporter;
 
 namespace meas {
 inline constexpr const char* kHeaderLine = "METER;S/N;USER;DATE;TIME";
-inline constexpr const char* kColumns14 = "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2";
-inline constexpr const char* kColumns10 = "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME";
-inline constexpr const char* kColumns7 = "NO;DATE;TIME;ID;VALUE;UNIT;VALID";
 }  // namespace meas
 
 class CMeasVal {
@@ -37,14 +34,6 @@ public:
     // values are written so that the file reads back: ";" becomes ".", CR and LF a blank.
     std::string FileText(const MeasurementDataSet& data) const;
     bool ParseFileText(const std::string& text, MeasurementDataSet& data) const;
-
-    // The same with the data set's parts one by one.
-    bool SaveFile(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                  const std::string& strUser, const DateTime& curDate, const std::string& strFileName);
-    int16_t OpenFile(std::string& strMVals, std::string& strMeter, std::string& strSerNo, std::string& strUser,
-                     DateTime& curDate, const std::string& strFileName);
-    std::string FileText(const std::string& strMVals, const std::string& strMeter, const std::string& strSerNo,
-                         const std::string& strUser, const DateTime& curDate) const;
 
 private:
     Reporter& m_reporter;

@@ -23,12 +23,7 @@ public:
     {
     }
 
-    bool PrintMVals(const std::string& strDeviceName, const std::string& strSerNo, const std::string& strUser,
-                    const DateTime& mvalDate, const std::string& strMVals);
-    bool PrintMVals(const MeasurementDataSet& data)
-    {
-        return PrintMVals(data.strMeter, data.strSerNo, data.strUser, data.curDate, data.strMVals);
-    }
+    bool PrintMVals(const MeasurementDataSet& data);
 
 private:
     DateTimeTexts& m_dateTimes;

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "core/Convert.h"
+#include "link/DeviceCatalogue.h"
 
 namespace kelvra {
+
+class CDevice;
 
 namespace meas {
 // The date a data set has before any import: 1 January 2000, 00:00:00.
@@ -23,5 +26,10 @@ struct MeasurementDataSet {
 
     bool HasRecords() const { return !strMVals.empty(); }
 };
+
+// The column set of the data set's records: its meter's. With `device`, a data set without a
+// meter name has the recognised meter's while it is online (as the document window shows it);
+// without one, that of no meter.
+ColumnSet ColumnsOf(const MeasurementDataSet& data, const CDevice* device);
 
 }  // namespace kelvra

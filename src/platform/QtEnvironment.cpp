@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "platform/QtClock.h"
 #include "platform/QtFolders.h"
 #include "platform/QtLocale.h"
 #include "platform/QtPrinter.h"
@@ -38,7 +39,7 @@ std::unique_ptr<SerialPortProvider> MakeBoundSerialPorts(PortBinding binding)
 struct QtEnvironment::Parts {
     QtSpecialFolders folders;
     QtEventPump pump;
-    SteadyClock clock;
+    QtClock clock;
     QtDateTimeTexts dateTimes;
     QtTrash trash;
     QtPrinter printer;

@@ -170,7 +170,7 @@ void CUsrDefProg::Resync(bool cancelled)
 
 bool CUsrDefProg::EnsureFollowsMeter() { return !m_stale || ReadCache(); }
 
-int CUsrDefProg::HighestNumber() const { return m_device.HasReducedUserMethods("") ? 949 : 999; }
+int CUsrDefProg::HighestNumber() const { return m_device.LastUserProgram(); }
 
 void CUsrDefProg::Say(const std::string& text)
 {

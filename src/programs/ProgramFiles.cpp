@@ -26,6 +26,8 @@ bool EndsWithCsv(const std::string& name)
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".csv") == 0;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Reads a listed file without a message: the listing runs on a timer and must never show a box
 // for a file that is not a program file or has just gone. Only the first line is read unless it
 // is a program header.
@@ -43,6 +45,19 @@ bool ReadCandidate(const fs::path& path, uintmax_t size, UserProgram& program)
 }
 
 }  // namespace
+
+std::string ProgramFiles::ProposedPath(const std::string& folder, const std::string& number)
+{
+    const std::string name = "PROG " + number;
+    return !folder.empty() && DirectoryExists(folder) ? JoinPath(folder, name) : name;
+}
+
+std::string ProgramFiles::WithExtension(const std::string& path)
+{
+    std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    for (char& c : ending) c = AsciiLower(c);
+    return ending == ".csv" ? path : path + ".csv";
+}
 
 std::string ProgramFiles::PathOf(const std::string& strFileName) const { return JoinPath(m_folder, strFileName); }
 

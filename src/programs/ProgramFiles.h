@@ -26,6 +26,12 @@ public:
     {
     }
 
+    // What the save dialogs propose for program `number`: "PROG " and the number, in `folder`
+    // where that is an existing folder, else the name alone; no extension.
+    static std::string ProposedPath(const std::string& folder, const std::string& number);
+    // `path` with ".csv" added unless it ends so (in any case): only such files are listed.
+    static std::string WithExtension(const std::string& path);
+
     const std::string& Folder() const { return m_folder; }
     void SetFolder(std::string folder) { m_folder = std::move(folder); }
     // A file name inside the folder as a path, joined with the platform's separator.

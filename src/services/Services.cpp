@@ -39,7 +39,7 @@ Services::Services(Environment& e)
       communication(link), device(communication, link, reporter), measVal(reporter, &device),
       importMVal(communication, link, reporter),
       // Repaints only during an export: a click meanwhile could close the document being exported.
-      exportExcel(reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }, &device),
+      exportExcel(reporter, *e.dateTimes, *e.clock, [pump = e.pump] { pump->ProcessRepaints(); }, &device),
       print(*e.printer, reporter, *e.dateTimes, [pump = e.pump] { pump->ProcessRepaints(); }, &device),
       config(*e.folders, reporter),
       calProtocol(device, login, config, link, communication, *e.dateTimes, reporter),

@@ -17,13 +17,13 @@ TEST_F(CalProtocolTest, ReadsAPHProtocolOfTwoBufferPoints)
 {
     Connect("Quantilux pH");
     Answer("U.586", kPH21);
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.586\r\n"}));
     EXPECT_FALSE(link.IsActive()) << "the conversation ends with COMDeinit";
 
     const CalProtocolRecord& r = protocol.Protocol();
     EXPECT_TRUE(r.fValid);
-    EXPECT_TRUE(r.fPH);
+    EXPECT_EQ(r.kind, ProtocolKind::PH);
     EXPECT_EQ(r.strMeter, "Quantilux pH");
     EXPECT_EQ(r.strSerNo, "S-1");
     EXPECT_EQ(r.strUser, "Meier");
@@ -43,7 +43,7 @@ TEST_F(CalProtocolTest, ReadsAPHProtocolOfTwoBufferPoints)
 
     // Buffer set 1 and quality 3.
     Answer("U.586", "P,2024,3,15,14,5,9,1,-58.9,3,3,7,0,1,2,4.01,172,25.0,7.00,-3,25.1");
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     EXPECT_EQ(protocol.Protocol().strCalMode, "Buffset NIST/DIN");
     EXPECT_EQ(protocol.Protocol().strSensQuality, "++");
 }
@@ -82,7 +82,7 @@ TEST_F(CalProtocolTest, PHAnswersOfEveryShape)
     for (const auto& c : cases) {
         Answer("U.586", head + c.fields);
         const CalProtocolRecord before = protocol.Protocol();
-        const bool ok = protocol.UpdateFromMeter(true, false).ok;
+        const bool ok = protocol.UpdateFromMeter(ProtocolKind::PH, false).ok;
         EXPECT_EQ(ok, c.ok) << c.fields;
         if (!ok) {
             EXPECT_EQ(protocol.Protocol(), before) << c.fields;
@@ -105,7 +105,7 @@ TEST_F(CalProtocolTest, SensorQualitySymbols)
     };
     for (const auto& [code, symbol] : cases) {
         Answer("U.586", std::string("P,2024,3,15,14,5,9,1,-58.6,-2,") + code + ",7,0,0,0,x");
-        ASSERT_TRUE(protocol.UpdateFromMeter(true, false)) << code;
+        ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false)) << code;
         EXPECT_EQ(protocol.Protocol().strSensQuality, symbol) << code;
     }
 }
@@ -114,10 +114,10 @@ TEST_F(CalProtocolTest, TurbidityAnswersPlainAndExtended)
 {
     Connect("Nebo 650 IR");
     Answer("U.585", "T,2024,3,15,14,5,9,90");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.585\r\n"}));
     const CalProtocolRecord& r = protocol.Protocol();
-    EXPECT_FALSE(r.fPH);
+    EXPECT_EQ(r.kind, ProtocolKind::Turbidity);
     EXPECT_EQ((std::vector<std::string>{r.strYear, r.strMonth, r.strDay, r.strHour, r.strMin, r.strSec}),
               (std::vector<std::string>{"2024", "3", "15", "14", "5", "9"}));
     EXPECT_EQ(r.strCalInterval_d, "90");
@@ -144,7 +144,7 @@ TEST_F(CalProtocolTest, TurbidityAnswersPlainAndExtended)
     };
     for (const auto& c : cases) {
         Answer("U.587", head + c.rest);
-        const bool ok = protocol.UpdateFromMeter(false, true).ok;
+        const bool ok = protocol.UpdateFromMeter(ProtocolKind::Turbidity, true).ok;
         EXPECT_EQ(ok, c.ok) << c.rest;
         if (!ok) continue;
         EXPECT_EQ(Sent().back(), "U.587\r\n");
@@ -153,7 +153,7 @@ TEST_F(CalProtocolTest, TurbidityAnswersPlainAndExtended)
     }
     // Another meter that answers the plain command in the extended layout is read as extended.
     Answer("U.585", head + ",2-P,2,0.02,10.0");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
     EXPECT_EQ(protocol.Protocol().strCalMode, "2-P");
     EXPECT_EQ(protocol.Protocol().nNumCalPoints, 2);
 }
@@ -179,15 +179,15 @@ TEST_F(CalProtocolTest, DatesAndTimesTheMeterDidNotSendAreRefused)
     };
     for (const char* payload : cases) {
         Answer("U.585", payload);
-        EXPECT_FALSE(protocol.UpdateFromMeter(false, false)) << payload;
+        EXPECT_FALSE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false)) << payload;
     }
     // The answer as it was found, lead-in and all.
     AnswerRaw("U.585", "\xff,2666666666666666666024,,,,,,\r\n!\r\n>");
-    EXPECT_FALSE(protocol.UpdateFromMeter(false, false));
+    EXPECT_FALSE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
     Answer("U.585", "T,2024,2,29,23,59,59,90");
-    EXPECT_TRUE(protocol.UpdateFromMeter(false, false)) << "a leap day is a real date";
+    EXPECT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false)) << "a leap day is a real date";
     Answer("U.586", "P,2024,13,1,14,5,9,0,-58.9,3,4,7,0,1,0,x");
-    EXPECT_FALSE(protocol.UpdateFromMeter(true, false)) << "the pH answer's date too";
+    EXPECT_FALSE(protocol.UpdateFromMeter(ProtocolKind::PH, false)) << "the pH answer's date too";
 }
 
 // A failed reading keeps the protocol held and its LOT data; a successful one starts without.
@@ -195,8 +195,8 @@ TEST_F(CalProtocolTest, AFailedReadingKeepsWhatIsHeld)
 {
     Connect("Quantilux Turb");
     Answer("U.585", "T,2024,3,15,14,5,9,90");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, false));
-    ASSERT_TRUE(protocol.SetChargeID("SET-1", "12/2025", "Lab", {"A", "B", "C", "", ""}));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
+    ASSERT_TRUE(protocol.SetChargeID({"SET-1", "12/2025", "Lab", {"A", "B", "C", "", ""}}));
     const CalProtocolRecord held = protocol.Protocol();
 
     const struct {
@@ -214,7 +214,7 @@ TEST_F(CalProtocolTest, AFailedReadingKeepsWhatIsHeld)
     for (const auto& f : failures) {
         f.arrange();
         world.ports[1].written.clear();
-        EXPECT_FALSE(protocol.UpdateFromMeter(true, false)) << f.name;
+        EXPECT_FALSE(protocol.UpdateFromMeter(ProtocolKind::PH, false)) << f.name;
         EXPECT_EQ(protocol.Protocol(), held) << f.name;
         EXPECT_FALSE(link.IsActive()) << f.name;
     }
@@ -222,7 +222,7 @@ TEST_F(CalProtocolTest, AFailedReadingKeepsWhatIsHeld)
 
     AnswerRaw("U.400", "\r\n!\r\n>");
     Answer("U.586", kPH21);
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     EXPECT_EQ(protocol.Protocol().lot, CalProtocolLot{}) << "a reading from the meter brings no LOT data";
 }
 
@@ -230,10 +230,10 @@ TEST_F(CalProtocolTest, WithoutAMeterTheProtocolIsCleared)
 {
     Connect("Quantilux pH");
     Answer("U.586", kPH21);
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     device.SetOnline(false);
     world.ports[1].written.clear();
-    EXPECT_TRUE(protocol.UpdateFromMeter(true, false));
+    EXPECT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     EXPECT_FALSE(protocol.IsProtocolValid());
     EXPECT_TRUE(Sent().empty());
 }
@@ -260,7 +260,7 @@ TEST_F(CalProtocolTest, GettersHandOutTheirKindOnly)
 
     Connect("Quantilux Turb");
     Answer("U.586", kPH21);
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     EXPECT_FALSE(getTurbidity());
     ASSERT_TRUE(getPH());
     EXPECT_EQ(meter, "Quantilux Turb");
@@ -278,7 +278,7 @@ TEST_F(CalProtocolTest, GettersHandOutTheirKindOnly)
     EXPECT_EQ((std::array<int16_t, 3>{y, m, d}), (std::array<int16_t, 3>{2024, 3, 15}));
 
     Answer("U.585", "T,2024,1,2,3,4,5,30");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
     EXPECT_FALSE(getPH());
     ASSERT_TRUE(getTurbidity());
     EXPECT_EQ(date, "02.01.2024");

@@ -35,7 +35,7 @@ TEST_F(ProtocolFileTest, APHProtocolOfTwoPointsIsWrittenByteForByteAndReadsBack)
 {
     Connect("Quantilux pH");
     Answer("U.586", "P,2024,3,15,14,5,9,0,-58.9,3,4,7,0,1,2,4.01,172,25.0,7.00,-3,25.1");
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     ASSERT_TRUE(protocol.SaveToFile(Path("ph.csv")));
     EXPECT_EQ(dir.Read("ph.csv"), kH1 + "Quantilux pH;S-1;Meier;True\r\n" + kH3 +
                                       "2024;3;15;14;5;9;7;Buffset TEC;-58.9;3;+++;False;True\r\n" + kH5 +
@@ -43,7 +43,7 @@ TEST_F(ProtocolFileTest, APHProtocolOfTwoPointsIsWrittenByteForByteAndReadsBack)
 
     const CalProtocolRecord saved = protocol.Protocol();
     Answer("U.585", "T,2020,1,1,0,0,0,1");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
     ASSERT_TRUE(protocol.ReadFromFile(Path("ph.csv")));
     EXPECT_EQ(protocol.Protocol(), saved);
 }
@@ -52,8 +52,8 @@ TEST_F(ProtocolFileTest, ATurbidityProtocolOfFiveStandardsWithLotDataIsWrittenBy
 {
     Connect("Nebo 650 IR");
     Answer("U.587", "T,2024,3,14,8,30,0,90,5-P StdCAL,5,0.02,10.0,100,1000,4000");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
-    ASSERT_TRUE(protocol.SetChargeID("SET-2403", "03/2026", "Hersteller AG", {"L1", "L2", "L3", "L4", "L5"}));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, true));
+    ASSERT_TRUE(protocol.SetChargeID({"SET-2403", "03/2026", "Hersteller AG", {"L1", "L2", "L3", "L4", "L5"}}));
     ASSERT_TRUE(protocol.SaveToFile(Path("turb.csv")));
     EXPECT_EQ(dir.Read("turb.csv"), kH1 + "Nebo 650 IR;S-1;Meier;False\r\n" + kH3 +
                                         "2024;3;14;8;30;0;90;5-P StdCAL;;;;False;False\r\n" + kH5 + "5;;;;;;;;;\r\n" +
@@ -61,13 +61,10 @@ TEST_F(ProtocolFileTest, ATurbidityProtocolOfFiveStandardsWithLotDataIsWrittenBy
                                         "5;0.02;10.0;100;1000;4000");
 
     const CalProtocolRecord saved = protocol.Protocol();
-    ASSERT_TRUE(protocol.SetChargeID("", "", "", {}));
+    ASSERT_TRUE(protocol.SetChargeID({"", "", "", {}}));
     ASSERT_TRUE(protocol.ReadFromFile(Path("turb.csv")));
     EXPECT_EQ(protocol.Protocol(), saved);
-    std::string total, expiry, maker;
-    std::array<std::string, 5> lots;
-    ASSERT_TRUE(protocol.GetChargeID(total, expiry, maker, lots));
-    EXPECT_EQ(lots[4], "L5");
+    EXPECT_EQ(protocol.GetChargeID().strLOTStd[4], "L5");
 }
 
 // Files of 6 to 10 lines and the ways a file can be wrong. Every failure keeps the protocol held.
@@ -153,8 +150,8 @@ TEST_F(ProtocolFileTest, ReadsFilesOfSixToTenLinesAndRefusesMalformedOnes)
 
     Connect("Quantilux pH");
     Answer("U.586", "P,2024,3,15,14,5,9,0,-58.9,3,4,7,0,1,0,x");
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
-    ASSERT_TRUE(protocol.SetChargeID("held", "", "", {}));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
+    ASSERT_TRUE(protocol.SetChargeID({"held", "", "", {}}));
     const CalProtocolRecord held = protocol.Protocol();
     for (const auto& c : cases) {
         reporter.boxes.clear();
@@ -166,8 +163,8 @@ TEST_F(ProtocolFileTest, ReadsFilesOfSixToTenLinesAndRefusesMalformedOnes)
             EXPECT_TRUE(protocol.IsProtocolValid());
             c.check(protocol.Protocol());
             // Back to the held protocol for the next case.
-            ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
-            ASSERT_TRUE(protocol.SetChargeID("held", "", "", {}));
+            ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
+            ASSERT_TRUE(protocol.SetChargeID({"held", "", "", {}}));
         } else {
             EXPECT_EQ(protocol.Protocol(), held) << c.name << ": a failed read keeps the protocol held";
         }
@@ -182,8 +179,8 @@ TEST_F(ProtocolFileTest, SemicolonsAndLineBreaksInValuesDoNotShiftTheFields)
 {
     Connect("Nebo 650 IR");
     Answer("U.587", "T,2024,3,14,8,30,0,90,Typ;A\rB,2,0.02;x,10.0");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
-    ASSERT_TRUE(protocol.SetChargeID("SET;1", "03/2026\r\n", "Firma;GmbH", {"a;b", "c\nd", "", "", ";"}));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, true));
+    ASSERT_TRUE(protocol.SetChargeID({"SET;1", "03/2026\r\n", "Firma;GmbH", {"a;b", "c\nd", "", "", ";"}}));
     ASSERT_TRUE(protocol.SaveToFile(Path("sep.csv")));
     ASSERT_TRUE(protocol.ReadFromFile(Path("sep.csv")));
     const CalProtocolRecord& r = protocol.Protocol();
@@ -221,17 +218,17 @@ TEST_F(ProtocolFileTest, ProposedFileNames)
 {
     Connect("Quantilux Turb");
     Answer("U.586", "P,2024,3,5,14,5,9,0,-58.9,3,4,7,0,1,0,x");
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     std::string name;
     ASSERT_TRUE(protocol.ProposedFileName(name));
     EXPECT_EQ(name, "CalProt pH 20240305");
     Answer("U.585", "T,2024,3,15,8,30,0,90");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
     ASSERT_TRUE(protocol.ProposedFileName(name));
     EXPECT_EQ(name, "CalProt Turb 3-P StdCAL 20240315");
     // Whatever the meter calls its calibration type, the name stays one file name.
     Answer("U.585", "T,2024,12,1,8,30,0,90,a/b\\c:d*e?f\"g<h>i|j\tk,0");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, false));
     ASSERT_TRUE(protocol.ProposedFileName(name));
     EXPECT_EQ(name, "CalProt Turb a_b_c_d_e_f_g_h_i_j_k 20241201");
     EXPECT_EQ(ProposedProtocolFileName("Turb", 999, 1, 31), "CalProt Turb 9990131");
@@ -243,7 +240,7 @@ TEST_F(ProtocolFileTest, AFailedWriteLeavesTheOldFileByteIdentical)
 {
     Connect("Quantilux pH");
     Answer("U.586", "P,2024,3,15,14,5,9,0,-58.9,3,4,7,0,1,2,4.01,172,25.0,7.00,-3,25.1");
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     const std::string old = "METER;SERNO;USER;PH\r\nalt";
     const std::string path = dir.Write("alt.csv", old);
     const pid_t pid = fork();
@@ -270,20 +267,20 @@ TEST_F(ProtocolFileTest, AFileOfTheOtherKindIsNotTakenByAReaderOfOneKind)
 {
     Connect("Nebo 650 IR");
     Answer("U.587", "T,2024,3,14,8,30,0,90,5-P StdCAL,2,0.02,10.0");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, true));
     ASSERT_TRUE(protocol.SaveToFile(Path("turb.csv")));
     Connect("Quantilux pH");
     Answer("U.586", "P,2024,3,15,14,5,9,0,-58.9,3,4,7,0,1,1,4.01,172,25.0");
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     const CalProtocolRecord ph = protocol.Protocol();
 
     bool otherKind = false;
-    EXPECT_FALSE(protocol.ReadFromFile(Path("turb.csv"), true, otherKind));
+    EXPECT_FALSE(protocol.ReadFromFile(Path("turb.csv"), ProtocolKind::PH, otherKind));
     EXPECT_TRUE(otherKind);
     EXPECT_EQ(protocol.Protocol(), ph);
-    EXPECT_FALSE(protocol.ReadFromFile(Path("missing.csv"), true, otherKind));
+    EXPECT_FALSE(protocol.ReadFromFile(Path("missing.csv"), ProtocolKind::PH, otherKind));
     EXPECT_FALSE(otherKind);
-    EXPECT_TRUE(protocol.ReadFromFile(Path("turb.csv"), false, otherKind));
+    EXPECT_TRUE(protocol.ReadFromFile(Path("turb.csv"), ProtocolKind::Turbidity, otherKind));
     EXPECT_FALSE(otherKind);
     EXPECT_FALSE(protocol.IsProtocolPH());
     EXPECT_TRUE(reporter.boxes.empty());
@@ -294,11 +291,11 @@ TEST_F(ProtocolFileTest, ChangedLotDataCountUntilSavedOrReplaced)
 {
     Connect("Nebo 650 IR");
     Answer("U.587", "T,2024,3,14,8,30,0,90,5-P StdCAL,2,0.02,10.0");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, true));
     EXPECT_FALSE(protocol.LotChanged());
-    ASSERT_TRUE(protocol.SetChargeID("", "", "", {}));
+    ASSERT_TRUE(protocol.SetChargeID({"", "", "", {}}));
     EXPECT_FALSE(protocol.LotChanged()) << "the same (empty) data are no change";
-    ASSERT_TRUE(protocol.SetChargeID("SET-1", "", "", {}));
+    ASSERT_TRUE(protocol.SetChargeID({"SET-1", "", "", {}}));
     EXPECT_TRUE(protocol.LotChanged());
     EXPECT_FALSE(protocol.SaveToFile(dir.File("no-such-folder/x.csv")));
     EXPECT_TRUE(protocol.LotChanged()) << "a failed save keeps them unsaved";
@@ -306,13 +303,13 @@ TEST_F(ProtocolFileTest, ChangedLotDataCountUntilSavedOrReplaced)
     ASSERT_TRUE(protocol.SaveToFile(Path("t.csv")));
     EXPECT_FALSE(protocol.LotChanged());
 
-    ASSERT_TRUE(protocol.SetChargeID("SET-2", "", "", {}));
+    ASSERT_TRUE(protocol.SetChargeID({"SET-2", "", "", {}}));
     EXPECT_FALSE(protocol.ReadFromFile(Path("missing.csv")));
     EXPECT_TRUE(protocol.LotChanged()) << "a failed reading keeps them";
     ASSERT_TRUE(protocol.ReadFromFile(Path("t.csv")));
     EXPECT_FALSE(protocol.LotChanged());
-    ASSERT_TRUE(protocol.SetChargeID("SET-3", "", "", {}));
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
+    ASSERT_TRUE(protocol.SetChargeID({"SET-3", "", "", {}}));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, true));
     EXPECT_FALSE(protocol.LotChanged());
 }
 

@@ -59,7 +59,7 @@ protected:
     {
         (*answers)["U.595"] = "\r\n" + deviceName + "\r\n!\r\n>";
         std::string name, serial;
-        ASSERT_EQ(device.Identify(name, serial, false).code, 0);
+        ASSERT_EQ(device.Identify(name, serial, MeterSearch::AnyKnownMeter).code, 0);
         world.ports[1].written.clear();
     }
     // The whole answer to `command`: a payload between the lead-in and the OK terminator.

@@ -15,7 +15,7 @@ TEST_F(CalProtocolTest, APHProtocolOfTwoPointsAsPrinted)
 {
     Connect("Quantilux pH");
     Answer("U.586", "P,2024,3,15,14,5,9,0,-59.16,3,4,7,0,1,2,4.01,172,25.0,7.00,-3,25.1");
-    ASSERT_TRUE(protocol.UpdateFromMeter(true, false));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::PH, false));
     std::vector<std::string> lines;
     ASSERT_TRUE(CalProtocolPrintLines(protocol, dateTimes, kNow, lines));
     const std::vector<std::string> head = {"", "", in + "Kalibrierprotokoll - pH", in + "12.12.2026 16:45:00", "",
@@ -38,8 +38,8 @@ TEST_F(CalProtocolTest, ATurbidityProtocolOfThreeStandardsAsPrinted)
 {
     Connect("Nebo 650 IR");
     Answer("U.587", "T,2024,3,14,8,30,0,90,3-P StdCAL,3,0.02,10.0,100");
-    ASSERT_TRUE(protocol.UpdateFromMeter(false, true));
-    ASSERT_TRUE(protocol.SetChargeID("SET-1", "03/2026", "Hersteller AG", {"L1", "L2", "L3", "", ""}));
+    ASSERT_TRUE(protocol.UpdateFromMeter(ProtocolKind::Turbidity, true));
+    ASSERT_TRUE(protocol.SetChargeID({"SET-1", "03/2026", "Hersteller AG", {"L1", "L2", "L3", "", ""}}));
     std::vector<std::string> lines;
     ASSERT_TRUE(CalProtocolPrintLines(protocol, dateTimes, kNow, lines));
     EXPECT_EQ(lines[2], in + "Kalibrierprotokoll - Trübung");

@@ -20,6 +20,7 @@
 #include "support/CliCopy.h"
 #include "link/CCommunication.h"
 #include "link/CSerialLink.h"
+#include "platform/QtClock.h"
 #include "platform/QtSerialPort.h"
 
 using namespace kelvra;
@@ -44,7 +45,7 @@ class CliImportTest : public QObject {
         RecordingReporter reporter;
         QtSerialPortProvider ports([&](int16_t n) { return n == 1 ? device.toStdString() : std::string(); });
         QtEventPump pump;
-        SteadyClock clock;
+        QtClock clock;
         test::OpenLink link(ports, pump, clock, reporter);
         std::string answer;
         link.COMInit(1, "4800", 30);

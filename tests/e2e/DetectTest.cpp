@@ -16,6 +16,7 @@
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
+#include "platform/QtClock.h"
 #include "platform/QtSerialPort.h"
 
 using namespace kelvra;
@@ -37,7 +38,7 @@ struct Link {
     std::map<int16_t, QString> m_bindings;
     QtSerialPortProvider ports;
     QtEventPump pump;
-    SteadyClock clock;
+    QtClock clock;
     RecordingReporter reporter;
     CSerialLink link;
     CCommunication communication;
@@ -78,7 +79,7 @@ private slots:
         QVERIFY2(sim.Ok(), qPrintable(sim.Errors()));
         Link l({{1, sim.Device()}});
         std::string gotName, serial;
-        QCOMPARE(int(l.device.Recognise(gotName, serial, false).code), result);
+        QCOMPARE(int(l.device.Recognise(gotName, serial, MeterSearch::AnyKnownMeter).code), result);
         QCOMPARE(QString::fromStdString(gotName), name);
         QCOMPARE(l.communication.COMPort(), int16_t(1));
         QCOMPARE(QString::fromStdString(l.communication.Baudrate()), QString("4800"));
@@ -113,7 +114,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         std::string name, serial;
-        QCOMPARE(int(l.device.Recognise(name, serial, false).code), 0);
+        QCOMPARE(int(l.device.Recognise(name, serial, MeterSearch::AnyKnownMeter).code), 0);
         const qint64 ms = t.elapsed();
         QCOMPARE(l.communication.COMPort(), int16_t(205));
         QCOMPARE(QString::fromStdString(l.communication.Baudrate()), QString("1200"));
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(sim.Ok());
         Link l({{1, sim.Device()}});
         std::string name, serial;
-        QCOMPARE(int(l.device.Recognise(name, serial, true).code), -1);
+        QCOMPARE(int(l.device.Recognise(name, serial, MeterSearch::ExtendedTurbidityOnly).code), -1);
         QVERIFY(!l.device.Online());
     }
 
@@ -153,7 +154,7 @@ private slots:
         sinceStart.start();
         std::string name, serial;
         // Had the cancel not ended the wait, the meter's late name would have been taken (0).
-        QCOMPARE(int(l.device.Recognise(name, serial, false).code), -1);
+        QCOMPARE(int(l.device.Recognise(name, serial, MeterSearch::AnyKnownMeter).code), -1);
         QVERIFY(stopped);
     }
 };

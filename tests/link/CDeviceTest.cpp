@@ -27,11 +27,11 @@ protected:
         if (!firmwareId.empty()) answers["U.592"] = firmwareId;
         world.ports[2].meter = test::MeterAnswering(answers);
     }
-    int16_t Recognise(bool onlyNebo650 = false)
+    int16_t Recognise(MeterSearch search = MeterSearch::AnyKnownMeter)
     {
         name = "x";
         serial = "x";
-        return device.Recognise(name, serial, onlyNebo650).code;
+        return device.Recognise(name, serial, search).code;
     }
     std::vector<std::string> Sent() const { return world.ports.at(2).written; }
     std::string name, serial;
@@ -72,17 +72,20 @@ TEST_F(DeviceTest, SpecialFirmwareGivesTheTurbidityPhotometerItsCalibrationLine)
 
 TEST_F(DeviceTest, IdentificationResults)
 {
+    // The single-model search takes only the turbidimeters with the extended protocol.
     const struct { const char* version; const char* name; bool only650; int16_t result; } cases[] = {
         {"1.59", "Nebo 210 T", false, -2}, {"1.60", "Nebo 210 T", false, 0},
         {"2.41", "Nebo 650 IR", false, -2}, {"2.41", "Nebo 650 IR", true, -2}, {"2.42", "Nebo 650 IR", true, 0},
         {"2.42", "Nebo 650 T", true, 0}, {"2.50", "Quantilux", true, -1}, {"1.80", "Quantilux PH", false, -1},
+        {"1.60", "Nebo 210 IR", true, -1}, {"2.10", "Quantilux Turb", true, -1}, {"2.42", "nebo 650 T", true, -1},
         {"1.80", "Unknown 5", false, -1}, {"180", "Quantilux", false, -2}, {"1.8", "Quantilux", false, -2},
         {"?", "Quantilux", false, -2},  // old firmware refuses U.597
         {"1.79", "DEVICENAME", false, -2}, {"1.80", "DEVICENAME", false, 0},
     };
     for (const auto& c : cases) {
         Meter(c.version, c.name, "S1", "ID");
-        EXPECT_EQ(Recognise(c.only650), c.result) << c.version << " " << c.name;
+        EXPECT_EQ(Recognise(c.only650 ? MeterSearch::ExtendedTurbidityOnly : MeterSearch::AnyKnownMeter), c.result)
+            << c.version << " " << c.name;
         EXPECT_EQ(device.Online(), c.result == 0);
         if (c.result != 0) {
             EXPECT_EQ(name, "");
@@ -115,8 +118,13 @@ TEST_F(DeviceTest, NoiseOnTheVersionAnswerIsUnreadableNotTooOld)
         EXPECT_EQ(Recognise(), c.result) << c.answer;
         EXPECT_EQ(device.Online(), c.result == 0);
     }
-    EXPECT_EQ(RecognitionFailureText(-3, false), ResText(txt::kVersionUnreadable));
-    EXPECT_EQ(RecognitionFailureText(-2, false), "Die Softwareversion des Messgeräts ist zu niedrig!\r\nBitte die Firmware aktualisieren!");
+    EXPECT_EQ(RecognitionFailureText(-3, MeterSearch::AnyKnownMeter), ResText(txt::kVersionUnreadable));
+    EXPECT_EQ(RecognitionFailureText(-2, MeterSearch::ExtendedTurbidityOnly),
+              "Die Softwareversion des Messgeräts ist zu niedrig!\r\nBitte die Firmware aktualisieren!");
+    EXPECT_EQ(RecognitionFailureText(-1, MeterSearch::AnyKnownMeter), "Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!");
+    EXPECT_EQ(RecognitionFailureText(-1, MeterSearch::ExtendedTurbidityOnly), "Kein Nebo 650 erkannt!");
+    EXPECT_EQ(SearchOf(true), MeterSearch::ExtendedTurbidityOnly);
+    EXPECT_EQ(SearchOf(false), MeterSearch::AnyKnownMeter);
 }
 
 TEST_F(DeviceTest, NoMeterMeansMinusOneAndNoPort)
@@ -187,36 +195,58 @@ TEST_F(DeviceTest, AnIdentificationValueWithALineBreakIsRefused)
 
 TEST_F(DeviceTest, CapabilitiesOfTheTwelveNames)
 {
-    // name, Nebo 210, Nebo 650, reduced user methods, cal line, pH, turbidity
-    const struct { const char* name; bool n210, n650, reduced, calLine, ph, turb; } table[] = {
-        {"Quantilux", 0, 0, 0, 1, 1, 0},       {"Quantilux Turb", 0, 0, 0, 0, 1, 1}, {"Quantilux pH", 0, 0, 0, 1, 1, 0},
-        {"Quantilux STD", 0, 0, 1, 1, 0, 0},   {"R-7100", 0, 0, 1, 1, 0, 0},        {"R-7100 Pro", 0, 0, 0, 1, 1, 0},
-        {"R-7100 Turb", 0, 0, 0, 0, 1, 1},     {"DEVICENAME", 0, 0, 0, 1, 1, 1},    {"Nebo 210 IR", 1, 0, 0, 1, 0, 1},
-        {"Nebo 210 T", 1, 0, 0, 1, 0, 1},      {"Nebo 650 IR", 0, 1, 0, 1, 0, 1},   {"Nebo 650 T", 0, 1, 0, 1, 0, 1},
+    constexpr ColumnSet k14 = ColumnSet::ProgramTwoValues, k7 = ColumnSet::OneValue, k10 = ColumnSet::OneValueCalibrated;
+    // name, column set, reduced user methods, cal line, pH, turbidity, extended turbidity, last program place
+    const struct {
+        const char* name;
+        ColumnSet columns;
+        bool reduced, calLine, ph, turb, extended;
+        int16_t lastProgram;  // 0: no user programs
+    } table[] = {
+        {"Quantilux", k14, 0, 1, 1, 0, 0, 999},   {"Quantilux Turb", k14, 0, 0, 1, 1, 0, 999},
+        {"Quantilux pH", k14, 0, 1, 1, 0, 0, 999}, {"Quantilux STD", k14, 1, 1, 0, 0, 0, 949},
+        {"R-7100", k14, 1, 1, 0, 0, 0, 949},      {"R-7100 Pro", k14, 0, 1, 1, 0, 0, 999},
+        {"R-7100 Turb", k14, 0, 0, 1, 1, 0, 999}, {"DEVICENAME", k14, 0, 1, 1, 1, 0, 999},
+        {"Nebo 210 IR", k7, 0, 1, 0, 1, 0, 0},    {"Nebo 210 T", k7, 0, 1, 0, 1, 0, 0},
+        {"Nebo 650 IR", k10, 0, 1, 0, 1, 1, 0},   {"Nebo 650 T", k10, 0, 1, 0, 1, 1, 0},
     };
     ASSERT_EQ(CDevice::KnownDeviceNames().size(), 12u);
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(device.IsNebo210(c.name), c.n210);
-        EXPECT_EQ(device.IsNebo650(c.name), c.n650);
+        // The two model questions of the Parts answer from the column set.
+        EXPECT_EQ(device.IsNebo210(c.name), c.columns == k7);
+        EXPECT_EQ(device.IsNebo650(c.name), c.columns == k10);
+        EXPECT_EQ(device.ColumnSetOf(c.name), c.columns);
         EXPECT_EQ(device.HasReducedUserMethods(c.name), c.reduced);
         EXPECT_EQ(device.SupportsCalLine(c.name), c.calLine);
+        EXPECT_EQ(catalogue::Accepts(MeterSearch::ExtendedTurbidityOnly, c.name), c.extended);
+        EXPECT_TRUE(catalogue::Accepts(MeterSearch::AnyKnownMeter, c.name));
         // The same through the recognised meter.
-        Meter(c.n650 ? "2.42" : "1.80", c.name, "S", "ID");
+        Meter(c.columns == k10 ? "2.42" : "1.80", c.name, "S", "ID");
         ASSERT_EQ(Recognise(), 0);
-        EXPECT_EQ(device.IsNebo210(""), c.n210);
-        EXPECT_EQ(device.IsNebo650(""), c.n650);
+        EXPECT_EQ(device.IsNebo210(""), c.columns == k7);
+        EXPECT_EQ(device.IsNebo650(""), c.columns == k10);
+        EXPECT_EQ(device.ColumnSetOf(""), c.columns);
         EXPECT_EQ(device.HasReducedUserMethods(""), c.reduced);
         EXPECT_EQ(device.SupportsCalLine(""), c.calLine);
         EXPECT_EQ(device.SupportsPH(), c.ph);
         EXPECT_EQ(device.SupportsTurbidity(), c.turb);
+        EXPECT_EQ(device.HasProtocol(ProtocolKind::PH), c.ph);
+        EXPECT_EQ(device.HasProtocol(ProtocolKind::Turbidity), c.turb);
+        EXPECT_EQ(device.HasExtendedTurbidityProtocol(), c.extended);
+        EXPECT_EQ(device.HasUserPrograms(), c.lastProgram > 0);
+        EXPECT_EQ(device.LastUserProgram(), c.lastProgram > 0 ? c.lastProgram : 999);
         device.SetOnline(false);  // offline: the recognised meter no longer counts
         EXPECT_FALSE(device.IsNebo210("") || device.IsNebo650("") || device.HasReducedUserMethods(""));
-        EXPECT_FALSE(device.SupportsPH() || device.SupportsTurbidity());
+        EXPECT_FALSE(device.SupportsPH() || device.SupportsTurbidity() || device.HasExtendedTurbidityProtocol());
         EXPECT_TRUE(device.SupportsCalLine(""));
+        EXPECT_TRUE(device.HasUserPrograms());
+        EXPECT_EQ(device.LastUserProgram(), 999);
+        EXPECT_EQ(device.ColumnSetOf(""), k14) << "no meter: the photometers' columns";
         EXPECT_EQ(device.DeviceName(), c.name) << "kept while offline";
     }
     EXPECT_FALSE(device.IsNebo650("nebo 650 IR"));
+    EXPECT_EQ(device.ColumnSetOf("nebo 650 IR"), k14) << "names are exact";
 }
 
 TEST_F(DeviceTest, TableLayouts)
@@ -242,6 +272,16 @@ TEST_F(DeviceTest, TableLayouts)
                                                        1000, 800}));
     EXPECT_EQ(photometer.types, (std::vector<int32_t>{0, 2, 2, 0, 0, 2, 2, 2, 1, 2, 2, 1, 2, 2}));
 
+    // Every meter's set fits the 14 slots of a record, and a data file written with it opens again.
+    for (const std::string& name : CDevice::KnownDeviceNames()) {
+        const ColumnSet set = catalogue::ColumnSetOf(name);
+        EXPECT_GE(catalogue::TableLayout(set).size(), 1u) << name;
+        EXPECT_LE(catalogue::TableLayout(set).size(), 14u) << name;
+        EXPECT_TRUE(catalogue::IsFileColumnLine(catalogue::FileColumnLine(set))) << name;
+    }
+    EXPECT_TRUE(catalogue::IsFileColumnLine("NO;DATE;TIME;ID;VALUE;UNIT;VALID")) << "read, though never written";
+    EXPECT_FALSE(catalogue::IsFileColumnLine("NO;DATE;TIME;ID;VALUE;UNIT"));
+
     std::vector<std::string> headers(13, "u");
     std::vector<int16_t> widths(14, 7);
     std::vector<int32_t> types(14, 9);
@@ -266,7 +306,7 @@ TEST(RememberedPlace, AReturningMeterIsFoundWithOneProbe)
     l.world.ports[5].meter = test::MeterAnswering({{"U.400", ""}, {"U.597", "1.80"}, {"U.595", "Quantilux"}, {"U.596", "Q1"}});
     l.communication.RememberPlace(5, "9600");
     std::string name, serial;
-    ASSERT_EQ(l.device.Recognise(name, serial, false).code, 0);
+    ASSERT_EQ(l.device.Recognise(name, serial, MeterSearch::AnyKnownMeter).code, 0);
     EXPECT_EQ(l.world.ports[5].written,
               (std::vector<std::string>{"U.400\r\n", "U.400\r\n", "U.597\r\n", "U.595\r\n", "U.596\r\n"}));
     EXPECT_TRUE(l.world.ports[1].written.empty() && l.world.ports[3].written.empty()) << "no other port probed";
@@ -280,7 +320,7 @@ TEST(RememberedPlace, AReturningMeterIsFoundWithOneProbe)
     moved.world.ports[5].listensAt = 19200;
     moved.world.ports[5].meter = l.world.ports[5].meter;
     moved.communication.RememberPlace(5, "9600");
-    ASSERT_EQ(moved.device.Recognise(name, serial, false).code, 0);
+    ASSERT_EQ(moved.device.Recognise(name, serial, MeterSearch::AnyKnownMeter).code, 0);
     EXPECT_EQ(moved.communication.Baudrate(), "19200");
     EXPECT_FALSE(moved.world.ports[1].written.empty()) << "the full search probed every port";
     EXPECT_TRUE(moved.reporter.boxes.empty());

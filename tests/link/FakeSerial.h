@@ -23,7 +23,9 @@ struct Reply {
 };
 
 struct FakeWorld {
-    int64_t now = 0;
+    int64_t now = 0;  // milliseconds of simulated time
+    // The wall clock's date and time when simulated time was 0.
+    DateTime wallAtStart{2024, 3, 7, 9, 5, 3};
     struct Port {
         bool exists = true;
         int failOpens = 0;  // this many opens fail before one succeeds
@@ -142,6 +144,13 @@ class FakeClock : public Clock {
 public:
     explicit FakeClock(FakeWorld& world) : m_world(world) {}
     int64_t NowMs() override { return m_world.now; }
+    DateTime Now() override
+    {
+        const DateTime& s = m_world.wallAtStart;
+        DateTime now;
+        ComposeDateTime(s.year, s.month, s.day, s.hour, s.minute, s.second + m_world.now / 1000, now);
+        return now;
+    }
 
 private:
     FakeWorld& m_world;

@@ -108,7 +108,7 @@ TEST(Conversation, ALateAnswerIsNeverTakenForTheNextCommandsAnswer)
                 MeterLine t;
                 t.Meter(meter, [=](const std::string& c, int n) { return c == command && (everyTime || n == 1) ? delay : 0; });
                 std::string name, serial;
-                const int16_t result = t.device.Identify(name, serial, false).code;
+                const int16_t result = t.device.Identify(name, serial, MeterSearch::AnyKnownMeter).code;
                 const std::string what = std::string(command) + (everyTime ? " always " : " once ") + std::to_string(delay);
                 if (result == 0) {
                     EXPECT_EQ(name, "Quantilux Turb") << what;

@@ -36,13 +36,18 @@ std::string Text(int row, int col, const std::string& latin1)
 std::string Int(int row, int col, int v) { return Cell(0x02, 0x09, row, col, 3) + Bytes({v & 0xFF, (v >> 8) & 0xFF}); }
 std::string Num(int row, int col, double v) { return Cell(0x03, 0x0F, row, col, 3) + D(v); }
 
+MeasurementDataSet Data(const std::string& mvals, const std::string& meter)
+{
+    return {meter, "", "", DateTime{}, mvals};
+}
+
 class ExportTest : public ::testing::Test, protected test::FakeLink {
 protected:
-    ExportTest() : exporter(reporter, dates) {}
+    ExportTest() : exporter(reporter, dates, clock) {}
     std::string Export(const std::string& meter, const std::string& records)
     {
         const std::string text = "\r\n" + records + "\r\n!\r\n>";
-        EXPECT_TRUE(exporter.SetMVals(text, meter, "N65-1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, dir.File("x.xls")));
+        EXPECT_TRUE(exporter.SetMVals({meter, "N65-1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, text}, dir.File("x.xls")));
         return dir.Read("x.xls");
     }
     FixedDateTimes dates;
@@ -105,9 +110,9 @@ TEST_F(ExportTest, NoRecordsAndFailures)
     EXPECT_EQ(file.find(Bytes({0x04, 0x00, 0x0A, 0x00, 0x08, 0x00})), std::string::npos) << "nothing in row 9";
 
     const std::string path = dir.Write("keep.xls", "previous export");
-    EXPECT_FALSE(exporter.SetMVals("", "Quantilux", "", "", DateTime{}, path)) << "no measurement text";
+    EXPECT_FALSE(exporter.SetMVals(Data("", "Quantilux"), path)) << "no measurement text";
     EXPECT_EQ(dir.Read("keep.xls"), "previous export");
-    EXPECT_FALSE(exporter.SetMVals("\r\n1\r\n!\r\n>", "Quantilux", "", "", DateTime{}, dir.File("no/folder.xls")));
+    EXPECT_FALSE(exporter.SetMVals(Data("\r\n1\r\n!\r\n>", "Quantilux"), dir.File("no/folder.xls")));
 }
 
 TEST_F(ExportTest, SignOfZeroAndTheIntegerCellBound)
@@ -167,8 +172,8 @@ TEST_F(ExportTest, MoreRecordsThanTheSheetHasRowsWritesNothing)
 
     const std::string keep = dir.Write("keep.xls", "previous export");
     const std::string tooMany = "\r\n" + records + "\r\n5;\r\n!\r\n>";
-    EXPECT_FALSE(exporter.SetMVals(tooMany, "Nebo 210 T", "", "", DateTime{}, keep));
-    EXPECT_FALSE(exporter.SetMVals(tooMany, "Nebo 210 T", "", "", DateTime{}, dir.File("new.xls")));
+    EXPECT_FALSE(exporter.SetMVals(Data(tooMany, "Nebo 210 T"), keep));
+    EXPECT_FALSE(exporter.SetMVals(Data(tooMany, "Nebo 210 T"), dir.File("new.xls")));
     EXPECT_EQ(dir.Read("keep.xls"), "previous export");
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.xls")));
     ASSERT_EQ(reporter.boxes.size(), 2u);
@@ -177,6 +182,28 @@ TEST_F(ExportTest, MoreRecordsThanTheSheetHasRowsWritesNothing)
               "Fehler beim Exportieren!\r\nDas Format .xls fasst höchstens 65528 Datensätze; die Messdaten haben 65529.");
     EXPECT_TRUE(exporter.FailureReported()) << "the caller adds no second box";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "x.xls and keep.xls only";
+}
+
+// The windows repaint during a long export as often as the injected clock says, never on a
+// clock of the export's own.
+TEST_F(ExportTest, TheRepaintsArePacedOnTheClock)
+{
+    struct StepClock : Clock {
+        int64_t step = 0;
+        int64_t now = 0;
+        int64_t NowMs() override { return now += step; }
+        DateTime Now() override { return {}; }
+    };
+    const std::string records = "\r\n1;a\r\n2;b\r\n3;c\r\n4;d\r\n!\r\n>";
+    for (const int64_t step : {0, 30, 60}) {
+        StepClock stepping;
+        stepping.step = step;
+        int repaints = 0;
+        CExportExcel paced(reporter, dates, stepping, [&] { ++repaints; });
+        ASSERT_TRUE(paced.SetMVals(Data(records, "Nebo 210 T"), dir.File("p.xls")));
+        // Two readings 30 ms apart are not more than 50 ms apart; 60 ms are.
+        EXPECT_EQ(repaints, step == 60 ? 4 : step == 30 ? 2 : 0) << step;
+    }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::string Foot(int page, int pages) { return in + "Seite " + std::to_string(pa
 TEST_F(PrintTest, AMeasurementListAsThePrinterReceivesIt)
 {
     paper.width = 200;
-    ASSERT_TRUE(print.PrintMVals("Nebo 210 IR", "N21-7", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, Records(2)));
+    ASSERT_TRUE(print.PrintMVals({"Nebo 210 IR", "N21-7", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, Records(2)}));
     EXPECT_EQ(paper.fontSize, 11);
     EXPECT_TRUE(paper.ended);
     std::vector<std::string> expected = {
@@ -109,7 +109,7 @@ TEST_F(PrintTest, AMeasurementListAsThePrinterReceivesIt)
 TEST_F(PrintTest, EveryPageAfterTheFirstStartsWithTheColumnTitlesAndEveryPageEndsWithItsNumber)
 {
     paper.width = 200;
-    ASSERT_TRUE(print.PrintMVals("Nebo 210 IR", "", "", DateTime{}, Records(100)));
+    ASSERT_TRUE(print.PrintMVals({"Nebo 210 IR", "", "", DateTime{}, Records(100)}));
     EXPECT_EQ(print.LinesPerPage(), 50);
     ASSERT_EQ(paper.pages.size(), 3u);
     // 48 lines above the foot: 9 header lines and 39 records; then 2 empty lines, the titles and
@@ -169,7 +169,7 @@ TEST_F(PrintTest, BrokenLinesCountForPageBreaksAndARecordStaysOnOnePage)
     paper.width = 48;
     paper.pageLines = 51;
     const std::string tail(20, 'z');
-    ASSERT_TRUE(print.PrintMVals("Nebo 210 IR", "", "", DateTime{}, Records(39, tail)));
+    ASSERT_TRUE(print.PrintMVals({"Nebo 210 IR", "", "", DateTime{}, Records(39, tail)}));
     const std::vector<std::string> titles = {in + "Nr.; Datum; Zeit; ID; Wert; Einheit; ", more + "Status; "};
     ASSERT_EQ(paper.pages.size(), 2u);
     EXPECT_EQ(paper.pages[0][8], titles[0]);
@@ -198,7 +198,7 @@ TEST_F(PrintTest, APageOfASingleLineStillPrintsEveryLine)
 {
     paper.width = 200;
     paper.pageLines = 5;  // three lines: one for the printout, two for the foot
-    ASSERT_TRUE(print.PrintMVals("Nebo 210 IR", "", "", DateTime{}, Records(2)));
+    ASSERT_TRUE(print.PrintMVals({"Nebo 210 IR", "", "", DateTime{}, Records(2)}));
     ASSERT_EQ(paper.pages.size(), 11u) << "8 header lines, the titles, 2 records";
     EXPECT_EQ(paper.pages[10], (std::vector<std::string>{in + "2; 07.03.24; 09:01; A; 0.5; NTU; OK; ", "", Foot(11, 11)}));
 }
@@ -206,7 +206,7 @@ TEST_F(PrintTest, APageOfASingleLineStillPrintsEveryLine)
 TEST_F(PrintTest, AFailingPrinterFailsTheJobWithoutEndingIt)
 {
     paper.failAtLine = 5;
-    EXPECT_FALSE(print.PrintMVals("Quantilux", "", "", DateTime{}, Records(3)));
+    EXPECT_FALSE(print.PrintMVals({"Quantilux", "", "", DateTime{}, Records(3)}));
     EXPECT_FALSE(paper.ended);
     ASSERT_EQ(reporter.boxes.size(), 1u);
     EXPECT_EQ(reporter.boxes[0].text, "Fehler beim Drucken!\r\nPapierstau");
@@ -220,7 +220,7 @@ TEST_F(PrintTest, AFailingPrinterFailsTheJobWithoutEndingIt)
 
     paper.failAtLine = -1;
     paper.pageLines = 4.4;  // the two lines the rule keeps free and the foot leave no line to print on
-    EXPECT_FALSE(print.PrintMVals("Quantilux", "", "", DateTime{}, Records(1)));
+    EXPECT_FALSE(print.PrintMVals({"Quantilux", "", "", DateTime{}, Records(1)}));
     EXPECT_EQ(reporter.boxes.back().text, "Fehler beim Drucken!\r\nDer Drucker meldet keine nutzbare Seitengröße.");
 }
 

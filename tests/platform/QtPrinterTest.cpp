@@ -55,7 +55,7 @@ private slots:
         CPrint print(printer, reporter, texts);
         QVERIFY(print.PrinterAvailable());
         QCOMPARE(QString::fromStdString(print.PrinterName()), pdf);
-        QVERIFY(print.PrintMVals("Nebo 210 IR", "N21-7", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, Records(150)));
+        QVERIFY(print.PrintMVals({"Nebo 210 IR", "N21-7", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, Records(150)}));
         QVERIFY(reporter.boxes.empty());
         const QStringList pages = PdfPages(pdf);
         const int perPage = print.LinesPerPage();
@@ -89,7 +89,7 @@ private slots:
         CPrint print(printer, reporter, texts);
         QVERIFY(print.PrinterAvailable());
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QVERIFY(print.PrintMVals("Quantilux pH", "QP1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, Records(3)));
+        QVERIFY(print.PrintMVals({"Quantilux pH", "QP1", "Meier", DateTime{2024, 3, 7, 9, 5, 3}, Records(3)}));
         QVERIFY(reporter.boxes.empty());
         // The queue hands the job to the PDF writer; its file is the newest one in the folder.
         QString pdf;

@@ -43,6 +43,24 @@ protected:
     }
 };
 
+// The save dialogs propose "PROG " and the number in the working directory where it exists; the
+// file saved under any name ends in ".csv", the only ending the listing takes.
+TEST_F(ProgramFilesTest, TheProposedNameAndItsExtension)
+{
+    const std::string folder = dir.Path();
+    EXPECT_EQ(ProgramFiles::ProposedPath(folder, "905"), (std::filesystem::path(folder) / "PROG 905").string());
+    EXPECT_EQ(ProgramFiles::ProposedPath(dir.File("missing"), "905"), "PROG 905") << "no such folder: the name alone";
+    EXPECT_EQ(ProgramFiles::ProposedPath("", "905"), "PROG 905");
+    const struct { const char* given; const char* saved; } cases[] = {
+        {"PROG 905", "PROG 905.csv"}, {"PROG 905.csv", "PROG 905.csv"}, {"a.CSV", "a.CSV"},
+        {"a.Csv", "a.Csv"}, {"a.txt", "a.txt.csv"}, {"csv", "csv.csv"}, {"", ".csv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProgramFiles::WithExtension(c.given), c.saved) << c.given;
+    // Saved under the proposal, the file is listed under its number.
+    ASSERT_TRUE(files.SaveToFile(Example(), ProgramFiles::WithExtension(ProgramFiles::ProposedPath(folder, "901"))));
+    EXPECT_EQ(Listed(), (Lines{"PROG 901.csv=901"}));
+}
+
 TEST_F(ProgramFilesTest, WritesTheExampleByteForByteAndReadsItBack)
 {
     ASSERT_TRUE(files.SaveToFile(Example(), dir.File("PROG 901.csv")));

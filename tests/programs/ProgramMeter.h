@@ -134,7 +134,7 @@ struct ProgramLine : FakeLink {
     {
         store->name = name;
         std::string n, s;
-        device.Identify(n, s, false).code;
+        device.Identify(n, s, MeterSearch::AnyKnownMeter).code;
         world.ports[1].written.clear();
     }
     std::vector<std::string> Sent() const { return world.ports.at(1).written; }

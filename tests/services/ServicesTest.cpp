@@ -55,9 +55,9 @@ TEST(Services, ADataSetWithoutAMeterNameIsWrittenWithTheRecognisedMetersColumns)
         const char* meter;  // recognised and online; "" for none
         const char* fileColumns;
     } cases[] = {
-        {"Nebo 210 T", meas::kColumns10},
-        {"Nebo 650 IR", meas::kColumns10},
-        {"", meas::kColumns14},
+        {"Nebo 210 T", "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME"},
+        {"Nebo 650 IR", "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME"},
+        {"", "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2"},
     };
     for (const auto& c : cases) {
         test::ScriptedEnvironment scripted;
@@ -76,7 +76,7 @@ TEST(Services, ADataSetWithoutAMeterNameIsWrittenWithTheRecognisedMetersColumns)
         if (!name.empty()) {
             s.communication.UseKnownPort(1, "4800");
             std::string recognised, serial;
-            ASSERT_EQ(s.device.Identify(recognised, serial, false).code, 0) << name;
+            ASSERT_EQ(s.device.Identify(recognised, serial, MeterSearch::AnyKnownMeter).code, 0) << name;
             s.device.SetOnline(true);
         }
         const TableConfig shown = s.device.GetTableConfig("");  // what the window shows
@@ -99,7 +99,7 @@ TEST(Services, ADataSetWithoutAMeterNameIsWrittenWithTheRecognisedMetersColumns)
         for (size_t col = 0; col < shown.headers.size(); ++col)
             EXPECT_NE(sheet.find(TextCell(8, static_cast<int>(col) + 1, shown.headers[col])), std::string::npos)
                 << name << " " << shown.headers[col];
-        const TableConfig all = catalogue::TableConfigFor("");
+        const TableConfig all = catalogue::TableConfigFor(ColumnSet::ProgramTwoValues);
         const size_t n = shown.headers.size();
         if (n < all.headers.size())
             EXPECT_EQ(sheet.find(TextCell(8, static_cast<int>(n) + 1, all.headers[n])), std::string::npos)

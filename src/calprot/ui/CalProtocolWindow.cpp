@@ -1,6 +1,5 @@
 #include "calprot/ui/CalProtocolWindow.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +23,7 @@
 #include "ui/MainFrame.h"
 #include "calprot/CCalProtocol.h"
 #include "calprot/CalProtocolPrint.h"
+#include "core/EventPump.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
@@ -76,8 +76,9 @@ std::pair<QLabel*, QLabel*> AddLine(QGridLayout* grid, int row, int column, cons
     return {caption, value};
 }
 
-CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner)
-    : QDialog(owner), m_frame(frame), m_services(services), m_fPH(fPH)
+CalProtocolWindow::CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, ProtocolKind kind, int titleId,
+                                     QWidget* owner)
+    : QDialog(owner), m_frame(frame), m_services(services), m_kind(kind)
 {
     SetTag(this, titleId);
     BuildDeviceSection();
@@ -157,7 +158,7 @@ void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
     try {
         ClearDisplay();
         bool failed = false, said = false;
-        const bool offered = m_fPH ? s.device.SupportsPH() : s.device.SupportsTurbidity();
+        const bool offered = s.device.HasProtocol(m_kind);
         if (offered && ConfirmLotLoss(false)) {
             const std::optional<MeterResult> read = ReadProtocolFromMeter();
             failed = !read || !read->ok;
@@ -184,9 +185,9 @@ void CalProtocolWindow::SetHourglass(bool on)
 std::optional<MeterResult> CalProtocolWindow::ReadProtocolFromMeter()
 {
     ProtocolServices& s = m_services;
-    const bool extended = !m_fPH && s.device.IsNebo650("");
+    const bool extended = m_kind == ProtocolKind::Turbidity && s.device.HasExtendedTurbidityProtocol();
     return m_frame.RunMeterOperation(
-        ResText(1149), [&](frmWait&) { return s.calProtocol.UpdateFromMeter(m_fPH, extended); },
+        ResText(1149), [&](frmWait&) { return s.calProtocol.UpdateFromMeter(m_kind, extended); },
         [](const MeterResult& r) -> MeterMessage {
             // A stopped reading failed as well: the window has no protocol from the meter.
             if (r.ok) return {};
@@ -228,7 +229,7 @@ bool CalProtocolWindow::ShowHeld()
 {
     ClearDisplay();
     const CCalProtocol& protocol = m_services.calProtocol;
-    if (!protocol.IsProtocolValid() || protocol.IsProtocolPH() != m_fPH) return true;
+    if (!protocol.IsProtocolValid() || protocol.Protocol().kind != m_kind) return true;
     m_shown = ShowProtocol();
     if (!m_shown) ClearDisplay();
     return m_shown;
@@ -283,7 +284,7 @@ void CalProtocolWindow::ReadFile()
         if (path.isEmpty()) return;  // cancelled
         bool otherKind = false;
         // A file that is not taken leaves the protocol held, and shown, as it was.
-        if (!s.calProtocol.ReadFromFile(path.toStdString(), m_fPH, otherKind)) {
+        if (!s.calProtocol.ReadFromFile(path.toStdString(), m_kind, otherKind)) {
             s.reporter.Error(ResText(otherKind ? 1221 : 1180));
             return;
         }
@@ -304,9 +305,7 @@ void CalProtocolWindow::PrintProtocol()
         const std::string question = ResText(1210) + " " + print.PrinterName();
         if (s.reporter.Ask(MsgKind::Information, res::Information, question, MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
-        const QDateTime now = QDateTime::currentDateTime();
-        const DateTime when{now.date().year(), now.date().month(), now.date().day(),
-                            now.time().hour(), now.time().minute(), now.time().second()};
+        const DateTime when = s.clock.Now();
         SetHourglass(true);
         const bool printed = PrintCalProtocol(print, s.calProtocol, s.dateTimes, when);
         SetHourglass(false);

@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 
 #include "calprot/ui/ProtocolServices.h"
+#include "link/DeviceCatalogue.h"
 #include "link/MeterResult.h"
 
 namespace kelvra {
@@ -46,8 +47,8 @@ public:
     void PrintProtocol();
 
 protected:
-    // `fPH`: the kind of protocol the window shows; `titleId` its title.
-    CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, bool fPH, int titleId, QWidget* owner);
+    // `kind`: the kind of protocol the window shows; `titleId` its title.
+    CalProtocolWindow(MainFrame& frame, const ProtocolServices& services, ProtocolKind kind, int titleId, QWidget* owner);
 
     // The load step, run by the window's constructor once its own controls exist: captions,
     // icon, help, tab order, then the meter is read (where it keeps protocols of this kind) and
@@ -120,7 +121,7 @@ private:
     bool SaveProtocol();
     void SetHourglass(bool on);
 
-    const bool m_fPH;
+    const ProtocolKind m_kind;
     bool m_shown = false;
 };
 

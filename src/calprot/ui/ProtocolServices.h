@@ -1,11 +1,12 @@
 #pragma once
 // What the protocol windows work with: the protocol store, the meter, the printer, the user's
-// date formats and the messages. The composition root hands them over; the windows see nothing
+// date formats, the clock and the messages. The composition root hands them over; the windows see nothing
 // else.
 namespace kelvra {
 
 class CCalProtocol;
 class CDevice;
+class Clock;
 class CSerialLink;
 class DateTimeTexts;
 class InstallationSettings;
@@ -20,6 +21,7 @@ struct ProtocolServices {
     CCalProtocol& calProtocol;
     PagePrinter& print;
     DateTimeTexts& dateTimes;
+    Clock& clock;
 };
 
 }  // namespace kelvra

@@ -20,7 +20,7 @@
 namespace kelvra {
 
 frmCalProtocolPH::frmCalProtocolPH(MainFrame& frame, const ProtocolServices& services, QWidget* owner)
-    : CalProtocolWindow(frame, services, true, 1220, owner)
+    : CalProtocolWindow(frame, services, ProtocolKind::PH, 1220, owner)
 {
     setObjectName("frmCalProtocolPH");
     BuildProtocolLines();

@@ -22,7 +22,7 @@
 namespace kelvra {
 
 frmCalProtocolTurb::frmCalProtocolTurb(MainFrame& frame, const ProtocolServices& services, QWidget* owner)
-    : CalProtocolWindow(frame, services, false, 1219, owner)
+    : CalProtocolWindow(frame, services, ProtocolKind::Turbidity, 1219, owner)
 {
     setObjectName("frmCalProtocolTurb");
     BuildLotSection();
@@ -89,20 +89,20 @@ void frmCalProtocolTurb::UpdateButtons()
 bool frmCalProtocolTurb::ShowProtocol()
 {
     CCalProtocol& protocol = m_services.calProtocol;
-    std::string meter, serial, user, date, time, interval, mode, total, expiry, maker;
+    std::string meter, serial, user, date, time, interval, mode;
     int16_t points = 0;
-    std::array<std::string, calprot::kMaxStandards> standards, lots;
-    if (!protocol.GetProtocolTurbidity(meter, serial, user, date, time, interval, mode, points, standards) ||
-        !protocol.GetChargeID(total, expiry, maker, lots))
+    std::array<std::string, calprot::kMaxStandards> standards;
+    if (!protocol.GetProtocolTurbidity(meter, serial, user, date, time, interval, mode, points, standards))
         return false;
+    const CalProtocolLot& lot = protocol.GetChargeID();
     ShowCommon(meter, serial, user, date, time, interval, mode);
-    lblLOTTotalValue->setText(Q(total));
-    lblExpiryValue->setText(Q(expiry));
-    lblManufacturerValue->setText(Q(maker));
+    lblLOTTotalValue->setText(Q(lot.strLOTTotal));
+    lblExpiryValue->setText(Q(lot.strExpiry));
+    lblManufacturerValue->setText(Q(lot.strManufacturer));
     for (int k = 0; k < 5; ++k) {
         const bool used = k < points;
         lblStdRow[k]->setText(used ? Q(CCalProtocol::StandardText(standards[k])) : QString());
-        lblStdRowValue[k]->setText(used ? Q(lots[k]) : QString());
+        lblStdRowValue[k]->setText(used ? Q(lot.strLOTStd[k]) : QString());
         // Every standard of a protocol counts as passed: the meter reports no test of it.
         SetTag(lblStdRowStatus[k], used ? 1026 : 0);
         lblStdRowStatus[k]->setText(used ? ResQString(1026) : QString());
@@ -115,27 +115,30 @@ void frmCalProtocolTurb::EditLOT()
     ProtocolServices& s = m_services;
     try {
         CCalProtocol& protocol = s.calProtocol;
-        std::string meter, serial, user, date, time, interval, mode, total, expiry, maker;
+        std::string meter, serial, user, date, time, interval, mode;
         int16_t points = 0;
-        std::array<std::string, calprot::kMaxStandards> standards, lots;
+        std::array<std::string, calprot::kMaxStandards> standards;
         if (!protocol.GetProtocolTurbidity(meter, serial, user, date, time, interval, mode, points, standards)) {
             s.reporter.Error(ResText(1221));
             return;
         }
-        protocol.GetChargeID(total, expiry, maker, lots);
+        CalProtocolLot lot = protocol.GetChargeID();
         frmCalProtEdit editor(this, s.settings, s.reporter);
-        editor.SetChargeIDTotal(total);
-        editor.SetExpiry(expiry);
-        editor.SetManufacturer(maker);
+        editor.SetChargeIDTotal(lot.strLOTTotal);
+        editor.SetExpiry(lot.strExpiry);
+        editor.SetManufacturer(lot.strManufacturer);
         editor.SetNumCalPoints(points);
         for (int k = 1; k <= 5; ++k) {
-            editor.SetChargeIDStd(k, lots[k - 1]);
+            editor.SetChargeIDStd(k, lot.strLOTStd[k - 1]);
             editor.SetStd_FNUNTU(k, CCalProtocol::StandardText(k <= points ? standards[k - 1] : ""));
         }
         editor.exec();
         if (!editor.DlgRetVal()) return;
-        for (int k = 1; k <= 5; ++k) lots[k - 1] = editor.ChargeIDStd(k);
-        if (!protocol.SetChargeID(editor.ChargeIDTotal(), editor.Expiry(), editor.Manufacturer(), lots)) {
+        lot.strLOTTotal = editor.ChargeIDTotal();
+        lot.strExpiry = editor.Expiry();
+        lot.strManufacturer = editor.Manufacturer();
+        for (int k = 1; k <= 5; ++k) lot.strLOTStd[k - 1] = editor.ChargeIDStd(k);
+        if (!protocol.SetChargeID(lot)) {
             s.reporter.Error(ResText(1158));
             return;
         }

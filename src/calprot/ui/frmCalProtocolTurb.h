@@ -11,8 +11,8 @@ namespace kelvra {
 class frmCalProtocolTurb : public CalProtocolWindow {
     Q_OBJECT
 public:
-    // Loads: reads the meter when it keeps turbidity protocols (a Nebo 650 in the extended
-    // layout), and shows the turbidity protocol held.
+    // Loads: reads the meter when it keeps turbidity protocols (in the extended layout where it
+    // has that), and shows the turbidity protocol held.
     frmCalProtocolTurb(MainFrame& frame, const ProtocolServices& services, QWidget* owner = nullptr);
 
     // cmdEditLOT: the LOT editor, fed from the protocol held; accepted data go into it.

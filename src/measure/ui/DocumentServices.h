@@ -1,9 +1,10 @@
 #pragma once
-// What the document window works with: the data-set operations, the meter, the printer and the
-// messages. The composition root hands them over; the window sees nothing else of it.
+// What the document window works with: the data-set operations, the meter, the printer, the
+// clock and the messages. The composition root hands them over; the window sees nothing else of it.
 namespace kelvra {
 
 class CDevice;
+class Clock;
 class CExportExcel;
 class CImportMVal;
 class CLogin;
@@ -25,6 +26,7 @@ struct DocumentServices {
     CImportMVal& importMVal;
     CExportExcel& exportExcel;
     CPrint& print;
+    Clock& clock;
 };
 
 }  // namespace kelvra

@@ -25,6 +25,7 @@
 #include "settings/Settings.h"
 #include "ui/MainFrame.h"
 #include "ui/FileDialogs.h"
+#include "core/EventPump.h"
 #include "core/FileIO.h"
 #include "measure/CMeasVal.h"
 #include "measure/ui/MeasurementModel.h"
@@ -289,11 +290,7 @@ void frmDocument::MenuImport()
     BusyScope busy(m_frame);
     try {
         DocumentServices& s = m_services;
-        const QDateTime now = QDateTime::currentDateTime();
-        MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), s.login.UserName(),
-                                {now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
-                                 now.time().minute(), now.time().second()},
-                                ""};
+        MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), s.login.UserName(), s.clock.Now(), ""};
         size_t arrived = 0;
         const std::optional<MeterResult> import = m_frame.RunMeterOperation(
             ResText(1149),

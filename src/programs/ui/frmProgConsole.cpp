@@ -489,13 +489,9 @@ void frmProgConsole::CopyToPC()
         return;
     }
     p[prog::USER] = m_services.login.UserName();
-    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
-    const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
-                                                    : "PROG " + QString::fromStdString(no);
-    QString path = askSaveName(proposed);
+    QString path = askSaveName(QString::fromStdString(ProgramFiles::ProposedPath(m_services.usrDefProg.WorkDir(), no)));
     if (path.isEmpty()) return;
-    // Only ".csv" files are listed.
-    if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+    path = QString::fromStdString(ProgramFiles::WithExtension(path.toStdString()));
     if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) m_services.reporter.Error(ResText(1088));
     if (!FillFileList()) ReportFileListFailure();
     UpdateSelectionAndButtons(Select::Key, true, no);
@@ -510,7 +506,7 @@ void frmProgConsole::CopyToPCAll()
         m_services.reporter.Error(ResText(1158));
         return;
     }
-    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
+    const std::string dir = m_services.usrDefProg.WorkDir();
     for (int i = 0; i < lstProgsMeter->count(); ++i) {
         const std::string no = lstProgsMeter->item(i)->text().toStdString();
         UserProgram p;
@@ -519,14 +515,12 @@ void frmProgConsole::CopyToPCAll()
             return;
         }
         p[prog::USER] = m_services.login.UserName();
-        const QString proposed = QFileInfo(dir).isDir() ? QDir(dir).filePath("PROG " + QString::fromStdString(no))
-                                                        : "PROG " + QString::fromStdString(no);
-        QString path = askSaveName(proposed);
+        QString path = askSaveName(QString::fromStdString(ProgramFiles::ProposedPath(dir, no)));
         if (path.isEmpty()) {
             m_services.reporter.Warning(ResText(1169) + "\r\n" + ResText(1170));
             return;
         }
-        if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+        path = QString::fromStdString(ProgramFiles::WithExtension(path.toStdString()));
         if (!m_services.usrDefProg.SaveToFile(p, path.toStdString())) {
             m_services.reporter.Error(ResText(1088));
             return;

@@ -514,12 +514,10 @@ void frmProgEdit::SaveFile()
 {
     UserProgram p;
     if (!CollectChecked(p)) return;
-    const QString dir = QString::fromStdString(m_services.usrDefProg.WorkDir());
-    const QString name = "PROG " + QString::fromStdString(p[prog::NO]);
-    QString path = askSaveName(QFileInfo(dir).isDir() ? QDir(dir).filePath(name) : name);
+    QString path =
+        askSaveName(QString::fromStdString(ProgramFiles::ProposedPath(m_services.usrDefProg.WorkDir(), p[prog::NO])));
     if (path.isEmpty()) return;
-    // Only ".csv" files are listed by the console.
-    if (!path.endsWith(".csv", Qt::CaseInsensitive)) path += ".csv";
+    path = QString::fromStdString(ProgramFiles::WithExtension(path.toStdString()));
     if (!m_services.usrDefProg.SaveToFile(p, path.toStdString()))
         m_services.reporter.Error(ResText(1088));
     else

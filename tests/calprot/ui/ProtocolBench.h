@@ -33,7 +33,7 @@ public:
         s->login.SetUserName("Meier");
         if (sim && sim->Ok()) {
             std::string name, serial;
-            m_ready = s->device.Recognise(name, serial, false).code == 0;
+            m_ready = s->device.Recognise(name, serial, MeterSearch::AnyKnownMeter).code == 0;
             t->reporter.boxes.clear();
         }
     }

@@ -258,7 +258,7 @@ private slots:
         Bench b({"--profile", "nebo650"});
         QVERIFY(b.Ready());
         QVERIFY(b.s->calProtocol.ReadFromFile(b.Write("t.csv", test::TurbidityFile()).toStdString()));
-        QVERIFY(b.s->calProtocol.SetChargeID("UNGESPEICHERT", "", "", {}));
+        QVERIFY(b.s->calProtocol.SetChargeID({"UNGESPEICHERT", "", "", {}}));
         b.Reporter().answers = {MsgAnswer::Yes};
         test::AnswerFileDialogs({""});
         {

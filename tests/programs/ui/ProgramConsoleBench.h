@@ -27,7 +27,7 @@ inline QString ProgramSettings(const QString& device)
 inline bool FindMeter(Services& s)
 {
     std::string name, serial;
-    return s.device.Recognise(name, serial, false).code == 0;
+    return s.device.Recognise(name, serial, MeterSearch::AnyKnownMeter).code == 0;
 }
 
 // The editor's nine figures of the calibration line, A0 to XB, in the order it shows them.
