@@ -171,9 +171,25 @@ QJsonValue JsonMeterTime(const std::string& text);
 std::string PlainDate(const DateTime& t);
 std::string PlainTime(const DateTime& t);
 
-// Prints `job` on `print` after the checks the windows make (a printer there, its name on stderr
-// unless into a PDF file); the exit code.
-int PrintOn(CPrint& print, const std::function<bool(CPrint&)>& job, bool toPdf);
+// Where a print command prints: the default printer, or a PDF file with "--pdf" ("-": standard
+// output). Both print commands take it, with the same checks, exit codes and JSON answer.
+class PrintTarget {
+public:
+    // Adds "--pdf" and "--json" to `line`.
+    explicit PrintTarget(CommandLine& line);
+    // After the line is parsed, before any work: the usage and the PDF file's checks; kOk or
+    // the exit code.
+    int Check();
+    // Prints `job` after the checks the windows make (a printer there, its name on stderr unless
+    // into a PDF file), finishes the file and writes the JSON answer; the exit code. A PDF file
+    // that could not be made is a file's failure (kFileError), not the printer's.
+    int Print(Services& s, const std::function<bool(CPrint&)>& job);
+
+private:
+    CommandLine& m_line;
+    bool m_toPdf = false;
+    std::unique_ptr<OutputFile> m_pdf;
+};
 
 int Detect(const QStringList& args);
 int Export(const QStringList& args);

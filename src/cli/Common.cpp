@@ -23,6 +23,7 @@
 #include "measure/CMeasVal.h"
 #include "measure/CPrint.h"
 #include "platform/QtFolders.h"
+#include "platform/QtPrinter.h"
 
 namespace kelvra::cli {
 
@@ -407,11 +408,43 @@ std::string PlainTime(const DateTime& t) { return QTime(t.hour, t.minute, t.seco
 // ---------------------------------------------------------------------------------------------
 // Printing
 
-int PrintOn(CPrint& print, const std::function<bool(CPrint&)>& job, bool toPdf)
+PrintTarget::PrintTarget(CommandLine& line) : m_line(line)
 {
+    m_line.Add({"pdf"}, "AUSGABE.pdf", "in diese PDF-Datei drucken statt auf den Drucker");
+    m_line.AddJson("das Ergebnis (Drucker oder Datei) als JSON");
+}
+
+int PrintTarget::Check()
+{
+    m_toPdf = m_line.IsSet("pdf");
+    if (m_toPdf && m_line.Value("pdf").empty()) return m_line.Usage(ResFormat(txt::kCliMissingValue, {"--pdf"}));
+    m_pdf = std::make_unique<OutputFile>(m_toPdf ? m_line.Value("pdf") : "", ".pdf");
+    if (m_line.IsSet("json") && m_pdf->ToStdout()) return m_line.Usage(ResText(txt::kCliJsonAndStdout));
+    if (m_toPdf)
+        if (const int writable = m_pdf->Check(1209); writable != kOk) return writable;
+    return kOk;
+}
+
+int PrintTarget::Print(Services& s, const std::function<bool(CPrint&)>& job)
+{
+    std::unique_ptr<QtPrinter> pdfPrinter;
+    std::unique_ptr<CPrint> pdfPrint;
+    if (m_toPdf) {
+        pdfPrinter = std::make_unique<QtPrinter>(m_pdf->Path());
+        pdfPrint = std::make_unique<CPrint>(*pdfPrinter, s.reporter, *s.env.dateTimes);
+    }
+    CPrint& print = pdfPrint ? *pdfPrint : s.print;
     if (!print.PrinterAvailable()) return Fail(kFailed, ResText(1211));
-    if (!toPdf) Say(ResText(1210) + " " + print.PrinterName());
-    if (!job(print)) return Fail(kFailed, print.FailureReported() ? "" : ResText(1209));
+    if (!m_toPdf) Say(ResText(1210) + " " + print.PrinterName());
+    if (!job(print)) {
+        if (m_toPdf && !m_pdf->ToStdout() && !WriteProblem(m_pdf->Path()).empty())
+            return Fail(kFileError, FileFailure(1209, m_pdf->Shown(), WriteProblem(m_pdf->Path())));
+        return Fail(kFailed, print.FailureReported() ? "" : ResText(1209));
+    }
+    if (const int finished = m_pdf->Finish(); finished != kOk) return finished;
+    if (m_line.IsSet("json"))
+        Output::Get().Print(QJsonObject{{"printer", m_toPdf ? QJsonValue(QJsonValue::Null) : JsonText(print.PrinterName())},
+                                        {"file", m_toPdf ? JsonText(m_pdf->Path()) : QJsonValue(QJsonValue::Null)}});
     return kOk;
 }
 

@@ -1,7 +1,6 @@
 // kelvra-cli protocol: the meter's last calibration into a protocol file, and a protocol file
 // shown as the protocol windows show it, or as JSON with the values as numbers.
 #include <iostream>
-#include <memory>
 
 #include "calprot/CCalProtocol.h"
 #include "calprot/CalProtocolPrint.h"
@@ -10,7 +9,6 @@
 #include "core/StringTable.h"
 #include "link/CDevice.h"
 #include "measure/CPrint.h"
-#include "platform/QtPrinter.h"
 
 namespace kelvra::cli {
 
@@ -261,36 +259,17 @@ int PrintFile(const QStringList& args)
     CommandLine line("protocol print", "DATEI [--pdf AUSGABE.pdf] [--json]",
                      "Druckt eine Protokolldatei, wie die Protokollfenster sie drucken: auf dem Standarddrucker oder in "
                      "eine PDF-Datei (\"-\": die Standardausgabe).");
-    line.Add({"pdf"}, "AUSGABE.pdf", "in diese PDF-Datei drucken statt auf den Drucker");
-    line.AddJson("das Ergebnis (Drucker oder Datei) als JSON");
+    PrintTarget target(line);
     int exit = 0;
     if (!line.Parse(args, exit, 1, 1)) return exit;
-    const bool toPdf = line.IsSet("pdf");
-    if (toPdf && line.Value("pdf").empty()) return line.Usage(ResFormat(txt::kCliMissingValue, {"--pdf"}));
-    OutputFile pdf(toPdf ? line.Value("pdf") : "", ".pdf");
-    if (line.IsSet("json") && pdf.ToStdout()) return line.Usage(ResText(txt::kCliJsonAndStdout));
-    if (toPdf)
-        if (const int writable = pdf.Check(1209); writable != kOk) return writable;
+    if (const int checked = target.Check(); checked != kOk) return checked;
     InputFile file;
     if (const int opened = file.Open(line.Positional().front()); opened != kOk) return opened;
     Session session;
     Services& s = session.services;
     if (const int read = ReadProtocol(s.calProtocol, file); read != kOk) return read;
     const DateTime when = s.env.clock->Now();
-    std::unique_ptr<QtPrinter> pdfPrinter;
-    std::unique_ptr<CPrint> pdfPrint;
-    if (toPdf) {
-        pdfPrinter = std::make_unique<QtPrinter>(pdf.Path());
-        pdfPrint = std::make_unique<CPrint>(*pdfPrinter, s.reporter, *s.env.dateTimes);
-    }
-    CPrint& print = pdfPrint ? *pdfPrint : s.print;
-    const int printed = PrintOn(print, [&](CPrint& p) { return PrintCalProtocol(p, s.calProtocol, *s.env.dateTimes, when); }, toPdf);
-    if (printed != kOk) return printed;
-    if (const int finished = pdf.Finish(); finished != kOk) return finished;
-    if (line.IsSet("json"))
-        Output::Get().Print(QJsonObject{{"printer", toPdf ? QJsonValue(QJsonValue::Null) : JsonText(print.PrinterName())},
-                                        {"file", toPdf ? JsonText(pdf.Path()) : QJsonValue(QJsonValue::Null)}});
-    return kOk;
+    return target.Print(s, [&](CPrint& p) { return PrintCalProtocol(p, s.calProtocol, *s.env.dateTimes, when); });
 }
 
 }  // namespace
