@@ -63,12 +63,8 @@ QHBoxLayout* frmLogin::BuildNameLine()
 QGroupBox* frmLogin::BuildOptions()
 {
     auto* frame = new QGroupBox(this);
-    optSearchDevice = new QRadioButton(frame);
-    optSearchDevice->setObjectName("optSearchDevice");
-    SetTag(optSearchDevice, 1108);
-    optWorkOffline = new QRadioButton(frame);
-    optWorkOffline->setObjectName("optWorkOffline");
-    SetTag(optWorkOffline, 1109);
+    optSearchDevice = NewControl<QRadioButton>(frame, "optSearchDevice", 1108);
+    optWorkOffline = NewControl<QRadioButton>(frame, "optWorkOffline", 1109);
     auto* options = new QVBoxLayout(frame);
     options->addWidget(optSearchDevice);
     options->addWidget(optWorkOffline);
@@ -77,13 +73,9 @@ QGroupBox* frmLogin::BuildOptions()
 
 QHBoxLayout* frmLogin::BuildButtons()
 {
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = NewControl<QPushButton>(this, "cmdOK", 1026);
     cmdOK->setDefault(true);
-    SetTag(cmdOK, 1026);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-    SetTag(cmdCancel, 1069);
+    cmdCancel = NewControl<QPushButton>(this, "cmdCancel", 1069);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);

@@ -1,29 +1,25 @@
-// kelvra-cli detect and import: the conversations with the meter, on the command line.
+// kelvra-cli detect and import, and the meter session every meter command shares.
 #include <QSocketNotifier>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "settings/CLogin.h"
-#include "core/StringTable.h"
-#include "core/Convert.h"
-#include "settings/Settings.h"
 #include "cli/Cli.h"
-#include "cli/StderrReporter.h"
+#include "core/Convert.h"
 #include "core/EventPump.h"
+#include "core/StringTable.h"
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
 #include "link/CSerialLink.h"
 #include "link/Recognition.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
-#include "platform/QtFolders.h"
-#include "platform/QtSerialPort.h"
+#include "settings/CLogin.h"
+#include "settings/Settings.h"
 
 namespace kelvra::cli {
 
@@ -141,8 +137,10 @@ private:
 
 }  // namespace
 
-// The search of the program's start, or only the identification on a known port.
-bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
+// The search of the program's start, or only the identification on a known port. A port that
+// cannot be used is said before anything is sent; a search that could probe no port at all
+// because of such ports says them first.
+int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
 {
     s.link.SetStatusCallback([quiet](const std::string& com, const std::string& rate) {
         if (!quiet) std::cerr << com << "\t" << rate << std::endl;
@@ -150,8 +148,13 @@ bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
     const MeterSearch search = SearchOf(s.settings.OnlyNebo650());
     std::string name, serial;
     MeterResult found;
-    if (port > 0) {
-        s.communication.UseKnownPort(port, baud);
+    if (place.port > 0) {
+        const PortCheck check = s.ports->CheckPort(place.port);
+        if (check.state != PortCheck::Usable) {
+            const std::string why = check.state == PortCheck::NoDevice ? ResText(txt::kCheckMissing) : PortCheckText(check);
+            return Fail(kPortUnusable, PortText(place.port) + " (" + (check.device.empty() ? "-" : check.device) + "): " + why);
+        }
+        s.communication.UseKnownPort(place.port, place.baud);
         found = s.device.Identify(name, serial, search);
     } else {
         int16_t lastPort = 0;
@@ -164,32 +167,48 @@ bool Recognise(Services& s, int16_t port, const std::string& baud, bool quiet)
     const int16_t result = found.code;
     if (result == 0) {
         SayReasons(found);  // a port that could not be opened during a successful search
-        return true;
+        return kOk;
     }
-    std::cerr << PlainLineEnds(RecognitionFailureText(result, search)) << std::endl;
-    SayReasons(found);
-    if (port == 0 && result == -1 && s.communication.COMPort() == 0)
-        for (const std::string& line : SearchDiagnosis(*s.ports, s.link.ScannedPorts())) std::cerr << line << std::endl;
-    return false;
+    const std::string failure = PlainLineEnds(RecognitionFailureText(result, search));
+    if (result == -2) return Fail(kFailed, failure, found.reasons);
+    if (result == -3) return Fail(kTransferFailed, failure, found.reasons);
+    if (place.port == 0 && result == -1 && s.communication.COMPort() == 0) {
+        const std::vector<std::string> lines = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
+        // The first line counts the ports tried; the others are the ports that could not be used.
+        if (s.link.ScannedPorts().empty() && lines.size() > 1) {
+            for (size_t i = 2; i < lines.size(); ++i) Say(lines[i]);
+            Say(lines[0]);
+            Say(failure);
+            SayReasons(found);
+            return Fail(kPortUnusable, lines[1]);
+        }
+        Say(failure);
+        SayReasons(found);
+        for (const std::string& l : lines) Say(l);
+        return Fail(kNoMeter, "");
+    }
+    return Fail(kNoMeter, failure, found.reasons);
 }
 
-
-int Detect(const Args& given)
+int Detect(const QStringList& args)
 {
-    Args args = given;
-    const bool json = TakeFlag(args, "--json");
-    if (!args.empty()) {
-        std::cerr << "detect: unbekanntes Argument " << args.front() << "\n";
-        return 2;
-    }
+    CommandLine line("detect", "[--port N --baud RATE] [--json]",
+                     "Sucht das Messgerät an den seriellen Schnittstellen und erkennt es, wie der Programmstart "
+                     "(oder erkennt es an der angegebenen Schnittstelle); der Fortschritt der Suche auf der "
+                     "Fehlerausgabe.");
+    line.AddMeterOptions();
+    line.AddJson();
+    int exit = 0;
+    MeterPlace place;
+    if (!line.Parse(args, exit, 0, 0) || !TakeMeterPlace(line, place, exit)) return exit;
     Session session;
     Services& s = session.services;
-    if (!Recognise(s, 0, "")) return 1;
+    InterruptStopsLink interrupt(s.link);
+    const int opened = OpenMeterSession(s, place);
+    if (InterruptStopsLink::Interrupted()) return Fail(kInterrupted, ResText(txt::kCliInterrupted));
+    if (opened != kOk) return opened;
     CDevice& device = s.device;
     CCommunication& communication = s.communication;
-    const std::string name = device.DeviceName();
-    const std::string serial = device.SerialNumber();
-
     const struct { const char* key; const char* label; bool value; } caps[] = {
         {"isNebo210", "IsNebo210", device.IsNebo210("")},
         {"isNebo650", "IsNebo650", device.IsNebo650("")},
@@ -199,86 +218,89 @@ int Detect(const Args& given)
         {"supportsTurbidity", "SupportsTurbidity", device.SupportsTurbidity()},
     };
     const std::string portDevice = s.ports->DeviceOf(communication.COMPort());
-    if (json) {
-        std::cout << "{\"port\": " << communication.COMPort() << ", \"device\": " << JsonString(portDevice)
-                  << ", \"baudrate\": " << JsonString(communication.Baudrate()) << ", \"name\": " << JsonString(name)
-                  << ", \"serialNumber\": " << JsonString(serial)
-                  << ", \"firmwareVersion\": " << JsonString(CDevice::FormatFirmwareVersion(device.FirmwareVersion()))
-                  << ", \"specialFirmware\": " << (device.SpecialFirmware() ? "true" : "false");
-        for (const auto& c : caps) std::cout << ", \"" << c.key << "\": " << (c.value ? "true" : "false");
-        std::cout << "}\n";
-        return 0;
+    const std::string firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
+    if (line.IsSet("json")) {
+        QJsonObject o{{"port", communication.COMPort()},
+                      {"device", JsonText(portDevice)},
+                      {"baudrate", JsonNumber(communication.Baudrate())},
+                      {"name", JsonText(device.DeviceName())},
+                      {"serialNumber", JsonText(device.SerialNumber())},
+                      {"firmwareVersion", JsonText(firmware)},
+                      {"specialFirmware", device.SpecialFirmware()}};
+        for (const auto& c : caps) o.insert(c.key, c.value);
+        Output::Get().Print(o);
+        return kOk;
     }
-    auto line = [](const std::string& label, const std::string& value) { std::cout << PadLabel(label, 24) << value << "\n"; };
-    line("Schnittstelle", "COM " + std::to_string(communication.COMPort()) + " (" + portDevice + ")");
-    line("Baudrate", communication.Baudrate() + " Baud");
-    line("Messgerät", name);
-    line("Seriennummer", serial);
-    line("Firmware", CDevice::FormatFirmwareVersion(device.FirmwareVersion()) + (device.SpecialFirmware() ? " (Sonderfirmware)" : ""));
-    for (const auto& c : caps) line(c.label, c.value ? "ja" : "nein");
-    return 0;
+    auto show = [](const std::string& label, const std::string& value) { std::cout << PadLabel(label, 24) << value << "\n"; };
+    show("Schnittstelle", PortText(communication.COMPort()) + " (" + portDevice + ")");
+    show("Baudrate", communication.Baudrate() + " Baud");
+    show("Messgerät", device.DeviceName());
+    show("Seriennummer", device.SerialNumber());
+    show("Firmware", firmware + (device.SpecialFirmware() ? " (Sonderfirmware)" : ""));
+    for (const auto& c : caps) show(c.label, c.value ? "ja" : "nein");
+    return kOk;
 }
 
-int Import(const Args& given)
+int Import(const QStringList& args)
 {
-    Args args = given;
-    int16_t port = 0;
-    std::string baud, user = "---", out;
-    const PortArgs portArgs = TakePort(args, port, baud);
-    const bool quiet = TakeFlag(args, "--quiet");
-    if (portArgs == PortArgs::Unpaired || !TakeValue(args, "--user", user) || !TakeValue(args, "--out", out) ||
-        !args.empty() || out.empty()) {
-        std::cerr << "Aufruf: kelvra-cli import [--port N --baud RATE] [--user NAME] [--quiet] --out DATEI\n";
-        return 2;
-    }
-    if (portArgs == PortArgs::BadNumber) {
-        std::cerr << "import: --port erwartet eine Nummer von 1 bis 256\n";
-        return 2;
-    }
-    constexpr int kInterruptedExit = 130;
+    CommandLine line("import", "[--port N --baud RATE] [--user NAME] [--quiet] [--json] --out DATEI",
+                     "Überträgt die gespeicherten Messwerte des Messgeräts (nach der Suche oder an der angegebenen "
+                     "Schnittstelle) in eine Messdatendatei; \"-\" schreibt sie auf die Standardausgabe. Strg+C "
+                     "beendet die Übertragung wie \"Abbrechen\" und schreibt keine Datei (Rückgabewert 130).");
+    line.AddMeterOptions();
+    line.Add({"user"}, "NAME", "der Benutzer im Kopf der Datei (höchstens 15 Zeichen; ohne: \"---\")");
+    line.Add({"o", "out"}, "DATEI", "die Messdatendatei, die geschrieben wird (\"-\": die Standardausgabe)");
+    line.Add({"quiet"}, "", "keinen Fortschritt anzeigen");
+    line.AddJson("das Ergebnis (Datei, Anzahl der Datensätze, Messgerät) als JSON");
+    int exit = 0;
+    MeterPlace place;
+    if (!line.Parse(args, exit, 0, 0) || !TakeMeterPlace(line, place, exit)) return exit;
+    if (!line.IsSet("out") || line.Value("out").empty()) return line.Usage(ResText(txt::kCliOutMissing));
+    const bool json = line.IsSet("json"), quiet = line.IsSet("quiet");
+    OutputFile out(line.Value("out"));
+    if (json && out.ToStdout()) return line.Usage(ResText(txt::kCliJsonAndStdout));
+    // A file that cannot be written is said before the meter's transfer, not after it.
+    if (const int writable = out.Check(1177); writable != kOk) return writable;
+
     Session session;
     Services& s = session.services;
     InterruptStopsLink interrupt(s.link);
-    const bool recognised = Recognise(s, port, baud, quiet);
-    if (InterruptStopsLink::Interrupted()) {
-        std::cerr << ResText(txt::kImportInterrupted) << std::endl;
-        return kInterruptedExit;
-    }
-    if (!recognised) return 1;
+    const int opened = OpenMeterSession(s, place, quiet);
+    if (InterruptStopsLink::Interrupted()) return Fail(kInterrupted, ResText(txt::kImportInterrupted));
+    if (opened != kOk) return opened;
 
     CLogin& login = s.login;
-    login.SetUserName(user);
+    login.SetUserName(line.IsSet("user") ? line.Value("user") : "---");
     const DateTime when = s.env.clock->Now();
     if (!quiet) std::cerr << s.device.DeviceName() << " " << s.device.SerialNumber() << ": " << ResText(1149) << std::endl;
     int32_t rate = 0;
     if (!TryParseInt32(s.communication.Baudrate(), rate)) rate = 0;
     ImportProgressLine progress(quiet, rate);
     MeasurementDataSet data{s.device.DeviceName(), s.device.SerialNumber(), login.UserName(), when, ""};
-    const MeterResult imported =
-        s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
+    const MeterResult imported = s.importMVal.GetMVals(data.strMVals, [&](const TransferProgress& p) { progress.Show(p); });
     progress.Finish();
-    if (InterruptStopsLink::Interrupted()) {
-        std::cerr << ResText(txt::kImportInterrupted) << std::endl;
-        return kInterruptedExit;
-    }
-    if (!imported) {
-        std::cerr << ResText(1036) << std::endl;
-        SayReasons(imported);
-        return 1;
-    }
-    if (!s.measVal.SaveFile(data, out)) {
-        std::cerr << ResText(1177) << std::endl;
-        return 1;
-    }
+    if (InterruptStopsLink::Interrupted()) return Fail(kInterrupted, ResText(txt::kImportInterrupted));
+    if (!imported) return Fail(kTransferFailed, ResText(1036), imported.reasons);
+    if (!s.measVal.SaveFile(data, out.Path())) return Fail(kFileError, FileFailure(1177, out.Shown(), ResText(txt::kReasonNotWritten)));
+    if (const int finished = out.Finish(); finished != kOk) return finished;
     size_t records = 0;
     RecordReader reader(data.strMVals);
-    std::string_view line;
-    while (reader.NextLine(line)) ++records;
-    std::cerr << records << " " << ResText(1068) << " gespeichert: " << out << std::endl;
+    std::string_view record;
+    while (reader.NextLine(record)) ++records;
+    Say(std::to_string(records) + " " + ResText(1068) + " gespeichert: " + out.Shown());
+    if (json)
+        Output::Get().Print(QJsonObject{{"file", JsonText(out.Path())},
+                                        {"records", static_cast<qint64>(records)},
+                                        {"meter", JsonText(data.strMeter)},
+                                        {"serialNumber", JsonText(data.strSerNo)},
+                                        {"user", JsonText(data.strUser)},
+                                        {"imported", IsoDateTime(when)},
+                                        {"port", s.communication.COMPort()},
+                                        {"baudrate", JsonNumber(s.communication.Baudrate())}});
     // The file is written whatever the archive makes of the records; a warning does not fail it.
     const ArchiveNotice notice = s.ArchiveImport(data);
-    if (!notice.text.empty()) std::cerr << PlainLineEnds(notice.text) << std::endl;
-    return 0;
+    if (!notice.text.empty()) Say(notice.text);
+    return kOk;
 }
 
 }  // namespace kelvra::cli

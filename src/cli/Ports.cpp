@@ -13,11 +13,17 @@ namespace kelvra::cli {
 
 namespace {
 
+struct Usb {
+    bool known = false;
+    QString vendorId, productId;  // four hex digits each, as udev and lsusb write them
+    QString manufacturer, description;
+};
+
 struct PortLine {
     int16_t number;
     PortCheck check;
     std::string stableName;  // a /dev/serial/by-id link to the device, where there is one
-    std::string usb;         // vendor and product, where known
+    Usb usb;
 };
 
 std::string StableName(const QString& device)
@@ -28,18 +34,35 @@ std::string StableName(const QString& device)
     return "";
 }
 
-std::string UsbText(const QString& device)
+Usb UsbOf(const QString& device)
 {
     const QString target = QFileInfo(device).canonicalFilePath();
+    Usb usb;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.systemLocation() != device && QFileInfo(info.systemLocation()).canonicalFilePath() != target) continue;
-        if (!info.hasVendorIdentifier()) return "";
-        std::string text = QString("%1:%2").arg(info.vendorIdentifier(), 4, 16, QChar('0')).arg(info.productIdentifier(), 4, 16, QChar('0')).toStdString();
-        const QString words = (info.manufacturer() + " " + info.description()).trimmed();
-        if (!words.isEmpty()) text += " " + words.toStdString();
-        return text;
+        if (!info.hasVendorIdentifier()) return usb;
+        usb.known = true;
+        usb.vendorId = QString("%1").arg(info.vendorIdentifier(), 4, 16, QChar('0'));
+        usb.productId = QString("%1").arg(info.productIdentifier(), 4, 16, QChar('0'));
+        usb.manufacturer = info.manufacturer().trimmed();
+        usb.description = info.description().trimmed();
+        return usb;
     }
-    return "";
+    return usb;
+}
+
+QJsonValue UsbJson(const Usb& usb)
+{
+    if (!usb.known) return QJsonValue::Null;
+    return QJsonObject{{"vendorId", usb.vendorId}, {"productId", usb.productId}, {"manufacturer", usb.manufacturer},
+                       {"description", usb.description}};
+}
+
+std::string UsbText(const Usb& usb)
+{
+    if (!usb.known) return "";
+    const QString words = (usb.manufacturer + " " + usb.description).trimmed();
+    return (usb.vendorId + ":" + usb.productId + (words.isEmpty() ? "" : " " + words)).toStdString();
 }
 
 const char* StateWord(PortCheck::State s)
@@ -56,14 +79,15 @@ const char* StateWord(PortCheck::State s)
 
 }  // namespace
 
-int Ports(const Args& given)
+int Ports(const QStringList& args)
 {
-    Args args = given;
-    const bool json = TakeFlag(args, "--json");
-    if (!args.empty()) {
-        std::cerr << "Aufruf: kelvra-cli ports [--json]\n";
-        return 2;
-    }
+    CommandLine line("ports", "[--json]",
+                     "Jede Schnittstellennummer, hinter der auf diesem Rechner ein Gerät steht: das Gerät, sein "
+                     "fester Name unter /dev/serial/by-id, Hersteller und Produkt (USB) und ob dieser Benutzer die "
+                     "Schnittstelle jetzt öffnen kann. Das Erste, was man ansieht, wenn die Suche kein Messgerät findet.");
+    line.AddJson();
+    int exit = 0;
+    if (!line.Parse(args, exit, 0, 0)) return exit;
     Session session;
     SerialPortProvider& ports = *session.services.ports;
     std::vector<PortLine> lines;
@@ -71,29 +95,29 @@ int Ports(const Args& given)
         PortCheck check = ports.CheckPort(n);
         if (check.state == PortCheck::NoDevice) continue;
         const QString device = QString::fromStdString(check.device);
-        lines.push_back({n, check, StableName(device), UsbText(device)});
+        lines.push_back({n, check, StableName(device), UsbOf(device)});
     }
-    if (json) {
-        std::cout << "[";
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const PortLine& l = lines[i];
-            std::cout << (i ? ",\n " : "") << "{\"port\": " << l.number << ", \"device\": " << JsonString(l.check.device)
-                      << ", \"stableName\": " << JsonString(l.stableName) << ", \"usb\": " << JsonString(l.usb)
-                      << ", \"state\": \"" << StateWord(l.check.state) << "\", \"usable\": "
-                      << (l.check.state == PortCheck::Usable ? "true" : "false")
-                      << ", \"reason\": " << JsonString(PortCheckText(l.check)) << "}";
-        }
-        std::cout << "]\n";
-        return 0;
+    if (line.IsSet("json")) {
+        QJsonArray out;
+        for (const PortLine& l : lines)
+            out.append(QJsonObject{{"port", l.number},
+                                   {"device", JsonText(l.check.device)},
+                                   {"stableName", l.stableName.empty() ? QJsonValue(QJsonValue::Null) : JsonText(l.stableName)},
+                                   {"usb", UsbJson(l.usb)},
+                                   {"state", StateWord(l.check.state)},
+                                   {"usable", l.check.state == PortCheck::Usable},
+                                   {"reason", JsonText(PortCheckText(l.check))}});
+        Output::Get().Print(out);
+        return kOk;
     }
     if (lines.empty()) std::cout << ResText(txt::kSearchNoPortTried) << "\n";
     for (const PortLine& l : lines) {
         std::cout << PadLabel(PortText(l.number), 9) << l.check.device;
         if (!l.stableName.empty()) std::cout << "  " << l.stableName;
-        if (!l.usb.empty()) std::cout << "  [USB " << l.usb << "]";
+        if (l.usb.known) std::cout << "  [USB " << UsbText(l.usb) << "]";
         std::cout << "  " << (l.check.state == PortCheck::Usable ? "nutzbar" : PortCheckText(l.check)) << "\n";
     }
-    return 0;
+    return kOk;
 }
 
 }  // namespace kelvra::cli

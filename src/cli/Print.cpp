@@ -1,50 +1,31 @@
 // kelvra-cli print: a measurement data file printed as the document window prints it, on the
 // default printer or into a PDF file.
 #include <iostream>
-#include <memory>
 
 #include "cli/Cli.h"
 #include "core/StringTable.h"
 #include "measure/CMeasVal.h"
 #include "measure/CPrint.h"
-#include "platform/QtPrinter.h"
 
 namespace kelvra::cli {
 
-
-int PrintOn(CPrint& print, const std::function<bool(CPrint&)>& job, bool toPdf)
+int Print(const QStringList& args)
 {
-    if (!print.PrinterAvailable()) {
-        std::cerr << ResText(1211) << std::endl;
-        return 1;
-    }
-    if (!toPdf) std::cerr << ResText(1210) << " " << print.PrinterName() << std::endl;
-    if (!job(print)) {
-        if (!print.FailureReported()) std::cerr << ResText(1209) << std::endl;
-        return 1;
-    }
-    return 0;
-}
-
-int Print(const Args& given)
-{
-    Args args = given;
-    std::string pdf;
-    if (!TakeValue(args, "--pdf", pdf) || args.size() != 1) {
-        std::cerr << "Aufruf: kelvra-cli print DATEI [--pdf AUSGABE.pdf]\n";
-        return 2;
-    }
+    CommandLine line("print", "DATEI [--pdf AUSGABE.pdf] [--json]",
+                     "Druckt eine Messdatendatei, wie das Programm sie druckt: auf dem Standarddrucker (sein Name "
+                     "auf der Fehlerausgabe) oder in eine PDF-Datei (\"-\": die Standardausgabe). \"-\" als DATEI ist "
+                     "die Standardeingabe.");
+    PrintTarget target(line);
+    int exit = 0;
+    if (!line.Parse(args, exit, 1, 1)) return exit;
+    if (const int checked = target.Check(); checked != kOk) return checked;
+    InputFile in;
+    if (const int opened = in.Open(line.Positional().front()); opened != kOk) return opened;
     Session session;
     Services& s = session.services;
     MeasurementDataSet data;
-    if (!OpenDataSetWithRecords(s, args.front(), data)) return 1;
-    std::unique_ptr<QtPrinter> pdfPrinter;
-    std::unique_ptr<CPrint> pdfPrint;
-    if (!pdf.empty()) {
-        pdfPrinter = std::make_unique<QtPrinter>(pdf);
-        pdfPrint = std::make_unique<CPrint>(*pdfPrinter, s.reporter, *s.env.dateTimes);
-    }
-    return PrintOn(pdfPrint ? *pdfPrint : s.print, [&](CPrint& p) { return p.PrintMVals(data); }, !pdf.empty());
+    if (const int read = OpenDataSet(s, in, data, true); read != kOk) return read;
+    return target.Print(s, [&](CPrint& p) { return p.PrintMVals(data); });
 }
 
 }  // namespace kelvra::cli

@@ -1,8 +1,9 @@
 // kelvra-cli programs, program show and calc: the photometer's user programs and the
 // calibration line, for labs that script their method management.
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 #include "cli/Cli.h"
@@ -27,26 +28,11 @@ constexpr const char* kProgramsUsage =
     "        kelvra-cli programs put DATEI\n"
     "        kelvra-cli programs delete NR | delete --all\n"
     "        kelvra-cli programs backup ORDNER | restore ORDNER\n"
-    "  jeweils mit [--port N --baud RATE] für ein Messgerät an bekannter Schnittstelle\n";
+    "  jeweils mit [--port N --baud RATE] für ein Messgerät an bekannter Schnittstelle und [--json];\n"
+    "  kelvra-cli programs BEFEHL --help zeigt alle Optionen\n";
 
-// The message a window shows for the failure, on stderr.
-int Fail(int id)
-{
-    std::cerr << PlainLineEnds(ResText(id)) << std::endl;
-    return 1;
-}
-
-bool Refuse(int id)
-{
-    Fail(id);
-    return false;
-}
-
-int Usage(const char* usage)
-{
-    std::cerr << usage;
-    return 2;
-}
+// The message a window shows for the failure.
+int FailWith(int id, int code = kFailed) { return Fail(code, PlainLineEnds(ResText(id))); }
 
 std::string Pad(const std::string& text, size_t width)
 {
@@ -61,26 +47,19 @@ ProgramFiles FilesOf(const std::string& folder, Session& session)
     return ProgramFiles(folder, session.reporter, *session.services.env.trash);
 }
 
-bool ReadProgramFile(const std::string& path, Session& session, UserProgram& program)
-{
-    const QFileInfo file(QString::fromStdString(path));
-    ProgramFiles files = FilesOf(file.absolutePath().toStdString(), session);
-    return files.ReadFromFile(program, file.fileName().toStdString());
-}
-
 // The checks the editor makes before it saves a program, with its messages.
 bool CheckLikeTheEditor(const UserProgram& p, Services& s)
 {
     const std::string refusal = ProgramRefusal(p, CCalibration(s.math, s.reporter));
     if (refusal.empty()) return true;
-    std::cerr << PlainLineEnds(refusal) << std::endl;
+    Say(PlainLineEnds(refusal));
     return false;
 }
 
 // Finds the meter and reads its programs, saying "n of N" now and then as the wait window does.
-bool ReadMeterPrograms(Services& s, int16_t port, const std::string& baud)
+int ReadMeterPrograms(Services& s, const MeterPlace& place)
 {
-    if (!Recognise(s, port, baud)) return false;
+    if (const int opened = OpenMeterSession(s, place); opened != kOk) return opened;
     auto lastShown = std::chrono::steady_clock::now();
     const MeterResult read = s.usrDefProg.Update([&](int done, int total) {
         const auto t = std::chrono::steady_clock::now();
@@ -89,10 +68,7 @@ bool ReadMeterPrograms(Services& s, int16_t port, const std::string& baud)
             lastShown = t;
         }
     });
-    if (read) return true;
-    Fail(1150);
-    SayReasons(read);
-    return false;
+    return read ? kOk : Fail(MeterFailureCode(read), ResText(1150), read.reasons);
 }
 
 std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
@@ -111,10 +87,59 @@ bool StoreInMeter(CUsrDefProg& programs, const UserProgram& p)
     const bool exists = programs.AlreadyExistsMeter(p[prog::NO]);
     const MeterResult stored = exists ? programs.Modify(p) : programs.AddNew(p);
     if (stored) return true;
-    Fail(exists ? 1106 : 1088);
-    if (programs.LastChange() == ChangeOutcome::Unknown) Fail(txt::kStoreUnknown);
+    Say(PlainLineEnds(ResText(exists ? 1106 : 1088)));
+    if (programs.LastChange() == ChangeOutcome::Unknown) Say(ResText(txt::kStoreUnknown));
     SayReasons(stored);
     return false;
+}
+
+// A program as JSON: fixed names, the numbers as numbers with the texts beside them, the flags
+// as booleans, and the pairs of values that are filled in.
+QJsonObject ProgramJson(const UserProgram& p)
+{
+    struct Element {
+        size_t index;
+        const char* key;
+        enum { Text, Number, Flag } kind;
+    };
+    static const Element elements[] = {
+        {prog::NO, "number", Element::Number},          {prog::MODEL, "model", Element::Text},
+        {prog::CUV, "cuvette", Element::Number},        {prog::LAMBDA, "wavelength", Element::Number},
+        {prog::MRB, "rangeBegin", Element::Number},     {prog::MRE, "rangeEnd", Element::Number},
+        {prog::E0, "e0", Element::Number},              {prog::SLOPE, "slope", Element::Number},
+        {prog::RES, "resolution", Element::Number},     {prog::FORM, "form", Element::Text},
+        {prog::UNIT, "unit", Element::Text},            {prog::USER, "user", Element::Text},
+        {prog::BLANKREQ, "blankRequired", Element::Flag}, {prog::CALPSB, "calibrationPossible", Element::Flag},
+        {prog::CALREQ, "calibrationRequired", Element::Flag},
+    };
+    QJsonObject o;
+    for (const Element& e : elements) {
+        const std::string& text = p[e.index];
+        if (e.kind == Element::Text) {
+            o.insert(e.key, JsonText(text));
+            continue;
+        }
+        if (e.kind == Element::Number) {
+            o.insert(e.key, JsonNumber(text));
+        } else {
+            const bool isFlag = text == "0" || text == "1";
+            o.insert(e.key, isFlag ? QJsonValue(text == "1") : QJsonValue(QJsonValue::Null));
+        }
+        o.insert(QString(e.key) + "Text", JsonText(text));
+    }
+    QJsonArray pairs;
+    for (size_t i = 0; i < prog::kPairs; ++i) {
+        const std::string& x = p[prog::PairX(i)];
+        const std::string& y = p[prog::PairY(i)];
+        if (x.empty() && y.empty()) continue;
+        pairs.append(QJsonObject{{"number", static_cast<int>(i + 1)},
+                                 {"concentration", JsonNumber(x)},
+                                 {"concentrationText", JsonText(x)},
+                                 {"absorbance", JsonNumber(y)},
+                                 {"absorbanceText", JsonText(y)}});
+    }
+    o.insert("pairs", pairs);
+    return o;
 }
 
 int List(Services& s, bool json)
@@ -124,24 +149,17 @@ int List(Services& s, bool json)
         shown.emplace_back();
         s.usrDefProg.GetProgramMeter(shown.back(), no);
     }
-    const size_t columns[] = {prog::NO, prog::MODEL, prog::FORM, prog::UNIT, prog::MRB, prog::MRE};
     if (json) {
-        std::cout << "[";
-        for (size_t i = 0; i < shown.size(); ++i) {
-            std::cout << (i ? ",\n " : "\n ") << "{";
-            for (size_t c = 0; c < std::size(columns); ++c)
-                std::cout << (c ? ", " : "") << JsonString(prog::ElementName(columns[c])) << ": "
-                          << JsonString(shown[i][columns[c]]);
-            std::cout << "}";
-        }
-        std::cout << "]\n";
-        return 0;
+        QJsonArray out;
+        for (const UserProgram& p : shown) out.append(ProgramJson(p));
+        Output::Get().Print(out);
+        return kOk;
     }
     std::cout << Pad("NO", 4) << Pad("MODEL", 6) << Pad("FORM", 10) << Pad("UNIT", 8) << "MRB - MRE\n";
     for (const UserProgram& p : shown)
         std::cout << Pad(p[prog::NO], 4) << Pad(p[prog::MODEL], 6) << Pad(p[prog::FORM], 10) << Pad(p[prog::UNIT], 8)
                   << p[prog::MRB] << " - " << p[prog::MRE] << "\n";
-    return 0;
+    return kOk;
 }
 
 // A file a backup writes: "PROG 901.csv".
@@ -152,181 +170,272 @@ bool IsBackupFile(const std::string& name)
 }
 
 // The meter's programs as a new set that takes the old backup's place only when complete.
-int Backup(Services& s, const std::string& folder)
+int Backup(Services& s, const std::string& folder, std::vector<std::string>& saved)
 {
     FolderReplacement set;
     std::string error;
-    if (!set.Open(folder, IsBackupFile, error)) {
-        std::cerr << error << std::endl;
-        return 1;
-    }
-    int saved = 0;
+    if (!set.Open(folder, IsBackupFile, error)) return Fail(kFailed, error);
     for (const std::string& no : MeterNumbers(s.usrDefProg)) {
         UserProgram p;
-        if (!s.usrDefProg.GetProgramMeter(p, no) || !s.usrDefProg.SaveToFile(p, ProgramFiles::WithExtension(ProgramFiles::ProposedPath(set.Staging(), no))))
-            return Fail(1088);
-        ++saved;
+        if (!s.usrDefProg.GetProgramMeter(p, no)) return FailWith(1088);
+        const std::string path = ProgramFiles::WithExtension(ProgramFiles::ProposedPath(set.Staging(), no));
+        const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+        if (!s.usrDefProg.SaveToFile(p, path)) {
+            // A folder that cannot be written is the file's failure; a program no file can keep is the
+            // program's (the reason is said above).
+            const std::string problem = WriteProblem(path);
+            return problem.empty() ? FailWith(1088) : Fail(kFileError, FileFailure(1088, JoinPath(folder, name), problem));
+        }
+        saved.push_back(name);
     }
-    if (!set.Commit(error)) {
-        std::cerr << error << std::endl;
-        return 1;
-    }
-    std::cerr << ResFormat(txt::kProgramsSaved, {std::to_string(saved), folder}) << std::endl;
-    return 0;
+    if (!set.Commit(error)) return Fail(kFileError, error);
+    Say(ResFormat(txt::kProgramsSaved, {std::to_string(saved.size()), folder}));
+    return kOk;
 }
 
-int Restore(Session& session, int16_t port, const std::string& baud, const std::string& folder)
+// Reads a program file named on the command line ("-": standard input); kOk or the failure said.
+int ReadProgram(const std::string& given, Session& session, UserProgram& program)
+{
+    InputFile file;
+    if (const int opened = file.Open(given); opened != kOk) return opened;
+    const QFileInfo info(QString::fromStdString(file.Path()));
+    ProgramFiles files = FilesOf(info.absolutePath().toStdString(), session);
+    if (files.ReadFromFile(program, info.fileName().toStdString())) return kOk;
+    return Fail(kFileError, FileFailure(1103, file.Shown(), ResText(txt::kReasonNotAProgram)));
+}
+
+int Restore(Session& session, const MeterPlace& place, const std::string& folder, int& stored, int& count)
 {
     Services& s = session.services;
     ProgramFiles files = FilesOf(folder, session);
     std::vector<std::string> numbers(ProgramFiles::kMaxListed), names(ProgramFiles::kMaxListed);
-    int16_t count = 0;
-    if (!files.ListPC(numbers, names, count)) return Fail(1164);
-    std::vector<UserProgram> programs(count);
+    int16_t listed = 0;
+    if (!DirectoryExists(folder)) return Fail(kFileError, FileFailure(1164, folder, ResText(txt::kReasonNoFolder)));
+    if (!files.ListPC(numbers, names, listed)) return Fail(kFileError, FileFailure(1164, folder, ResText(txt::kReasonUnreadable)));
+    count = listed;
+    std::vector<UserProgram> programs(listed);
     // Every file is read and checked before the meter is changed at all.
-    for (int16_t i = 0; i < count; ++i) {
-        if (!files.ReadFromFile(programs[i], names[i])) {
-            std::cerr << names[i] << ": " << ResText(1103) << std::endl;
-            return 1;
-        }
-        if (!CheckLikeTheEditor(programs[i], s)) {
-            std::cerr << names[i] << std::endl;
-            return 1;
-        }
+    for (int16_t i = 0; i < listed; ++i) {
+        if (!files.ReadFromFile(programs[i], names[i]))
+            return Fail(kFileError, FileFailure(1103, JoinPath(folder, names[i]), ResText(txt::kReasonNotAProgram)));
+        if (!CheckLikeTheEditor(programs[i], s)) return Fail(kFailed, JoinPath(folder, names[i]));
     }
-    if (!ReadMeterPrograms(s, port, baud)) return 1;
+    if (const int read = ReadMeterPrograms(s, place); read != kOk) return read;
     // Counted from what the meter shows: a store whose answer was lost counts when the meter
     // holds the program, and one the meter could not show is counted apart.
-    int stored = 0, unknown = 0;
+    int unknown = 0;
     for (const UserProgram& p : programs) {
         if (StoreInMeter(s.usrDefProg, p)) ++stored;
         else if (s.usrDefProg.LastChange() == ChangeOutcome::Unknown) ++unknown;
     }
-    std::cerr << ResFormat(txt::kProgramsRestored, {std::to_string(stored), folder}) << std::endl;
-    if (unknown) std::cerr << ResFormat(txt::kRestoreUnknown, {std::to_string(unknown)}) << std::endl;
-    return stored == count ? 0 : 1;
+    Say(ResFormat(txt::kProgramsRestored, {std::to_string(stored), folder}));
+    if (unknown) Say(ResFormat(txt::kRestoreUnknown, {std::to_string(unknown)}));
+    return stored == count ? kOk : Fail(kFailed, ResFormat(txt::kCliNotAllRestored, {std::to_string(count - stored)}));
 }
+
+struct Action {
+    const char* name;
+    const char* synopsis;
+    const char* description;
+    int positional;  // the arguments it takes
+};
+
+const Action kActions[] = {
+    {"list", "[--port N --baud RATE] [--json]", "Die Programme des Messgeräts.", 0},
+    {"get", "NR --out DATEI [--port N --baud RATE] [--json]",
+     "Schreibt das Programm NR des Messgeräts in eine Programmdatei (\"-\": die Standardausgabe).", 1},
+    {"put", "DATEI [--port N --baud RATE] [--json]",
+     "Speichert das Programm einer Programmdatei (\"-\": die Standardeingabe) im Messgerät, neu oder an Stelle "
+     "des Programms mit derselben Nummer, nach den Prüfungen des Programmeditors.", 1},
+    {"delete", "NR | --all [--port N --baud RATE] [--json]", "Löscht das Programm NR oder alle Programme des Messgeräts.", 1},
+    {"backup", "ORDNER [--port N --baud RATE] [--json]",
+     "Sichert alle Programme des Messgeräts als \"PROG NR.csv\" in einen Ordner; die vorige Sicherung dort wird "
+     "erst ersetzt, wenn die neue vollständig ist.", 1},
+    {"restore", "ORDNER [--port N --baud RATE] [--json]",
+     "Speichert alle Programmdateien eines Ordners im Messgerät; jede Datei wird vorher gelesen und geprüft.", 1},
+};
 
 }  // namespace
 
-int Programs(const Args& given)
+int Programs(const QStringList& args)
 {
-    Args args = given;
-    const bool json = TakeFlag(args, "--json");
-    const bool all = TakeFlag(args, "--all");
-    int16_t port = 0;
-    std::string baud, out;
-    if (TakePort(args, port, baud) != PortArgs::Ok || !TakeValue(args, "--out", out) || args.empty())
-        return Usage(kProgramsUsage);
-    const std::string action = args.front();
-    args.erase(args.begin());
-    const bool valid = (action == "list" && args.empty() && !all && out.empty()) ||
-                       (action == "get" && args.size() == 1 && !out.empty() && !all && !json) ||
-                       (action == "delete" && (args.size() == 1) != all && args.size() <= 1 && out.empty() && !json) ||
-                       ((action == "put" || action == "backup" || action == "restore") && args.size() == 1 &&
-                        out.empty() && !all && !json);
-    if (!valid) return Usage(kProgramsUsage);
+    const Action* action = nullptr;
+    for (const Action& a : kActions)
+        if (!args.isEmpty() && args.front() == a.name) action = &a;
+    if (!action) {
+        if (!args.isEmpty() && (args.front() == "--help" || args.front() == "-h")) {
+            std::cout << kProgramsUsage;
+            return kOk;
+        }
+        Output::Get().SetJson(args.contains("--json"));
+        std::cerr << kProgramsUsage;
+        return Fail(kUsage, args.isEmpty() ? "" : ResFormat(txt::kCliUnknownCommand, {"programs " + args.front().toStdString()}));
+    }
+    const std::string name = action->name;
+    CommandLine line("programs " + name, action->synopsis, action->description);
+    line.AddMeterOptions();
+    if (name == "get") line.Add({"o", "out"}, "DATEI", "die Programmdatei, die geschrieben wird (\"-\": die Standardausgabe)");
+    if (name == "delete") line.Add({"all"}, "", "alle Programme des Messgeräts löschen");
+    line.AddJson(name == "list" ? "die Programme als JSON" : "das Ergebnis als JSON");
+    int exit = 0;
+    MeterPlace place;
+    const bool all = args.contains("--all");
+    const int positional = name == "delete" && all ? 0 : action->positional;
+    if (!line.Parse(args.mid(1), exit, positional, positional) || !TakeMeterPlace(line, place, exit)) return exit;
+    const bool json = line.IsSet("json");
+    const std::vector<std::string> words = line.Positional();
 
     Session session;
     Services& s = session.services;
     CUsrDefProg& programs = s.usrDefProg;
-    if (action == "restore") return Restore(session, port, baud, args.front());
-    if (action == "put") {
+    if (name == "restore") {
+        int stored = 0, count = 0;
+        const int restored = Restore(session, place, words.front(), stored, count);
+        if (restored == kOk && json) Output::Get().Print(QJsonObject{{"folder", JsonText(words.front())}, {"stored", stored}, {"files", count}});
+        return restored;
+    }
+    if (name == "put") {
         UserProgram p;
-        if (!ReadProgramFile(args.front(), session, p)) return Fail(1103);
-        if (!CheckLikeTheEditor(p, s) || !ReadMeterPrograms(s, port, baud) || !StoreInMeter(programs, p)) return 1;
-        std::cerr << ResText(1160) << std::endl;
-        return 0;
+        if (const int read = ReadProgram(words.front(), session, p); read != kOk) return read;
+        if (!CheckLikeTheEditor(p, s)) return Fail(kFailed, "");
+        if (const int read = ReadMeterPrograms(s, place); read != kOk) return read;
+        if (!StoreInMeter(programs, p)) return Fail(kFailed, "");
+        Say(ResText(1160));
+        if (json) Output::Get().Print(QJsonObject{{"stored", JsonNumber(p[prog::NO])}});
+        return kOk;
     }
-    if (action == "delete" && all) {
-        if (!Recognise(s, port, baud)) return 1;
-        const MeterResult deleted = programs.DeleteAll();
-        if (deleted) return 0;
-        Fail(1100);
-        SayReasons(deleted);
-        return 1;
+    if (name == "delete" && all) {
+        if (const int opened = OpenMeterSession(s, place); opened != kOk) return opened;
+        if (const MeterResult deleted = programs.DeleteAll(); !deleted)
+            return Fail(MeterFailureCode(deleted), ResText(1100), deleted.reasons);
+        if (json) Output::Get().Print(QJsonObject{{"deleted", "all"}});
+        return kOk;
     }
-    if (!ReadMeterPrograms(s, port, baud)) return 1;
-    if (action == "list") return List(s, json);
-    if (action == "backup") return Backup(s, args.front());
-    if (action == "delete") {
-        const MeterResult deleted = programs.Delete(args.front());
-        if (deleted) return 0;
-        Fail(1097);
-        if (programs.LastChange() == ChangeOutcome::Unknown) Fail(txt::kDeleteUnknown);
-        SayReasons(deleted);
-        return 1;
+    std::unique_ptr<OutputFile> out;
+    if (name == "get") {
+        if (!line.IsSet("out") || line.Value("out").empty()) return line.Usage(ResText(txt::kCliOutMissing));
+        out = std::make_unique<OutputFile>(line.Value("out"));
+        if (json && out->ToStdout()) return line.Usage(ResText(txt::kCliJsonAndStdout));
+        if (const int writable = out->Check(1088); writable != kOk) return writable;
+    }
+    if (name == "backup" && !DirectoryExists(words.front()))
+        if (const std::string problem = WriteProblem(words.front()); !problem.empty())
+            return Fail(kFileError, FileFailure(1088, words.front(), problem));
+    if (const int read = ReadMeterPrograms(s, place); read != kOk) return read;
+    if (name == "list") return List(s, json);
+    if (name == "backup") {
+        std::vector<std::string> saved;
+        const int done = Backup(s, words.front(), saved);
+        if (done == kOk && json) {
+            QJsonArray files;
+            for (const std::string& f : saved) files.append(JsonText(f));
+            Output::Get().Print(QJsonObject{{"folder", JsonText(words.front())}, {"files", files}});
+        }
+        return done;
+    }
+    if (name == "delete") {
+        const MeterResult deleted = programs.Delete(words.front());
+        if (deleted) {
+            if (json) Output::Get().Print(QJsonObject{{"deleted", JsonNumber(words.front())}});
+            return kOk;
+        }
+        std::vector<std::string> reasons = deleted.reasons;
+        if (programs.LastChange() == ChangeOutcome::Unknown) reasons.insert(reasons.begin(), ResText(txt::kDeleteUnknown));
+        return Fail(MeterFailureCode(deleted), ResText(1097), reasons);
     }
     // get
     UserProgram p;
-    if (!programs.GetProgramMeter(p, args.front())) {
-        std::cerr << ResFormat(txt::kProgramNotInMeter, {args.front()}) << std::endl;
-        return Fail(1103);
+    if (!programs.GetProgramMeter(p, words.front())) {
+        Say(ResFormat(txt::kProgramNotInMeter, {words.front()}));
+        return FailWith(1103);
     }
-    return programs.SaveToFile(p, out) ? 0 : Fail(1088);
+    if (!programs.SaveToFile(p, out->Path())) {
+        const std::string problem = WriteProblem(out->Path());
+        return Fail(kFileError, FileFailure(1088, out->Shown(), problem.empty() ? ResText(txt::kReasonNotWritten) : problem));
+    }
+    if (const int finished = out->Finish(); finished != kOk) return finished;
+    if (json) Output::Get().Print(QJsonObject{{"file", JsonText(out->Path())}, {"program", ProgramJson(p)}});
+    return kOk;
 }
 
-int ProgramShow(const Args& given)
+int ProgramShow(const QStringList& args)
 {
-    Args args = given;
-    const bool json = TakeFlag(args, "--json");
-    if (args.size() != 2 || args.front() != "show") return Usage("Aufruf: kelvra-cli program show DATEI [--json]\n");
+    if (args.isEmpty() || args.front() != "show") {
+        if (!args.isEmpty() && (args.front() == "--help" || args.front() == "-h")) {
+            std::cout << "Aufruf: kelvra-cli program show DATEI [--json]\n";
+            return kOk;
+        }
+        std::cerr << "Aufruf: kelvra-cli program show DATEI [--json]\n";
+        return kUsage;
+    }
+    CommandLine line("program show", "DATEI [--json]",
+                     "Die 35 Elemente einer Programmdatei (\"-\": die Standardeingabe) mit ihren Namen, oder als JSON.");
+    line.AddJson();
+    int exit = 0;
+    if (!line.Parse(args.mid(1), exit, 1, 1)) return exit;
     Session session;
     UserProgram p;
-    if (!ReadProgramFile(args[1], session, p)) return Fail(1103);
-    std::cout << (json ? "{" : "");
-    for (size_t i = 0; i < prog::kElements; ++i) {
-        if (json)
-            std::cout << (i ? ",\n " : "") << JsonString(prog::ElementName(i)) << ": " << JsonString(p[i]);
-        else
-            std::cout << PadLabel(prog::ElementName(i), 10) << p[i] << "\n";
+    if (const int read = ReadProgram(line.Positional().front(), session, p); read != kOk) return read;
+    if (line.IsSet("json")) {
+        Output::Get().Print(ProgramJson(p));
+        return kOk;
     }
-    std::cout << (json ? "}\n" : "");
-    return 0;
+    for (size_t i = 0; i < prog::kElements; ++i) std::cout << PadLabel(prog::ElementName(i), 10) << p[i] << "\n";
+    return kOk;
 }
 
-int Calc(const Args& given)
+int Calc(const QStringList& args)
 {
-    Args args = given;
-    const bool json = TakeFlag(args, "--json");
-    constexpr const char* kUsage = "Aufruf: kelvra-cli calc X1,Y1 X2,Y2 ... (3 bis 10 Wertepaare) [--json]\n";
+    CommandLine line("calc", "X1,Y1 X2,Y2 ... [--json]",
+                     "Die Kalibriergerade aus 3 bis 10 Wertepaaren (Konzentration, Extinktion) und ihre Kennzahlen, wie "
+                     "der Programmeditor sie zeigt, dazu E0 und SLOPE, wie \"Übernehmen\" sie ins Programm schreibt.");
+    line.AddJson();
+    int exit = 0;
+    // A word with a comma is a pair, even one that starts with "-" (a negative number); the others
+    // are options or a pair without a comma (refused below).
+    QStringList options, pairs;
+    for (const QString& w : args) (w.contains(',') || !w.startsWith('-') ? pairs : options) << w;
+    if (!line.Parse(options, exit, 0, 0)) return exit;
     std::vector<std::string> xTexts, yTexts;
-    for (const std::string& pair : args) {
-        const size_t comma = pair.find(',');
-        if (comma == std::string::npos) return Usage(kUsage);
-        xTexts.push_back(pair.substr(0, comma));
-        yTexts.push_back(pair.substr(comma + 1));
+    for (const QString& pair : pairs) {
+        const qsizetype comma = pair.indexOf(',');
+        if (comma < 0) return line.Usage(ResFormat(txt::kCliNotAPair, {pair.toStdString()}));
+        xTexts.push_back(pair.left(comma).toStdString());
+        yTexts.push_back(pair.mid(comma + 1).toStdString());
     }
-    if (xTexts.size() > 10) return Usage(kUsage);
+    if (xTexts.size() > 10) return line.Usage(ResText(txt::kCliTooManyPairs));
     // The pairs, the figures and the transferred values exactly as the editor shows them.
     std::vector<double> x, y;
     std::string refusal;
     StderrReporter reporter;
     const CMath math;
     const CCalibration calibration(math, reporter);
-    CalLine line;
-    if (!ReadCalPairs(xTexts, yTexts, x, y, refusal) || !CalculateLine(calibration, x, y, line, refusal)) {
-        if (!refusal.empty()) std::cerr << PlainLineEnds(refusal) << std::endl;
-        return 1;
-    }
-    const std::array<std::string, 9> shown = CalFigureTexts(line, "mg/l");
-    const double numbers[9] = {line.a0, line.a1, line.ym, line.xm, static_cast<double>(line.n),
-                               line.sx0, line.vx0, line.xn, line.xb};
+    CalLine cal;
+    if (!ReadCalPairs(xTexts, yTexts, x, y, refusal) || !CalculateLine(calibration, x, y, cal, refusal))
+        return Fail(kFailed, PlainLineEnds(refusal));
+    const std::array<std::string, 9> shown = CalFigureTexts(cal, "mg/l");
+    const double numbers[9] = {cal.a0, cal.a1, cal.ym, cal.xm, static_cast<double>(cal.n), cal.sx0, cal.vx0, cal.xn, cal.xb};
     const int names[9] = {1123, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131};
     const int descriptions[9] = {1132, 1133, 1134, 1134, 1135, 1136, 1137, 1138, 1139};
-    const std::string e0 = CalTransferText(line.a0), slope = CalTransferText(line.a1);
-    if (json) {
-        std::cout << "{";
+    const char* const keys[9] = {"intercept", "slope", "meanAbsorbance", "meanConcentration", "points",
+                                 "methodStandardDeviation", "methodVariationCoefficient", "detectionLimit",
+                                 "determinationLimit"};
+    const std::string e0 = CalTransferText(cal.a0), slope = CalTransferText(cal.a1);
+    if (line.IsSet("json")) {
+        QJsonObject figures;
         for (int i = 0; i < 9; ++i)
-            std::cout << JsonString(ResText(names[i])) << ": {\"value\": " << ShortestNumberText(numbers[i])
-                      << ", \"shown\": " << JsonString(shown[i]) << "},\n ";
-        std::cout << "\"E0\": " << JsonString(e0) << ", \"SLOPE\": " << JsonString(slope) << "}\n";
-        return 0;
+            figures.insert(keys[i], QJsonObject{{"symbol", JsonText(ResText(names[i]))},
+                                                {"value", std::isfinite(numbers[i]) ? QJsonValue(numbers[i]) : QJsonValue(QJsonValue::Null)},
+                                                {"shown", JsonText(shown[i])}});
+        Output::Get().Print(QJsonObject{{"figures", figures},
+                                        {"e0", JsonNumber(e0)}, {"e0Text", JsonText(e0)},
+                                        {"slope", JsonNumber(slope)}, {"slopeText", JsonText(slope)}});
+        return kOk;
     }
     for (int i = 0; i < 9; ++i)
         std::cout << Pad(ResText(names[i]), 4) << Pad(ResText(descriptions[i]), 28) << "= " << shown[i] << "\n";
     std::cout << "\n" << PadLabel("E0", 7) << e0 << "\n" << PadLabel("SLOPE", 7) << slope << "\n";
-    return 0;
+    return kOk;
 }
 
 }  // namespace kelvra::cli

@@ -1,63 +1,158 @@
-// kelvra-cli show: a measurement data file as the document window shows it.
-#include <QDate>
-#include <QTime>
+// kelvra-cli show: a measurement data file as the document window shows it, as JSON with fixed
+// field names, or as CSV for tools that are not spreadsheets.
 #include <iostream>
 
-#include "core/StringTable.h"
 #include "cli/Cli.h"
-#include "cli/StderrReporter.h"
+#include "core/Convert.h"
+#include "core/StringTable.h"
 #include "link/DeviceCatalogue.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
-#include "platform/QtLocale.h"
+#include "measure/MeasurementDataSet.h"
 
 namespace kelvra::cli {
 
+namespace {
 
-int Show(const Args& given)
+enum class Kind { Whole, Decimal, Date, Time, Text };
+struct Field {
+    const char* key;
+    Kind kind;
+};
+
+// The columns of the three column sets under names that do not change with the language.
+const std::vector<Field>& FieldsOf(ColumnSet columns)
 {
-    Args args = given;
-    const bool json = TakeFlag(args, "--json");
-    if (args.size() != 1) {
-        std::cerr << "Aufruf: kelvra-cli show DATEI [--json]\n";
-        return 2;
+    static const std::vector<Field> seven = {{"no", Kind::Whole},    {"date", Kind::Date}, {"time", Kind::Time},
+                                             {"id", Kind::Whole},    {"value", Kind::Decimal}, {"unit", Kind::Text},
+                                             {"status", Kind::Text}};
+    static const std::vector<Field> ten = [] {
+        std::vector<Field> f = seven;
+        f.push_back({"flags", Kind::Text});
+        f.push_back({"calibrationDate", Kind::Date});
+        f.push_back({"calibrationTime", Kind::Time});
+        return f;
+    }();
+    static const std::vector<Field> fourteen = {
+        {"no", Kind::Whole},        {"date", Kind::Date},        {"time", Kind::Time},       {"id", Kind::Whole},
+        {"program", Kind::Text},    {"citation", Kind::Text},    {"mode", Kind::Text},       {"dilution", Kind::Text},
+        {"value1", Kind::Decimal},  {"unit1", Kind::Text},       {"status1", Kind::Text},    {"value2", Kind::Decimal},
+        {"unit2", Kind::Text},      {"status2", Kind::Text}};
+    switch (columns) {
+    case ColumnSet::OneValue: return seven;
+    case ColumnSet::OneValueCalibrated: return ten;
+    case ColumnSet::ProgramTwoValues: break;
     }
-    StderrReporter reporter;
-    CMeasVal measVal(reporter);
-    MeasurementDataSet data;
-    const int16_t result = measVal.OpenFile(data, args.front());
-    if (result != 0) {
-        std::cerr << ResText(result == -4 ? 1181 : 1180) << std::endl;
-        return 1;
-    }
-    const std::string& meter = data.strMeter;
-    const std::string& serial = data.strSerNo;
-    const std::string& user = data.strUser;
-    const DateTime& date = data.curDate;
-    const std::string& mvals = data.strMVals;
-    const TableConfig config = catalogue::TableConfigFor(ColumnsOf(data, nullptr));
-    const QString dateText = ShortDateText(QDate(date.year, date.month, date.day));
-    const QString timeText = LongTimeText(QTime(date.hour, date.minute, date.second));
+    return fourteen;
+}
 
-    RecordReader reader(mvals);
-    std::vector<std::string_view> fields;
-    if (json) {
-        std::cout << "{\"meter\": " << JsonString(meter) << ", \"serialNumber\": " << JsonString(serial)
-                  << ", \"user\": " << JsonString(user) << ", \"date\": "
-                  << JsonString(QDate(date.year, date.month, date.day).toString(Qt::ISODate).toStdString())
-                  << ", \"time\": " << JsonString(QTime(date.hour, date.minute, date.second).toString(Qt::ISODate).toStdString())
-                  << ",\n \"columns\": [";
-        for (size_t c = 0; c < config.headers.size(); ++c) std::cout << (c ? ", " : "") << JsonString(config.headers[c]);
-        std::cout << "],\n \"records\": [";
-        bool first = true;
-        while (reader.Next(config.headers.size(), fields)) {
-            std::cout << (first ? "\n  [" : ",\n  [");
-            for (size_t c = 0; c < fields.size(); ++c) std::cout << (c ? ", " : "") << JsonString(std::string(fields[c]));
-            std::cout << "]";
-            first = false;
+// One field: its value under its key, and the meter's text beside a number or date.
+void AddField(QJsonObject& record, const Field& field, const std::string& text)
+{
+    const QString key = field.key;
+    switch (field.kind) {
+    case Kind::Whole:
+    case Kind::Decimal: record.insert(key, JsonNumber(text)); break;
+    case Kind::Date: record.insert(key, JsonMeterDate(text)); break;
+    case Kind::Time: record.insert(key, JsonMeterTime(text)); break;
+    case Kind::Text: record.insert(key, JsonText(text)); return;
+    }
+    record.insert(key + "Text", JsonText(text));
+}
+
+// RFC 4180: a field with the separator, a quote or a line break is quoted, quotes doubled.
+std::string CsvField(const std::string& text, char separator)
+{
+    if (text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+int WriteCsv(const MeasurementDataSet& data, const std::vector<Field>& fields, size_t columns, char separator, char decimal)
+{
+    std::string out;
+    for (size_t c = 0; c < fields.size(); ++c) out += (c ? std::string(1, separator) : "") + fields[c].key;
+    out += "\r\n";
+    RecordReader reader(data.strMVals);
+    std::vector<std::string_view> cells;
+    while (reader.Next(columns, cells)) {
+        for (size_t c = 0; c < cells.size(); ++c) {
+            std::string text(cells[c]);
+            double number = 0;
+            // A number takes the decimal mark asked for; any other text stays as the meter sent it.
+            if (decimal != '.' && fields[c].kind == Kind::Decimal && TryParsePlainNumber(text, true, number))
+                for (char& ch : text)
+                    if (ch == '.') ch = decimal;
+            out += (c ? std::string(1, separator) : "") + CsvField(text, separator);
         }
-        std::cout << "]}\n";
-        return 0;
+        out += "\r\n";
+    }
+    std::cout << out << std::flush;
+    return std::cout ? kOk : Fail(kFileError, FileFailure(1177, ResText(txt::kCliStdout), ResText(txt::kReasonNotWritten)));
+}
+
+}  // namespace
+
+int Show(const QStringList& args)
+{
+    CommandLine line("show", "DATEI [--json | --csv [--separator ZEICHEN] [--decimal ZEICHEN]]",
+                     "Kopf und Datensätze einer Messdatendatei (\"-\": die Standardeingabe), in den Spalten, die das "
+                     "Programm zeigt; als JSON mit festen Feldnamen oder als CSV (RFC 4180, UTF-8) mit den Feldnamen "
+                     "als erster Zeile.");
+    line.AddJson();
+    line.Add({"csv"}, "", "die Datensätze als CSV");
+    line.Add({"separator"}, "ZEICHEN", "Trennzeichen der CSV: \",\" (Vorgabe), \";\" oder \"tab\"");
+    line.Add({"decimal"}, "ZEICHEN", "Dezimalzeichen der Messwerte in der CSV: \".\" (Vorgabe) oder \",\"");
+    int exit = 0;
+    if (!line.Parse(args, exit, 1, 1)) return exit;
+    const bool json = line.IsSet("json"), csv = line.IsSet("csv");
+    if (json && csv) return line.Usage(ResText(txt::kCliJsonOrCsv));
+    if (!csv && (line.IsSet("separator") || line.IsSet("decimal"))) return line.Usage(ResText(txt::kCliCsvOnly));
+    char separator = ',', decimal = '.';
+    if (line.IsSet("separator")) {
+        const std::string v = line.Value("separator");
+        if (v == "tab" || v == "\t") separator = '\t';
+        else if (v == "," || v == ";") separator = v[0];
+        else return line.Usage(ResFormat(txt::kCliBadSeparator, {v}));
+    }
+    if (line.IsSet("decimal")) {
+        const std::string v = line.Value("decimal");
+        if (v != "." && v != ",") return line.Usage(ResFormat(txt::kCliBadDecimal, {v}));
+        decimal = v[0];
+    }
+    if (separator == decimal) return line.Usage(ResText(txt::kCliSeparatorIsDecimal));
+
+    InputFile file;
+    if (const int opened = file.Open(line.Positional().front()); opened != kOk) return opened;
+    Session session;
+    MeasurementDataSet data;
+    if (const int read = OpenDataSet(session.services, file, data, false); read != kOk) return read;
+    const ColumnSet set = ColumnsOf(data, nullptr);
+    const TableConfig config = catalogue::TableConfigFor(set);
+    const size_t columns = config.headers.size();
+    const std::vector<Field>& fields = FieldsOf(set);
+    if (fields.size() != columns) return Fail(kFailed, ResText(1181));
+    if (csv) return WriteCsv(data, fields, columns, separator, decimal);
+
+    RecordReader reader(data.strMVals);
+    std::vector<std::string_view> cells;
+    if (json) {
+        QJsonArray shownColumns, records;
+        for (size_t c = 0; c < columns; ++c)
+            shownColumns.append(QJsonObject{{"key", fields[c].key}, {"caption", JsonText(config.headers[c])}});
+        while (reader.Next(columns, cells)) {
+            QJsonObject record;
+            for (size_t c = 0; c < cells.size(); ++c) AddField(record, fields[c], std::string(cells[c]));
+            records.append(record);
+        }
+        Output::Get().Print(QJsonObject{{"meter", JsonText(data.strMeter)},
+                                        {"serialNumber", JsonText(data.strSerNo)},
+                                        {"user", JsonText(data.strUser)},
+                                        {"imported", IsoDateTime(data.curDate)},
+                                        {"columns", shownColumns},
+                                        {"records", records}});
+        return kOk;
     }
     // The header labels of the document window, which end in ":" already.
     auto label = [](int id) {
@@ -65,18 +160,18 @@ int Show(const Args& given)
         if (!text.empty() && text.back() == ':') text.pop_back();
         return PadLabel(text, 16);
     };
-    std::cout << label(1063) << meter << "\n"
-              << label(1064) << serial << "\n"
-              << label(1176) << user << "\n"
-              << label(1049) << dateText.toStdString() << "\n"
-              << label(1050) << timeText.toStdString() << "\n\n";
-    for (size_t c = 0; c < config.headers.size(); ++c) std::cout << (c ? "\t" : "") << config.headers[c];
+    std::cout << label(1063) << data.strMeter << "\n"
+              << label(1064) << data.strSerNo << "\n"
+              << label(1176) << data.strUser << "\n"
+              << label(1049) << PlainDate(data.curDate) << "\n"
+              << label(1050) << PlainTime(data.curDate) << "\n\n";
+    for (size_t c = 0; c < columns; ++c) std::cout << (c ? "\t" : "") << config.headers[c];
     std::cout << "\n";
-    while (reader.Next(config.headers.size(), fields)) {
-        for (size_t c = 0; c < fields.size(); ++c) std::cout << (c ? "\t" : "") << fields[c];
+    while (reader.Next(columns, cells)) {
+        for (size_t c = 0; c < cells.size(); ++c) std::cout << (c ? "\t" : "") << cells[c];
         std::cout << "\n";
     }
-    return 0;
+    return kOk;
 }
 
 }  // namespace kelvra::cli

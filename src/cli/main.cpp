@@ -1,81 +1,107 @@
-// kelvra-cli: the program's second front end, for scripts, support and checks without a screen.
+// kelvra-cli: the program's second front end, for scripts, laboratory systems, support and checks
+// without a screen.
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <memory>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "settings/CConfig.h"
-#include "settings/CIni.h"
-#include "settings/Settings.h"
-#include "core/StringTable.h"
 #include "cli/Cli.h"
 #include "cli/StderrReporter.h"
 #include "core/CodePage.h"
 #include "core/Convert.h"
 #include "core/FileIO.h"
+#include "core/StringTable.h"
 #include "platform/QtFolders.h"
 #include "platform/QtSettingsStore.h"
+#include "settings/CConfig.h"
+#include "settings/CIni.h"
+#include "settings/Settings.h"
 
 namespace kelvra {
 namespace {
 
-using cli::Args;
+using namespace cli;
 
 struct Command {
     const char* name;
     const char* synopsis;
     const char* summary;
-    std::function<int(const Args&)> run;
+    std::function<int(const QStringList&)> run;
 };
 
 const std::vector<Command>& Commands();
 
-int Help(const Args&)
+void Help()
 {
-    std::cout << "Usage: kelvra-cli COMMAND [ARGUMENTS]\n\n"
-                 "Kelvra on the command line: the same rules and files as the program, without a window.\n\n"
-                 "Commands:\n";
+    std::cout << "Aufruf: kelvra-cli BEFEHL [ARGUMENTE]\n"
+                 "Kelvra auf der Kommandozeile: dieselben Regeln und Dateien wie das Programm, ohne Fenster.\n\n"
+                 "Befehle:\n";
     for (const Command& c : Commands()) {
         std::string line = std::string("  ") + c.synopsis;
-        if (line.size() < 30) line.resize(30, ' ');
-        else line += "\n" + std::string(30, ' ');
+        if (Utf8Length(line) < 34) line.resize(line.size() + 34 - Utf8Length(line), ' ');
+        else line += "\n" + std::string(34, ' ');
         std::cout << line << c.summary << "\n";
     }
-    std::cout << "\nExit code 0 on success, 1 on failure (the reason on stderr), 2 on a wrong command line.\n";
-    return 0;
+    std::cout << "\nOptionen:\n"
+                 "  -h, --help                      diese Hilfe anzeigen; nach einem Befehl die Hilfe des Befehls\n"
+                 "  --version                       die Version anzeigen\n"
+                 "\n"
+                 "Jeder Befehl versteht --option=WERT wie --option WERT. \"-\" als Datei ist die Standardeingabe\n"
+                 "oder die Standardausgabe. Mit --json geben die Befehle ihr Ergebnis als JSON aus, einen Fehler\n"
+                 "als {\"error\": {\"code\": ..., \"message\": ...}}.\n"
+                 "\n"
+                 "Rückgabewerte:\n"
+                 "  0    Erfolg\n"
+                 "  1    der Vorgang ist fehlgeschlagen (der Grund auf der Fehlerausgabe)\n"
+                 "  2    falscher Aufruf\n"
+                 "  3    kein Messgerät gefunden\n"
+                 "  4    Schnittstelle nicht nutzbar (Berechtigung, belegt, nicht vorhanden)\n"
+                 "  5    Übertragung fehlgeschlagen oder abgebrochen\n"
+                 "  6    Datei nicht lesbar oder nicht schreibbar\n"
+                 "  130  mit Strg+C oder SIGTERM abgebrochen\n";
 }
 
-int Strings(const Args& args)
+int Strings(const QStringList& args)
 {
-    if (args.empty()) {
-        for (int id : ResIds()) std::cout << id << "\t" << ResText(id) << "\n";
-        return 0;
-    }
-    int rc = 0;
-    for (const std::string& arg : args) {
+    CommandLine line("strings", "[NR...] [--json]", "Die deutschen Texte der angegebenen Nummern (ohne Nummer alle Texte).");
+    line.AddJson();
+    int exit = 0;
+    if (!line.Parse(args, exit, 0, 10000)) return exit;
+    std::vector<std::pair<int, std::string>> texts;
+    if (line.Positional().empty())
+        for (int id : ResIds()) texts.push_back({id, ResText(id)});
+    int rc = kOk;
+    for (const std::string& arg : line.Positional()) {
         int32_t id = 0;
         std::string text;
         if (!TryParseInt32(arg, id) || !LoadResString(id, text)) {
-            std::cerr << "Kein Text mit der Nummer " << arg << " vorhanden.\n";
-            rc = 1;
+            Say(ResFormat(txt::kCliNoText, {arg}));
+            rc = kFailed;
             continue;
         }
-        std::cout << text << "\n";
+        texts.push_back({id, text});
     }
+    if (line.IsSet("json")) {
+        if (rc != kOk) return Fail(rc, "");
+        QJsonArray out;
+        for (const auto& [id, text] : texts) out.append(QJsonObject{{"id", id}, {"text", JsonText(text)}});
+        Output::Get().Print(out);
+        return kOk;
+    }
+    for (const auto& [id, text] : texts) std::cout << (line.Positional().empty() ? std::to_string(id) + "\t" : "") << text << "\n";
     return rc;
 }
 
-int Settings(const Args& args)
+int Settings(const QStringList& args)
 {
-    if (!args.empty()) {
-        std::cerr << "settings erwartet keine Argumente.\n";
-        return 2;
-    }
+    CommandLine line("settings", "[--json]", "Die Einstellungen, die das Programm benutzt, und die Dateien, aus denen sie kommen.");
+    line.AddJson();
+    int exit = 0;
+    if (!line.Parse(args, exit, 0, 0)) return exit;
     StderrReporter reporter;
     CIni ini(reporter);
     const InstallationSettings settings(ini, ProgramFolder());
@@ -86,17 +112,33 @@ int Settings(const Args& args)
 
     // Asking the working directory would create the configuration file; only read it if it is there.
     const std::string configPath = config.ConfigFilePath();
-    std::string workDir;
-    if (!configPath.empty() && FileExists(configPath))
-        workDir = config.WorkDir();
-    else
-        workDir = folders.Documents() + "  (Vorgabe, noch nicht gespeichert)";
+    const bool stored = !configPath.empty() && FileExists(configPath);
+    const std::string workDir = stored ? config.WorkDir() : folders.Documents();
 
-    auto print = [](const char* name, const std::string& value) { std::cout << cli::PadLabel(name, 22) << value << "\n"; };
+    if (line.IsSet("json")) {
+        auto file = [](const std::string& path) { return QJsonObject{{"path", JsonText(path)}, {"exists", FileExists(path)}}; };
+        Output::Get().Print(QJsonObject{
+            {"appName", JsonText(settings.AppName())},
+            {"onlyNebo650", settings.OnlyNebo650()},
+            {"manufacturer", JsonNumber(settings.Manufacturer())},
+            {"manufacturerText", JsonText(settings.Manufacturer())},
+            {"workDir", JsonText(workDir)},
+            {"workDirStored", stored},
+            {"settingsIni", file(settings.IniPath())},
+            {"configIni", file(configPath)},
+            {"logo", file(settings.LogoPath())},
+            {"helpFolder", JsonText(settings.HelpFolder())},
+            {"userSettings", JsonText(store.Location())},
+            {"windowPlacement", QJsonObject{{"left", placement.left}, {"top", placement.top}, {"width", placement.width},
+                                            {"height", placement.height}, {"unit", "twips"}}},
+        });
+        return kOk;
+    }
+    auto print = [](const char* name, const std::string& value) { std::cout << PadLabel(name, 22) << value << "\n"; };
     print("AppName", settings.AppName());
     print("OnlyNebo650", settings.OnlyNebo650() ? "True" : "False");
     print("Manufacturer", settings.Manufacturer());
-    print("Arbeitsverzeichnis", workDir);
+    print("Arbeitsverzeichnis", workDir + (stored ? "" : "  (Vorgabe, noch nicht gespeichert)"));
     print("Settings.ini", settings.IniPath() + (FileExists(settings.IniPath()) ? "" : "  (fehlt)"));
     print("KelvraConfig.ini", configPath + (FileExists(configPath) ? "" : "  (fehlt)"));
     print("Logo", settings.LogoPath() + (FileExists(settings.LogoPath()) ? "" : "  (fehlt)"));
@@ -105,151 +147,32 @@ int Settings(const Args& args)
     print("Fensterposition", ShortestNumberText(placement.left) + ", " + ShortestNumberText(placement.top) + ", " +
                                  ShortestNumberText(placement.width) + ", " + ShortestNumberText(placement.height) +
                                  " (Twips)");
-    return 0;
+    return kOk;
 }
 
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
-        {"help", "help, --help", "this text", Help},
-        {"strings", "strings [ID...]", "the German texts of the given ids (all texts without an id)", Strings},
-        {"settings", "settings", "the settings the program uses and the files they come from", Settings},
-        {"detect", "detect [--json]",
-         "search the serial ports for the meter and identify it, as the program's start does; the "
-         "search's progress on stderr", cli::Detect},
-        {"ports", "ports [--json]",
-         "every serial device under its port number, its stable name and USB identity, and whether this user "
-         "can open it", cli::Ports},
-        {"import", "import [--port N --baud RATE] [--user NAME] [--quiet] --out FILE",
-         "fetch the meter's stored records (after a search, or on the given port) into a data file; Ctrl+C "
-         "stops the meter's transfer and writes no file (exit 130); --quiet shows no progress", cli::Import},
-        {"show", "show FILE [--json]", "a data file's header and records, in the columns the program shows", cli::Show},
-        {"export", "export FILE.csv OUT.xls", "a data file as a worksheet, as the program exports it", cli::Export},
-        {"print", "print FILE [--pdf OUT.pdf]",
-         "a data file printed as the program prints it: on the default printer (its name on stderr), or into a PDF file",
-         cli::Print},
-        {"protocol", "protocol read [--ph | --turbidity] [--port N --baud RATE] [--user NAME] [--out FILE]",
-         "the meter's last pH or turbidity calibration into a protocol file (a folder or no --out: the "
-         "proposed name there or in the working directory)", cli::Protocol},
-        {"protocol", "protocol show FILE [--json]", "a protocol file as the protocol windows show it", cli::Protocol},
-        {"protocol", "protocol print FILE [--pdf OUT.pdf]",
-         "a protocol file printed as the protocol windows print it: on the default printer, or into a PDF file",
-         cli::Protocol},
-        {"programs", "programs list|get|put|delete|backup|restore ...",
-         "the meter's user programs 900-999: list [--json]; get NO --out FILE; put FILE (new or overwrite); "
-         "delete NO; delete --all; backup DIR; restore DIR; each after a search, or with --port N --baud RATE",
-         cli::Programs},
-        {"program", "program show FILE [--json]", "a program file's 35 elements, named", cli::ProgramShow},
-        {"archive", "archive info|add|query|export|protocols|audit|check ...",
-         "the measurement archive: info [--json]; add FILE... (data and protocol files); query [--meter SERIAL] "
-         "[--program NO] [--citation TEXT] [--id SAMPLE] [--from DATE] [--to DATE] [--valid] [--csv | --json]; "
-         "export OUT.xls|OUT.csv with the same filters; protocols [--json]; audit [--user NAME] [--action ACTION] "
-         "[--from DATE] [--to DATE] [--json]; check", cli::Archive},
-        {"calc", "calc X1,Y1 X2,Y2 ... [--json]",
-         "the calibration line of 3 to 10 pairs (concentration, absorbance) and its figures, as the editor shows them",
-         cli::Calc},
+        {"strings", "strings [NR...]", "die deutschen Texte der Nummern (ohne Nummer alle)", Strings},
+        {"settings", "settings", "die Einstellungen des Programms und ihre Dateien", Settings},
+        {"ports", "ports", "die seriellen Schnittstellen, ihre Geräte und ob sie nutzbar sind", Ports},
+        {"detect", "detect", "das Messgerät suchen und erkennen, wie beim Programmstart", Detect},
+        {"import", "import --out DATEI", "die Messwerte des Messgeräts in eine Messdatendatei übertragen", Import},
+        {"show", "show DATEI", "Kopf und Datensätze einer Messdatendatei (auch --json, --csv)", Show},
+        {"export", "export DATEI AUSGABE.xls", "eine Messdatendatei als Tabelle (.xls) exportieren", Export},
+        {"print", "print DATEI [--pdf AUSGABE]", "eine Messdatendatei drucken oder als PDF ausgeben", Print},
+        {"protocol", "protocol read|show|print", "das Kalibrierprotokoll lesen, zeigen oder drucken", Protocol},
+        {"programs", "programs list|get|put|delete|backup|restore",
+         "die benutzerdefinierten Programme 900-999 des Messgeräts", Programs},
+        {"program", "program show DATEI", "die 35 Elemente einer Programmdatei", ProgramShow},
+        {"archive", "archive info|add|query|export|protocols|audit|check",
+         "das Messwertarchiv: Stand, Dateien übernehmen, abfragen, exportieren, Protokolle, Prüfprotokoll", Archive},
+        {"calc", "calc X1,Y1 X2,Y2 ...", "die Kalibriergerade aus 3 bis 10 Wertepaaren", Calc},
     };
     return commands;
 }
 
 }  // namespace
-
-namespace cli {
-
-Session::Session() : system(reporter, ProgramFolder()), services(system.Get()) {}
-
-bool TakeFlag(Args& args, const std::string& flag)
-{
-    for (auto it = args.begin(); it != args.end(); ++it)
-        if (*it == flag) {
-            args.erase(it);
-            return true;
-        }
-    return false;
-}
-
-bool TakeValue(Args& args, const std::string& flag, std::string& value)
-{
-    for (auto it = args.begin(); it != args.end(); ++it)
-        if (*it == flag) {
-            if (it + 1 == args.end()) return false;
-            value = *(it + 1);
-            args.erase(it, it + 2);
-            return true;
-        }
-    return true;
-}
-
-PortArgs TakePort(Args& args, int16_t& port, std::string& baud)
-{
-    std::string number;
-    if (!TakeValue(args, "--port", number) || !TakeValue(args, "--baud", baud) || number.empty() != baud.empty())
-        return PortArgs::Unpaired;
-    int16_t n = 0;
-    if (!number.empty() && (!TryParseInt16(number, n) || n < 1 || n > 256)) return PortArgs::BadNumber;
-    port = n;
-    return PortArgs::Ok;
-}
-
-bool OpenDataSetWithRecords(Services& s, const std::string& path, MeasurementDataSet& data)
-{
-    const int16_t result = s.measVal.OpenFile(data, path);
-    if (result != 0) {
-        std::cerr << ResText(result == -4 ? 1181 : 1180) << std::endl;
-        return false;
-    }
-    if (!data.HasRecords()) {
-        std::cerr << ResText(1055) << std::endl;
-        return false;
-    }
-    return true;
-}
-
-std::string PlainLineEnds(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
-}
-
-void SayReasons(const MeterResult& result)
-{
-    for (const std::string& reason : result.reasons) std::cerr << PlainLineEnds(reason) << std::endl;
-}
-
-std::string PadLabel(const std::string& label, size_t width)
-{
-    std::string out = label + ":";
-    for (size_t n = Utf8Length(out); n < width; ++n) out += ' ';
-    return out;
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace cli
 }  // namespace kelvra
 
 int main(int argc, char* argv[])
@@ -262,15 +185,24 @@ int main(int argc, char* argv[])
     std::unique_ptr<QCoreApplication> application =
         prints ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setOrganizationName("Kelvra");
-    if (argc < 2) {
-        kelvra::Help({});
-        return 2;
+    QCoreApplication::setApplicationVersion(KELVRA_VERSION);
+    const QStringList all = QCoreApplication::arguments();
+    if (all.size() < 2) {
+        kelvra::Help();
+        return kelvra::cli::kUsage;
     }
-    std::string name = argv[1];
-    if (name == "--help" || name == "-h") name = "help";
-    const kelvra::Args args(argv + 2, argv + argc);
+    const QString name = all[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        kelvra::Help();
+        return 0;
+    }
+    if (name == "--version") {
+        std::cout << "kelvra-cli " KELVRA_VERSION "\n";
+        return 0;
+    }
+    const QStringList args = all.mid(2);
     for (const auto& command : kelvra::Commands())
         if (name == command.name) return command.run(args);
-    std::cerr << "Unbekannter Befehl: " << name << " (kelvra-cli --help zeigt die Befehle)\n";
-    return 2;
+    std::cerr << kelvra::ResFormat(kelvra::txt::kCliUnknownCommand, {name.toStdString()}) << "\n";
+    return kelvra::cli::kUsage;
 }

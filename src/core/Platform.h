@@ -42,6 +42,8 @@ struct PortCheck {
     // NoPermission: the group that may use the device ("" when only its owner may); Unusable: the
     // system's words.
     std::string detail;
+    // NoPermission: what the user can do about it, in words ("" where nothing can be said).
+    std::string hint;
 };
 
 class SerialPortProvider {

@@ -18,7 +18,8 @@ std::string PortCheckText(const PortCheck& check)
     switch (check.state) {
     case PortCheck::Missing: return ResText(txt::kCheckMissing);
     case PortCheck::NoPermission:
-        return check.detail.empty() ? ResText(txt::kCheckOwnerOnly) : ResFormat(txt::kCheckNoPermission, {check.detail});
+        return (check.detail.empty() ? ResText(txt::kCheckOwnerOnly) : ResFormat(txt::kCheckNoPermission, {check.detail})) +
+               (check.hint.empty() ? "" : " " + check.hint);
     case PortCheck::Busy: return ResText(txt::kCheckBusy);
     case PortCheck::Unusable: return ResFormat(txt::kCheckUnusable, {check.detail});
     default: return "";

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -28,7 +29,20 @@ std::string QtSpecialFolders::AppData()
 #elif defined(Q_OS_MACOS)
     QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #else
-    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // The program's own folder in the configuration folder ("~/.config/Kelvra"), as the per-user
+    // settings have it. A configuration file at the old place, the configuration folder itself,
+    // is moved there once; where one is there already, the old one is left alone.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty()) return "";
+    const QString path = config + "/Kelvra";
+    QDir().mkpath(path);
+    const QString old = config + "/KelvraConfig.ini", moved = path + "/KelvraConfig.ini";
+    if (QFileInfo(old).isFile() && !QFileInfo::exists(moved) && !QFile::rename(old, moved)) {
+        // Another file system: a copy first, the old one removed only once the copy is whole.
+        if (QFile::copy(old, moved) && QFileInfo(moved).size() == QFileInfo(old).size()) QFile::remove(old);
+        else QFile::remove(moved);
+    }
+    return ToNative(path);
 #endif
     if (path.isEmpty()) return "";
     QDir().mkpath(path);

@@ -3,7 +3,7 @@
 //
 //   what the program calls it   Windows                         Linux                     macOS
 //   documents folder            Documents (CSIDL_PERSONAL)      ~/Documents (XDG)         ~/Documents
-//   application-data folder     %APPDATA% (roaming, CSIDL_APPDATA)  $XDG_CONFIG_HOME or ~/.config   ~/Library/Application Support
+//   application-data folder     %APPDATA% (roaming, CSIDL_APPDATA)  $XDG_CONFIG_HOME/Kelvra or ~/.config/Kelvra   ~/Library/Application Support
 #include <string>
 
 #include "core/Platform.h"

@@ -1,5 +1,7 @@
 #include "platform/QtSerialPort.h"
 
+#include <cerrno>
+
 #include "core/StringTable.h"
 
 #include <QCoreApplication>
@@ -11,8 +13,12 @@
 
 #include "core/PortNames.h"
 
+#include <QSerialPortInfo>
+
 #if !defined(Q_OS_WIN)
 #include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -53,6 +59,39 @@ bool UserMayUse(const std::string& device)
     return !device.empty() && ::access(QFile::encodeName(QString::fromStdString(device)).constData(), R_OK | W_OK) == 0;
 #endif
 }
+
+#if !defined(Q_OS_WIN)
+// Whether another program holds the open port through flock(2), as many serial tools do: then
+// the port is busy even though the system let it be opened.
+bool HeldByFlock(int handle)
+{
+    if (handle < 0) return false;
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return false;  // kept until the port is closed
+    return errno == EWOULDBLOCK;
+}
+
+// The name of the account this program runs as, for the commands a message suggests.
+std::string ThisUser()
+{
+    const struct passwd* user = ::getpwuid(::geteuid());
+    return user && user->pw_name ? user->pw_name : std::to_string(::geteuid());
+}
+
+// A udev rule that gives the device to the group "dialout": by the USB vendor and product where
+// the device is a USB one, else by its kernel name.
+std::string UdevRule(const QString& device)
+{
+    const QString target = QFileInfo(device).canonicalFilePath();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (QFileInfo(info.systemLocation()).canonicalFilePath() != target || !info.hasVendorIdentifier()) continue;
+        return QString("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\", GROUP=\"dialout\", MODE=\"0660\"")
+            .arg(info.vendorIdentifier(), 4, 16, QChar('0'))
+            .arg(info.productIdentifier(), 4, 16, QChar('0'))
+            .toStdString();
+    }
+    return QString("KERNEL==\"%1\", GROUP=\"dialout\", MODE=\"0660\"").arg(QFileInfo(target).fileName()).toStdString();
+}
+#endif
 
 // The system's reason in German where it is one a user can act on; its own words otherwise.
 std::string Reason(const QSerialPort& port, const std::string& device)
@@ -105,6 +144,13 @@ bool QtSerialPort::Open(int16_t portNumber, std::string& error)
         error = Describe(m_port, portNumber, device);
         return false;
     }
+#if !defined(Q_OS_WIN)
+    if (HeldByFlock(static_cast<int>(m_port.handle()))) {
+        m_port.close();
+        error = ResFormat(txt::kPortCannotOpen, {PortText(portNumber) + " (" + device + ")", ResText(txt::kReasonBusy)});
+        return false;
+    }
+#endif
     return true;
 }
 
@@ -198,8 +244,13 @@ PortCheck QtSerialPortProvider::CheckPort(int16_t portNumber)
 #endif
     QSerialPort probe(device);
     if (probe.open(QIODevice::ReadWrite)) {
+#if !defined(Q_OS_WIN)
+        const bool held = HeldByFlock(static_cast<int>(probe.handle()));
+#else
+        const bool held = false;
+#endif
         probe.close();
-        c.state = PortCheck::Usable;
+        c.state = held ? PortCheck::Busy : PortCheck::Usable;
         return c;
     }
 #if defined(Q_OS_WIN)
@@ -219,6 +270,10 @@ PortCheck QtSerialPortProvider::CheckPort(int16_t portNumber)
         const struct group* owner = ::getgrgid(info.st_gid);
         if ((info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
             c.detail = owner ? owner->gr_name : std::to_string(info.st_gid);
+        // What the user can do: join the group, or, where only the owner may use the device, a
+        // udev rule that gives it to a group first.
+        c.hint = c.detail.empty() ? ResFormat(txt::kHintUdevRule, {UdevRule(device), ThisUser()})
+                                  : ResFormat(txt::kHintJoinGroup, {c.detail, ThisUser()});
     } else if (probe.error() == QSerialPort::PermissionError || probe.error() == QSerialPort::OpenError ||
                probe.error() == QSerialPort::NoError) {
         c.state = PortCheck::Busy;  // readable and writable for this user: someone else holds it

@@ -243,12 +243,8 @@ QGroupBox* frmConfirm::BuildOptions()
 {
     auto* fraSelection = new QGroupBox(this);
     fraSelection->setObjectName("fraSelection");
-    optYes = new QRadioButton(fraSelection);
-    optYes->setObjectName("optYes");
-    SetTag(optYes, 1153);
-    optNo = new QRadioButton(fraSelection);
-    optNo->setObjectName("optNo");
-    SetTag(optNo, 1154);
+    optYes = NewControl<QRadioButton>(fraSelection, "optYes", 1153);
+    optNo = NewControl<QRadioButton>(fraSelection, "optNo", 1154);
     auto* options = new QHBoxLayout(fraSelection);
     options->addWidget(optYes);
     options->addWidget(optNo);
@@ -257,12 +253,8 @@ QGroupBox* frmConfirm::BuildOptions()
 
 QLayout* frmConfirm::BuildButtons()
 {
-    cmdOK = new QPushButton(this);
-    cmdOK->setObjectName("cmdOK");
-    SetTag(cmdOK, 1026);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
-    SetTag(cmdCancel, 1069);
+    cmdOK = NewControl<QPushButton>(this, "cmdOK", 1026);
+    cmdCancel = NewControl<QPushButton>(this, "cmdCancel", 1069);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);
@@ -345,12 +337,7 @@ void frmChangeDir::BuildDirectoryTree()
 
 QLayout* frmChangeDir::BuildButtons()
 {
-    auto button = [this](const char* name, int caption) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
-        SetTag(b, caption);
-        return b;
-    };
+    auto button = [this](const char* name, int caption) { return NewControl<QPushButton>(this, name, caption); };
     cmdOK = button("cmdOK", 1026);
     cmdCancel = button("cmdCancel", 1069);
     cmdNewDir = button("cmdNewDir", 1020);

@@ -32,6 +32,16 @@ void LoadCaptions(QWidget* window);
 // Helpers for windows that set ids by code before they call LoadCaptions.
 void SetTag(QObject* object, int id);
 QString ResQString(int id);  // the text of an id, "" when the table has no such id
+// A control (button, option, check box) of `parent` with its object name (tests find it by
+// that) and the string-table id of its caption (0: none).
+template <typename Control>
+Control* NewControl(QWidget* parent, const char* name, int captionId)
+{
+    auto* control = new Control(parent);
+    control->setObjectName(name);
+    if (captionId) SetTag(control, captionId);
+    return control;
+}
 // A text of the core (UTF-8) as the windows show it.
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 

@@ -118,8 +118,9 @@ private slots:
         QCOMPARE(Cli({"archive", "query", "--from", "März"}).code, 2);
         QCOMPARE(Cli({"archive", "audit", "--action", "erase"}).code, 2);
         QCOMPARE(Cli({"archive", "export", m_cli.Path("out.txt")}).code, 2);
+        QCOMPARE(Cli({"archive", "query", "--from", "2024-03-05", "--to", "2024-03-01"}).code, 2);
         const test::CliCopy::Result notAFile = Cli({"archive", "add", m_cli.Path("a.sqlite")});
-        QCOMPARE(notAFile.code, 1);
+        QCOMPARE(notAFile.code, 6);  // a file that cannot be brought in
     }
 
     // A program killed while it adds leaves the archive with all or none of that file.

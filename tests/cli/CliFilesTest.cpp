@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
 
         Result r = Export(full);
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, 6);
         QVERIFY2(r.err.contains(Message(kelvra::txt::kFileDiskFull, full)), r.err.constData());
         QCOMPARE(Kind(full), mode_t(S_IFCHR));
 
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(Kind(null), mode_t(S_IFCHR));
 
         r = Export(fifo);  // nobody reads it
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, 6);
         QVERIFY2(r.err.contains(Message(kelvra::txt::kFileNoReader, fifo)), r.err.constData());
         QCOMPARE(Kind(fifo), mode_t(S_IFIFO));
 

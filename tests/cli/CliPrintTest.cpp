@@ -52,10 +52,11 @@ private slots:
             QVERIFY(printed.contains("1; a; b; c; 0.5; NTU; OK; x; y; z;"));
         }
 
-        // Failures: the windows' messages, exit 1; a wrong command line, exit 2.
+        // Failures: the windows' messages with the file and the reason, exit 6; a wrong command line, exit 2.
         auto failed = kelvra::test::CliCopy::Run(exe, {"print", m_cli.Path("fehlt.csv"), "--pdf", pdf});
-        QCOMPARE(failed.code, 1);
-        QVERIFY(failed.err.contains("Fehler beim Lesen von Datei!"));
+        QCOMPARE(failed.code, 6);
+        QVERIFY2(failed.err.contains("Fehler beim Lesen von Datei! (" + m_cli.Path("fehlt.csv").toUtf8() + ": Datei nicht gefunden)"),
+                 failed.err.constData());
         QCOMPARE(kelvra::test::CliCopy::Run(exe, {"print"}).code, 2);
         QCOMPARE(kelvra::test::CliCopy::Run(exe, {"print", data.fileName(), "--pdf"}).code, 2);
     }

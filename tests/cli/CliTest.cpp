@@ -32,6 +32,36 @@ class CliTest : public QObject {
     }
 
 private slots:
+    // RFC 4180 with the separator and decimal mark asked for: a field holding the separator is
+    // quoted, a number takes the decimal mark, a text that is no number stays as it was.
+    void showCsvForPipelines_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("expected");
+        const QString head = "no%1date%1time%1id%1value%1unit%1status\r\n";
+        QTest::newRow("default") << QStringList{} << head.arg(",") + "1,14.03.2024,10:01:12,17,2.30,FNU,OK\r\n"
+                                                              "2,14.03.2024,10:02:00,18,<0.02,FNU,\"a,\"\"b\"\"\"\r\n";
+        QTest::newRow("semicolon, comma") << QStringList{"--separator", ";", "--decimal", ","}
+                                          << head.arg(";") + "1;14.03.2024;10:01:12;17;2,30;FNU;OK\r\n"
+                                                             "2;14.03.2024;10:02:00;18;<0.02;FNU;\"a,\"\"b\"\"\"\r\n";
+        QTest::newRow("tab") << QStringList{"--separator", "tab", "--decimal", ","}
+                             << head.arg("\t") + "1\t14.03.2024\t10:01:12\t17\t2,30\tFNU\tOK\r\n"
+                                                 "2\t14.03.2024\t10:02:00\t18\t<0.02\tFNU\t\"a,\"\"b\"\"\"\r\n";
+    }
+    void showCsvForPipelines()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, expected);
+        QFile data(m_home.filePath("csv.csv"));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write("METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N2;Anna;3/7/2024;9:5:3\r\n\r\nNO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n"
+                   "1;14.03.2024;10:01:12;17;2.30;FNU;OK\r\n2;14.03.2024;10:02:00;18;<0.02;FNU;a,\"b\"");
+        data.close();
+        const Result r = Run(QStringList{"show", data.fileName(), "--csv"} + options);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, expected);
+    }
+
     void stringsPrintsTheTextsOfIds()
     {
         const Result r = Run({"strings", "1095", "1073"});
@@ -54,10 +84,38 @@ private slots:
     {
         const Result help = Run({"--help"});
         QCOMPARE(help.code, 0);
+        QVERIFY(help.out.startsWith("Aufruf: kelvra-cli BEFEHL"));
         QVERIFY(help.out.contains("strings"));
         QVERIFY(help.out.contains("settings"));
         QCOMPARE(Run({"frobnicate"}).code, 2);
         QCOMPARE(Run({}).code, 2);
+        QCOMPARE(Run({"--version"}).out, QString("kelvra-cli " KELVRA_VERSION "\n"));
+
+        // Help after any command is that command's help, never a file named "--help".
+        for (const QStringList& command : {QStringList{"show"}, {"export"}, {"import"}, {"detect"}, {"protocol", "show"},
+                                           {"programs", "list"}, {"program", "show"}, {"calc"}, {"settings"}}) {
+            for (const char* option : {"--help", "-h"}) {
+                const Result r = Run(command + QStringList{option});
+                QVERIFY2(r.code == 0 && r.out.startsWith("Aufruf: kelvra-cli " + command.join(' ')),
+                         qPrintable(command.join(' ') + " " + option + ": " + r.out + r.err));
+            }
+        }
+        // Both forms of a value; an unknown option and a missing value are usage errors in German.
+        QFile data(m_home.filePath("d.csv"));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write("METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N2;Anna;3/7/2024;9:5:3\r\n\r\nNO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n"
+                   "1;14.03.2024;10:01:12;17;2.30;FNU;OK\r\n2;14.03.2024;10:02:00;18;\"a;b\";FNU;OK");
+        data.close();
+        QCOMPARE(Run({"show", data.fileName(), "--csv", "--separator=;", "--decimal", ","}).out,
+                 Run({"show", "--csv", "--separator", ";", "--decimal=,", data.fileName()}).out);
+        const Result unknown = Run({"show", data.fileName(), "--frob"});
+        QCOMPARE(unknown.code, 2);
+        QVERIFY2(unknown.err.contains("Unbekannte Option: --frob"), qPrintable(unknown.err));
+        const Result missing = Run({"show", data.fileName(), "--csv", "--separator"});
+        QCOMPARE(missing.code, 2);
+        QVERIFY2(missing.err.contains("Nach --separator fehlt der Wert."), qPrintable(missing.err));
+        QCOMPARE(Run({"show", data.fileName(), "--csv", "--separator", ",", "--decimal", ","}).code, 2);
+        QCOMPARE(Run({"show", data.fileName(), "--csv", "--json"}).code, 2);
     }
 
     void settingsShowsWhatTheProgramUses()
@@ -75,8 +133,10 @@ private slots:
         QVERIFY(fresh.out.contains("Manufacturer:         3\n"));
         QVERIFY(fresh.out.contains("Logo_3.gif"));
         QVERIFY(fresh.out.contains(m_home.filePath("Documents") + "  (Vorgabe, noch nicht gespeichert)"));
-        QVERIFY2(!QFile::exists(m_home.filePath("config/KelvraConfig.ini")), "showing settings writes nothing");
+        QVERIFY2(!QFile::exists(m_home.filePath("config/Kelvra/KelvraConfig.ini")), "showing settings writes nothing");
 
+        // A configuration file at the old place, the configuration folder itself, moves into the
+        // program's folder there once; its working directory is kept.
         QDir().mkpath(m_home.filePath("config"));
         QFile cfg(m_home.filePath("config/KelvraConfig.ini"));
         QVERIFY(cfg.open(QIODevice::WriteOnly));
@@ -84,7 +144,16 @@ private slots:
         cfg.close();
         const Result stored = Run({"settings"}, exe);
         QVERIFY2(stored.out.contains("Arbeitsverzeichnis:   /daten/Programme\n"), qPrintable(stored.out));
-        QVERIFY(stored.out.contains(m_home.filePath("config/KelvraConfig.ini")));
+        QVERIFY(stored.out.contains(m_home.filePath("config/Kelvra/KelvraConfig.ini")));
+        QVERIFY(!QFile::exists(m_home.filePath("config/KelvraConfig.ini")));
+
+        // Where the new place has one already, the old one is left as it is and not read.
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("Dir = /alt");
+        cfg.close();
+        const Result both = Run({"settings"}, exe);
+        QVERIFY2(both.out.contains("Arbeitsverzeichnis:   /daten/Programme\n"), qPrintable(both.out));
+        QVERIFY(QFile::exists(m_home.filePath("config/KelvraConfig.ini")));
     }
 };
 

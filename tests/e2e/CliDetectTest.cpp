@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "core/StringTable.h"
 #include "e2e/MeterSim.h"
 #include "support/CliCopy.h"
 
@@ -72,7 +73,7 @@ private slots:
         QVERIFY2(error.error == QJsonParseError::NoError, r.out.constData());
         QCOMPARE(o["port"].toInt(), 7);
         QCOMPARE(o["device"].toString(), sim.Device());
-        QCOMPARE(o["baudrate"].toString(), QString("4800"));
+        QCOMPARE(o["baudrate"].toInt(), 4800);
         QCOMPARE(o["name"].toString(), name);
         QCOMPARE(o["serialNumber"].toString(), "SN-" + name);
         QCOMPARE(o["firmwareVersion"].toString(), firmware);
@@ -102,7 +103,7 @@ private slots:
             MeterSim sim({"--profile", "photometer-ph"});
             QVERIFY(sim.Ok());
             const Run r = Detect(Install(sim.Device(), true), {});
-            QCOMPARE(r.code, 1);
+            QCOMPARE(r.code, 3);  // no meter the program may use
             QVERIFY2(r.err.contains("Kein Nebo 650 erkannt!"), r.err.constData());
         }
         {
@@ -127,8 +128,15 @@ private slots:
         const QString exe = m_cli.WithSettings(QString("[Ports]\r\n7=/nonexistent/kelvra-port\r\n8=%1\r\n")
                                                    .arg(held.Device()).toUtf8());
         const Run r = Detect(exe, {});
-        QCOMPARE(r.code, 1);
         const QString err = QString::fromUtf8(r.err);
+        // Where no port could be probed at all, the ports' problems are the whole story: said first,
+        // exit 4. Where the machine has other ports (a built-in /dev/ttyS0), no meter answered: 3.
+        if (err.contains(kelvra::ResText(kelvra::txt::kSearchNoPortTried).c_str())) {
+            QCOMPARE(r.code, 4);
+            QVERIFY2(err.startsWith("COM 7 (/nonexistent/kelvra-port)") || err.startsWith("COM 8 ("), r.err.constData());
+        } else {
+            QCOMPARE(r.code, 3);
+        }
         QVERIFY2(err.contains("Kein Quantilux, Quantilux Turb oder Nebo 210 erkannt!\n"), r.err.constData());
         QVERIFY2(err.contains("COM 7 (/nonexistent/kelvra-port): nicht vorhanden"), r.err.constData());
         QVERIFY2(err.contains(QString("COM 8 (%1): belegt").arg(held.Device())), r.err.constData());
@@ -148,8 +156,13 @@ private slots:
         QVERIFY2(listed, ports.out.constData());
         holder.close();
         const Run free = test::CliCopy::Run(exe, {"ports", "--json"});
-        QVERIFY2(free.out.contains(QString("\"device\": \"%1\", \"stableName\": \"\", \"usb\": \"\", \"state\": \"usable\"").arg(held.Device()).toUtf8()),
-                 free.out.constData());
+        bool usable = false;
+        for (const QJsonValue& v : QJsonDocument::fromJson(free.out).array()) {
+            const QJsonObject o = v.toObject();
+            if (o["port"].toInt() != 8) continue;
+            usable = o["state"].toString() == "usable" && o["usable"].toBool() && o["stableName"].isNull() && o["usb"].isNull();
+        }
+        QVERIFY2(usable, free.out.constData());
 
         // A device this user may not open: the search run as an unprivileged user.
         if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty())
@@ -168,8 +181,12 @@ private slots:
         p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", open.filePath("kelvra-cli"), "detect"});
         QVERIFY(p.waitForFinished(60000));
         const QString asNobody = QString::fromUtf8(p.readAllStandardError());
-        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(p.exitCode() == 3 || p.exitCode() == 4, qPrintable(asNobody));
         QVERIFY2(asNobody.contains(QString("COM 8 (%1): keine Berechtigung").arg(held.Device())), qPrintable(asNobody));
+        // Only the owner may use it: a udev rule for the device, and the real user's name.
+        QVERIFY2(asNobody.contains(QString("KERNEL==\"%1\", GROUP=\"dialout\", MODE=\"0660\"").arg(QFileInfo(held.Device()).fileName())),
+                 qPrintable(asNobody));
+        QVERIFY2(asNobody.contains("usermod -aG dialout nobody"), qPrintable(asNobody));
     }
 };
 

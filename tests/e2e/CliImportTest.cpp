@@ -81,12 +81,19 @@ private slots:
         QCOMPARE(o["meter"].toString(), QString("Quantilux pH"));
         QCOMPARE(o["serialNumber"].toString(), QString("QP2403151"));
         QCOMPARE(o["user"].toString(), QString("Meier"));
-        QCOMPARE(o["columns"].toArray().size(), 14);
-        QCOMPARE(o["columns"].toArray()[8].toString(), QString("Wert 1"));
+        const QJsonArray columns = o["columns"].toArray();
+        QCOMPARE(columns.size(), 14);
+        QCOMPARE(columns[8].toObject()["caption"].toString(), QString("Wert 1"));
+        QCOMPARE(columns[8].toObject()["key"].toString(), QString("value1"));
+        // Every field as the meter sent it: the text itself, or beside a number or date.
         QList<QStringList> shown;
         for (const QJsonValue& r : o["records"].toArray()) {
+            const QJsonObject record = r.toObject();
             QStringList cells;
-            for (const QJsonValue& c : r.toArray()) cells << c.toString();
+            for (const QJsonValue& c : columns) {
+                const QString key = c.toObject()["key"].toString();
+                cells << (record.contains(key + "Text") ? record[key + "Text"] : record[key]).toString();
+            }
             shown << cells;
         }
         const QList<QStringList> meter = RecordsOfTheMeter(sim.Device(), 14);
@@ -114,11 +121,11 @@ private slots:
         bad.write("kein;CSV\r\n");
         bad.close();
         Run r = Cli(exe, {"show", bad.fileName()});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("Ungültiges CSV-Format!"));
+        QCOMPARE(r.code, 6);
+        QVERIFY(r.err.contains("Ungültiges CSV-Format! (" + bad.fileName().toUtf8() + ": keine Messdatendatei)"));
         r = Cli(exe, {"show", m_cli.Path("fehlt.csv")});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("Fehler beim Lesen von Datei!"));
+        QCOMPARE(r.code, 6);
+        QVERIFY(r.err.contains("Fehler beim Lesen von Datei! (" + m_cli.Path("fehlt.csv").toUtf8() + ": Datei nicht gefunden)"));
         QCOMPARE(Cli(exe, {"import"}).code, 2);
         QCOMPARE(Cli(exe, {"import", "--port", "7", "--out", file}).code, 2);
     }
@@ -210,7 +217,7 @@ private slots:
             const QString file = m_cli.Path("rauschen.csv");
             const QByteArray old = WriteOldFile(file);
             const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--out", file});
-            QCOMPARE(import.code, 1);
+            QCOMPARE(import.code, 5);
             QVERIFY2(import.err.contains(ResText(txt::kAnswerWithoutLeadIn).c_str()), import.err.constData());
             QVERIFY2(import.err.contains("Fehler beim Importieren!"), import.err.constData());
             QCOMPARE(Contents(file), old);
@@ -227,7 +234,7 @@ private slots:
         QVERIFY(holder.open(QIODevice::ReadWrite));
         const QString exe = Install(sim.Device());
         const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--out", m_cli.Path("belegt.csv")});
-        QCOMPARE(import.code, 1);
+        QCOMPARE(import.code, 4);
         QVERIFY2(import.err.contains("belegt"), import.err.constData());
         QVERIFY2(!import.err.contains("Berechtigung"), import.err.constData());
     }

@@ -51,7 +51,7 @@ protected:
     {
         const Run r = Cli({"programs", "list", "--json"});
         QStringList numbers;
-        for (const QJsonValue& p : QJsonDocument::fromJson(r.out).array()) numbers << p.toObject()["NO"].toString();
+        for (const QJsonValue& p : QJsonDocument::fromJson(r.out).array()) numbers << p.toObject()["numberText"].toString();
         return numbers;
     }
     static QByteArray ReadAll(const QString& path)

@@ -47,11 +47,13 @@ private slots:
         const Run show = Cli({"program", "show", file, "--json"}, false);
         QCOMPARE(show.code, 0);
         const QJsonObject o = QJsonDocument::fromJson(show.out).object();
-        QCOMPARE(o.size(), 35);
-        QCOMPARE(o["UNIT"].toString(), QString("°dH"));
-        QCOMPARE(o["E0"].toString(), QString("0.030"));
-        QCOMPARE(o["X10"].toString(), QString(""));
-        QCOMPARE(o["CALPSB"].toString(), QString("1"));
+        QCOMPARE(o["number"].toInt(), 902);
+        QCOMPARE(o["unit"].toString(), QString("°dH"));
+        QCOMPARE(o["e0"].toDouble(), 0.03);
+        QCOMPARE(o["e0Text"].toString(), QString("0.030"));
+        QCOMPARE(o["pairs"].toArray().size(), 0);
+        QCOMPARE(o["calibrationPossible"].toBool(), true);
+        QCOMPARE(o["blankRequired"].toBool(true), false);
         QVERIFY(Cli({"program", "show", file}, false).out.contains("SLOPE:    0.041\n"));
 
         const Run missing = Cli({"programs", "get", "950", "--out", m_cli.Path("x.csv")});
@@ -107,8 +109,8 @@ private slots:
         }
         Write(file, "kein Programm");
         r = Cli({"programs", "put", file});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("Lesen der Programme fehlgeschlagen!"));
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.err.contains("Lesen der Programme fehlgeschlagen! (" + file.toUtf8() + ": keine Programmdatei)"), r.err.constData());
         QCOMPARE(Received(), QStringList());
 
         r = Cli({"programs", "delete", "950"});
@@ -151,8 +153,8 @@ private slots:
             QVERIFY2(ReadAll(saved + "/" + name) == ReadAll(again + "/" + name), qPrintable(name));
 
         r = Cli({"programs", "restore", m_cli.Path("fehlt")});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("Fehler beim Lesen des Verzeichnisses!"));
+        QCOMPARE(r.code, 6);
+        QVERIFY(r.err.contains("Fehler beim Lesen des Verzeichnisses! (" + m_cli.Path("fehlt").toUtf8() + ": Ordner nicht gefunden)"));
     }
 
     // A backup into the folder of an older one: a new set that takes the old set's place only
@@ -243,9 +245,17 @@ private slots:
         r = Cli({"calc", "1,0.11", "2,0.19", "3,0.32", "4,0.39", "--json"}, false);
         QCOMPARE(r.code, 0);
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-        QVERIFY(qAbs(o["XB"].toObject()["value"].toDouble() - 2.86839) < 5e-6);
-        QCOMPARE(o["SX0"].toObject()["shown"].toString(), QString("1.830E-01  mg/l"));
-        QCOMPARE(o["SLOPE"].toString(), QString("0.097"));
+        const QJsonObject figures = o["figures"].toObject();
+        QVERIFY(qAbs(figures["determinationLimit"].toObject()["value"].toDouble() - 2.86839) < 5e-6);
+        QCOMPARE(figures["determinationLimit"].toObject()["symbol"].toString(), QString("XB"));
+        QCOMPARE(figures["methodStandardDeviation"].toObject()["shown"].toString(), QString("1.830E-01  mg/l"));
+        QCOMPARE(figures["points"].toObject()["value"].toInt(), 4);
+        QCOMPARE(o["slopeText"].toString(), QString("0.097"));
+        QCOMPARE(o["slope"].toDouble(), 0.097);
+
+        // A negative concentration is a pair, not an option.
+        r = Cli({"calc", "-1,0.01", "1,0.2", "2,0.31", "--json"}, false);
+        QVERIFY2(r.code == 0, r.err.constData());
 
         r = Cli({"calc", "1,2", "2,4"}, false);
         QCOMPARE(r.code, 1);

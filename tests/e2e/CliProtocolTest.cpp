@@ -88,15 +88,16 @@ private slots:
         QCOMPARE(o["serialNumber"].toString(), QString("QP2403151"));
         QCOMPARE(o["user"].toString(), QString("Meier"));
         QCOMPARE(o["calibrated"].toString(), QString("2024-03-15T14:05:09"));
-        QCOMPARE(o["interval"].toString(), QString("7 Tag(e)"));
-        QCOMPARE(o["type"].toString(), QString("Buffset NIST/DIN"));
-        QCOMPARE(o["slope"].toString(), QString("-58.6 mV/pH"));
-        QCOMPARE(o["asymmetry"].toString(), QString("-2 mV"));
-        QCOMPARE(o["sensor"].toString(), QString("++"));
+        QCOMPARE(o["intervalDays"].toInt(), 7);
+        QCOMPARE(o["mode"].toString(), QString("Buffset NIST/DIN"));
+        QCOMPARE(o["slope"].toDouble(), -58.6);
+        QCOMPARE(o["asymmetry"].toDouble(), -2.0);
+        QCOMPARE(o["sensorQuality"].toString(), QString("++"));
         const QJsonArray points = o["points"].toArray();
-        QCOMPARE(Strings(points, "pH"), QStringList({"4.01", "7.00", "10.01"}));
-        QCOMPARE(Strings(points, "voltage"), QStringList({"175 mV", "1 mV", "-174 mV"}));
-        QCOMPARE(Strings(points, "temperature"), QStringList({"24.8 °C", "24.9 °C", "25.0 °C"}));
+        QCOMPARE(Strings(points, "phText"), QStringList({"4.01", "7.00", "10.01"}));
+        QCOMPARE(points[2].toObject()["ph"].toDouble(), 10.01);
+        QCOMPARE(points[2].toObject()["voltage"].toDouble(), -174.0);
+        QCOMPARE(points[0].toObject()["temperature"].toDouble(), 24.8);
 
         const Run text = Cli(m.exe, {"protocol", "show", file});
         QCOMPARE(text.code, 0);
@@ -119,7 +120,7 @@ private slots:
             QVERIFY(printed.contains("Steigung: -58.6 mV/pH"));
             QVERIFY(printed.contains("#3"));
         }
-        QCOMPARE(Cli(m.exe, {"protocol", "print", m_cli.Path("fehlt.csv"), "--pdf", pdf}).code, 1);
+        QCOMPARE(Cli(m.exe, {"protocol", "print", m_cli.Path("fehlt.csv"), "--pdf", pdf}).code, 6);
     }
 
     void aPlainTurbidityProtocol()
@@ -139,11 +140,11 @@ private slots:
         QCOMPARE(o["meter"].toString(), QString("Nebo 210 IR"));
         QCOMPARE(o["user"].toString(), QString("---"));
         QCOMPARE(o["calibrated"].toString(), QString("2024-03-14T08:30:00"));
-        QCOMPARE(o["interval"].toString(), QString("90 Tag(e)"));
-        QCOMPARE(o["type"].toString(), QString("3-P StdCAL"));
+        QCOMPARE(o["intervalDays"].toInt(), 90);
+        QCOMPARE(o["mode"].toString(), QString("3-P StdCAL"));
         const QJsonArray standards = o["standards"].toArray();
-        QCOMPARE(Strings(standards, "standard"), QStringList({"0.02 FNU/NTU", "10.0 FNU/NTU", "1000 FNU/NTU"}));
-        QCOMPARE(Strings(standards, "status"), QStringList({"OK", "OK", "OK"}));
+        QCOMPARE(Strings(standards, "valueText"), QStringList({"0.02", "10.0", "1000"}));
+        QCOMPARE(standards[1].toObject()["value"].toDouble(), 10.0);
         QCOMPARE(o["lot"].toObject()["total"].toString(), QString(""));
     }
 
@@ -158,12 +159,12 @@ private slots:
         QCOMPARE(Commands(m.log), Dialogue("U.587"));
         const QJsonObject o = Json(Cli(m.exe, {"protocol", "show", file, "--json"}));
         QCOMPARE(o["meter"].toString(), QString("Nebo 650 IR"));
-        QCOMPARE(o["type"].toString(), QString("4-P StdCAL"));
-        QCOMPARE(Strings(o["standards"].toArray(), "standard"),
-                 QStringList({"0.02 FNU/NTU", "10.0 FNU/NTU", "100 FNU/NTU", "1000 FNU/NTU"}));
+        QCOMPARE(o["mode"].toString(), QString("4-P StdCAL"));
+        QCOMPARE(Strings(o["standards"].toArray(), "valueText"), QStringList({"0.02", "10.0", "100", "1000"}));
     }
 
-    // The slope in per cent and temperatures in °F with the user's decimal separator.
+    // Shown as text, the slope in per cent and temperatures in °F take the user's decimal separator
+    // and the date one fixed form; as JSON nothing depends on the locale.
     void computedValuesUseTheUsersDecimalSeparator()
     {
         KELVRA_REQUIRE_METERSIM();
@@ -174,14 +175,19 @@ private slots:
         const QString file = m_cli.Path("prozent.csv");
         QCOMPARE(Cli(m.exe, {"protocol", "read", "--port", "7", "--baud", "4800", "--out", file}).code, 0);
         qputenv("LC_ALL", "de_DE.UTF-8");
-        const Run german = Cli(m.exe, {"protocol", "show", file, "--json"});
+        const Run german = Cli(m.exe, {"protocol", "show", file});
+        const Run germanJson = Cli(m.exe, {"protocol", "show", file, "--json"});
         qputenv("LC_ALL", "en_US.UTF-8");
-        const Run english = Cli(m.exe, {"protocol", "show", file, "--json"});
+        const Run english = Cli(m.exe, {"protocol", "show", file});
+        const Run englishJson = Cli(m.exe, {"protocol", "show", file, "--json"});
         qunsetenv("LC_ALL");
-        QCOMPARE(Json(german)["slope"].toString(), QString("100,0 %"));
-        QCOMPARE(Strings(Json(german)["points"].toArray(), "temperature"), QStringList({"77,0 °F"}));
-        QCOMPARE(Json(german)["date"].toString(), QString("15.03.24"));
-        QCOMPARE(Json(english)["slope"].toString(), QString("100.0 %"));
+        QVERIFY2(german.out.contains("100,0 %\n"), german.out.constData());
+        QVERIFY2(german.out.contains("\t77,0 °F\n"), german.out.constData());
+        QVERIFY2(english.out.contains("100.0 %\n"), english.out.constData());
+        for (const Run* r : {&german, &english}) QVERIFY2(r->out.contains("Datum:          15.03.2024\n"), r->out.constData());
+        QCOMPARE(germanJson.out, englishJson.out);
+        QCOMPARE(Json(germanJson)["slope"].toDouble(), -59.16);
+        QCOMPARE(Json(germanJson)["slopeShownInPercent"].toBool(), true);
     }
 
     // Without --out the proposed name goes into the working directory.
@@ -238,11 +244,11 @@ private slots:
         Meter m = Start("usage", {});
         QVERIFY(m.sim->Ok());
         Run r = Cli(m.exe, {"protocol", "show", m_cli.Path("fehlt.csv")});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("Fehler beim Lesen von Datei!"));
+        QCOMPARE(r.code, 6);
+        QVERIFY(r.err.contains("Fehler beim Lesen von Datei! (" + m_cli.Path("fehlt.csv").toUtf8() + ": Datei nicht gefunden)"));
         r = Cli(m.exe, {"protocol", "show", file});
-        QCOMPARE(r.code, 1);
-        QVERIFY(r.err.contains("Fehler beim Lesen von Datei!"));
+        QCOMPARE(r.code, 6);
+        QVERIFY(r.err.contains("Fehler beim Lesen von Datei! (" + file.toUtf8() + ": keine Protokolldatei)"));
         QCOMPARE(Cli(m.exe, {"protocol"}).code, 2);
         QCOMPARE(Cli(m.exe, {"protocol", "read", "--ph", "--turbidity"}).code, 2);
         QCOMPARE(Cli(m.exe, {"protocol", "read", "--port", "7"}).code, 2);

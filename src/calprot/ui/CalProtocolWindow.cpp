@@ -115,10 +115,8 @@ void CalProtocolWindow::BuildProtocolSection()
 void CalProtocolWindow::BuildButtons()
 {
     auto button = [this](const char* name, int id) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
+        auto* b = NewControl<QPushButton>(this, name, id);
         b->setAutoDefault(false);
-        SetTag(b, id);
         return b;
     };
     cmdSaveAsFile = button("cmdSaveAsFile", 1111);

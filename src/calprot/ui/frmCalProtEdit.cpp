@@ -86,13 +86,9 @@ void frmCalProtEdit::BuildLotSection()
 
 QHBoxLayout* frmCalProtEdit::BuildButtons()
 {
-    cmdAccept = new QPushButton(this);
-    cmdAccept->setObjectName("cmdAccept");
-    SetTag(cmdAccept, 1141);
-    cmdCancel = new QPushButton(this);
-    cmdCancel->setObjectName("cmdCancel");
+    cmdAccept = NewControl<QPushButton>(this, "cmdAccept", 1141);
+    cmdCancel = NewControl<QPushButton>(this, "cmdCancel", 1069);
     cmdCancel->setAutoDefault(false);
-    SetTag(cmdCancel, 1069);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdAccept);

@@ -60,10 +60,8 @@ void frmCalProtocolTurb::BuildLotSection()
 
 void frmCalProtocolTurb::BuildEditButton()
 {
-    cmdEditLOT = new QPushButton(this);
-    cmdEditLOT->setObjectName("cmdEditLOT");
+    cmdEditLOT = NewControl<QPushButton>(this, "cmdEditLOT", 1231);
     cmdEditLOT->setAutoDefault(false);
-    SetTag(cmdEditLOT, 1231);
     connect(cmdEditLOT, &QPushButton::clicked, this, &frmCalProtocolTurb::EditLOT);
 }
 

@@ -41,9 +41,7 @@ namespace {
 
 QPushButton* Button(QWidget* parent, const char* name, int caption, int tip)
 {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    if (caption) SetTag(b, caption);
+    auto* b = NewControl<QPushButton>(parent, name, caption);
     if (tip) b->setToolTip(QString::number(tip));
     return b;
 }

@@ -149,12 +149,7 @@ QGroupBox* frmProgEdit::BuildProgramFields()
 
 QVBoxLayout* frmProgEdit::BuildButtons()
 {
-    auto button = [this](const char* name, int caption) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
-        SetTag(b, caption);
-        return b;
-    };
+    auto button = [this](const char* name, int caption) { return NewControl<QPushButton>(this, name, caption); };
     cmdClear = button("cmdClear", 1155);
     cmdCancel = button("cmdCancel", 1069);
     cmdSaveDevice = button("cmdSaveDevice", 1104);
@@ -211,12 +206,8 @@ QGroupBox* frmProgEdit::BuildPairs(QWidget* section)
         pairs->addWidget(txtValX[i], int(i) + 1, 0);
         pairs->addWidget(txtValY[i], int(i) + 1, 1);
     }
-    cmdCalCalculate = new QPushButton(fraPairs);
-    cmdCalCalculate->setObjectName("cmdCalCalculate");
-    SetTag(cmdCalCalculate, 1121);
-    cmdTransfer = new QPushButton(fraPairs);
-    cmdTransfer->setObjectName("cmdTransfer");
-    SetTag(cmdTransfer, 1141);
+    cmdCalCalculate = NewControl<QPushButton>(fraPairs, "cmdCalCalculate", 1121);
+    cmdTransfer = NewControl<QPushButton>(fraPairs, "cmdTransfer", 1141);
     cmdTransfer->setEnabled(false);  // until a line has been computed
     pairs->addWidget(cmdCalCalculate, int(prog::kPairs) + 1, 0);
     pairs->addWidget(cmdTransfer, int(prog::kPairs) + 1, 1);
