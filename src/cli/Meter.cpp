@@ -283,6 +283,7 @@ int Import(const QStringList& args)
     if (!imported) return Fail(kTransferFailed, ResText(1036), imported.reasons);
     if (!s.measVal.SaveFile(data, out.Path())) return Fail(kFileError, FileFailure(1177, out.Shown(), ResText(txt::kReasonNotWritten)));
     if (const int finished = out.Finish(); finished != kOk) return finished;
+    if (!out.ToStdout()) s.Audit(AuditAction::Save, out.Path(), data.strSerNo);
     size_t records = 0;
     RecordReader reader(data.strMVals);
     std::string_view record;

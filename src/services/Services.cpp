@@ -1,5 +1,6 @@
 #include "services/Services.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include "core/CCSVFile.h"
@@ -52,6 +53,9 @@ Services::Services(Environment& e)
       usrDefProg(communication, link, device, config, reporter, *e.trash, *e.pump)
 {
     stopUpdate = [this] { usrDefProg.StopUpdate(); };
+    usrDefProg.SetAudit([this](AuditAction action, const std::string& object, const std::string& detail) {
+        Audit(action, object, detail);
+    });
 }
 
 namespace {
@@ -85,9 +89,11 @@ archive::Archive* Services::OpenArchive(std::string& error)
     std::unique_ptr<db::Connection> connection = env.makeDatabase(setup.connection, error);
     if (!connection) {
         if (error.empty()) error = ResText(txt::kArchiveNoConnection);
+        m_lastOpenFailure = std::chrono::steady_clock::now();
         return nullptr;
     }
     m_archive = archive::Archive::Open(std::move(connection), error);
+    if (!m_archive) m_lastOpenFailure = std::chrono::steady_clock::now();
     return m_archive.get();
 }
 
@@ -193,6 +199,11 @@ bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome&
 void Services::Audit(AuditAction action, const std::string& object, const std::string& detail)
 {
     if (!ArchiveSetup().enabled) return;
+    // An archive that could not be reached a moment ago is not asked again for every save or
+    // print: each attempt could cost the connect time-out. Imports and "add" still try.
+    if (!m_archive && m_lastOpenFailure &&
+        std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1))
+        return;
     std::string error;
     archive::Archive* a = OpenArchive(error);
     if (a) a->Audit(action, object, detail, ArchiveOrigin(object, action), error);

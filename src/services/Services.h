@@ -3,8 +3,10 @@
 // place from what the system provides. The windows, kelvra-cli and the tests all build them
 // here; only the Environment differs (Qt's message boxes or stderr or a recorder, the real
 // ports or a scripted world).
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,7 @@ struct Services {
 
 private:
     std::unique_ptr<archive::Archive> m_archive;
+    std::optional<std::chrono::steady_clock::time_point> m_lastOpenFailure;
 };
 
 }  // namespace kelvra
