@@ -15,6 +15,9 @@ packages=(
   # renders the menu icons, help2man makes the manual pages, and the desktop entry, metainfo,
   # manual pages and the package itself are checked by the test (lintian, man).
   dpkg-dev file librsvg2-bin desktop-file-utils appstream help2man lintian man-db
+  # The measurement archive: Qt's SQLite and PostgreSQL drivers; the archive's tests start a
+  # throwaway PostgreSQL cluster of their own, the benchmarks compare with sqlite3 and psql.
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm

@@ -7,10 +7,26 @@
 
 namespace kelvra {
 
+inline AuditSink AuditOf(Services& s)
+{
+    return [&s](AuditAction action, const std::string& object, const std::string& detail) {
+        s.Audit(action, object, detail);
+    };
+}
+
 inline DocumentServices ForDocument(Services& s)
 {
-    return {s.reporter, *s.env.pump, s.settings, s.login, s.device, s.link,
-            s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock};
+    DocumentServices d{s.reporter, *s.env.pump, s.settings, s.login, s.device, s.link,
+                       s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock};
+    d.archiveImport = [&s](const MeasurementDataSet& data) { return s.ArchiveImport(data); };
+    d.archiveFiles = [&s](const std::vector<std::string>& files) -> ArchiveNotice {
+        Services::FilesOutcome outcome;
+        std::string error;
+        if (!s.ArchiveFiles(files, outcome, error)) return {true, error};
+        return {outcome.failed > 0, outcome.Summary()};
+    };
+    d.audit = AuditOf(s);
+    return d;
 }
 
 inline ProgramServices ForPrograms(Services& s)
@@ -20,7 +36,10 @@ inline ProgramServices ForPrograms(Services& s)
 
 inline ProtocolServices ForProtocols(Services& s)
 {
-    return {s.reporter, s.settings, s.device, s.link, s.calProtocol, s.print, *s.env.dateTimes, *s.env.clock};
+    ProtocolServices p{s.reporter, s.settings, s.device, s.link, s.calProtocol, s.print, *s.env.dateTimes, *s.env.clock};
+    p.archiveProtocol = [&s](const CalProtocolRecord& protocol) { return s.ArchiveProtocol(protocol); };
+    p.audit = AuditOf(s);
+    return p;
 }
 
 }  // namespace kelvra

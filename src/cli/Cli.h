@@ -183,7 +183,8 @@ public:
     // Prints `job` after the checks the windows make (a printer there, its name on stderr unless
     // into a PDF file), finishes the file and writes the JSON answer; the exit code. A PDF file
     // that could not be made is a file's failure (kFileError), not the printer's.
-    int Print(Services& s, const std::function<bool(CPrint&)>& job);
+    // The printout is recorded in the audit trail as `action` with `detail`.
+    int Print(Services& s, const std::function<bool(CPrint&)>& job, AuditAction action, const std::string& detail);
 
 private:
     CommandLine& m_line;
@@ -201,5 +202,6 @@ int Programs(const QStringList& args);
 int Show(const QStringList& args);
 int Print(const QStringList& args);
 int Ports(const QStringList& args);
+int Archive(const QStringList& args);
 
 }  // namespace kelvra::cli

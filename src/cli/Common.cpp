@@ -425,7 +425,7 @@ int PrintTarget::Check()
     return kOk;
 }
 
-int PrintTarget::Print(Services& s, const std::function<bool(CPrint&)>& job)
+int PrintTarget::Print(Services& s, const std::function<bool(CPrint&)>& job, AuditAction action, const std::string& detail)
 {
     std::unique_ptr<QtPrinter> pdfPrinter;
     std::unique_ptr<CPrint> pdfPrint;
@@ -442,6 +442,7 @@ int PrintTarget::Print(Services& s, const std::function<bool(CPrint&)>& job)
         return Fail(kFailed, print.FailureReported() ? "" : ResText(1209));
     }
     if (const int finished = m_pdf->Finish(); finished != kOk) return finished;
+    s.Audit(action, m_toPdf ? m_pdf->Shown() : print.PrinterName(), detail);
     if (m_line.IsSet("json"))
         Output::Get().Print(QJsonObject{{"printer", m_toPdf ? QJsonValue(QJsonValue::Null) : JsonText(print.PrinterName())},
                                         {"file", m_toPdf ? JsonText(m_pdf->Path()) : QJsonValue(QJsonValue::Null)}});

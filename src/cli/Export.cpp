@@ -31,6 +31,7 @@ int Export(const QStringList& args)
         return Fail(kFileError, FileFailure(1058, out.Shown(), s.exportExcel.FailureReported() ? ResText(txt::kReasonSeeAbove)
                                                                                               : ResText(txt::kReasonNotWritten)));
     if (const int finished = out.Finish(); finished != kOk) return finished;
+    s.Audit(AuditAction::Export, out.Shown(), data.strSerNo);
     if (line.IsSet("json")) {
         size_t records = 0;
         RecordReader reader(data.strMVals);

@@ -283,6 +283,7 @@ int Import(const QStringList& args)
     if (!imported) return Fail(kTransferFailed, ResText(1036), imported.reasons);
     if (!s.measVal.SaveFile(data, out.Path())) return Fail(kFileError, FileFailure(1177, out.Shown(), ResText(txt::kReasonNotWritten)));
     if (const int finished = out.Finish(); finished != kOk) return finished;
+    if (!out.ToStdout()) s.Audit(AuditAction::Save, out.Path(), data.strSerNo);
     size_t records = 0;
     RecordReader reader(data.strMVals);
     std::string_view record;
@@ -297,6 +298,9 @@ int Import(const QStringList& args)
                                         {"imported", IsoDateTime(when)},
                                         {"port", s.communication.COMPort()},
                                         {"baudrate", JsonNumber(s.communication.Baudrate())}});
+    // The file is written whatever the archive makes of the records; a warning does not fail it.
+    const ArchiveNotice notice = s.ArchiveImport(data);
+    if (!notice.text.empty()) Say(notice.text);
     return kOk;
 }
 

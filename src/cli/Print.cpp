@@ -25,7 +25,7 @@ int Print(const QStringList& args)
     Services& s = session.services;
     MeasurementDataSet data;
     if (const int read = OpenDataSet(s, in, data, true); read != kOk) return read;
-    return target.Print(s, [&](CPrint& p) { return p.PrintMVals(data); });
+    return target.Print(s, [&](CPrint& p) { return p.PrintMVals(data); }, AuditAction::Print, data.strSerNo);
 }
 
 }  // namespace kelvra::cli

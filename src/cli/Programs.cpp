@@ -180,7 +180,8 @@ int Backup(Services& s, const std::string& folder, std::vector<std::string>& sav
         if (!s.usrDefProg.GetProgramMeter(p, no)) return FailWith(1088);
         const std::string path = ProgramFiles::WithExtension(ProgramFiles::ProposedPath(set.Staging(), no));
         const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-        if (!s.usrDefProg.SaveToFile(p, path)) {
+        // Written into the staging folder unrecorded: the trail names the files once they are in place.
+        if (!ProgramFiles(set.Staging(), s.reporter, *s.env.trash).SaveToFile(p, path)) {
             // A folder that cannot be written is the file's failure; a program no file can keep is the
             // program's (the reason is said above).
             const std::string problem = WriteProblem(path);
@@ -189,6 +190,7 @@ int Backup(Services& s, const std::string& folder, std::vector<std::string>& sav
         saved.push_back(name);
     }
     if (!set.Commit(error)) return Fail(kFileError, error);
+    for (const std::string& name : saved) s.Audit(AuditAction::ProgramFileWritten, JoinPath(folder, name), name.substr(5, 3));
     Say(ResFormat(txt::kProgramsSaved, {std::to_string(saved.size()), folder}));
     return kOk;
 }
@@ -349,11 +351,12 @@ int Programs(const QStringList& args)
         Say(ResFormat(txt::kProgramNotInMeter, {words.front()}));
         return FailWith(1103);
     }
-    if (!programs.SaveToFile(p, out->Path())) {
+    if (!FilesOf(".", session).SaveToFile(p, out->Path())) {
         const std::string problem = WriteProblem(out->Path());
         return Fail(kFileError, FileFailure(1088, out->Shown(), problem.empty() ? ResText(txt::kReasonNotWritten) : problem));
     }
     if (const int finished = out->Finish(); finished != kOk) return finished;
+    if (!out->ToStdout()) s.Audit(AuditAction::ProgramFileWritten, out->Path(), p[prog::NO]);
     if (json) Output::Get().Print(QJsonObject{{"file", JsonText(out->Path())}, {"program", ProgramJson(p)}});
     return kOk;
 }

@@ -93,7 +93,11 @@ int Read(const QStringList& args)
         const std::string problem = WriteProblem(path);
         return Fail(kFileError, FileFailure(1229, path, problem.empty() ? ResText(txt::kReasonNotWritten) : problem));
     }
+    // The file is kept whatever the archive makes of the protocol; a warning does not fail it.
+    const ArchiveNotice notice = s.ArchiveProtocol(protocol.Protocol());
+    if (!notice.text.empty()) Say(notice.text);
     if (toStdout) return out.Finish();
+    s.Audit(AuditAction::ProtocolSaved, path, device.SerialNumber());
     Say(ResFormat(txt::kProtocolSaved, {path}));
     if (line.IsSet("json"))
         Output::Get().Print(QJsonObject{{"file", JsonText(path)}, {"kind", kind == ProtocolKind::PH ? "pH" : "turbidity"},
@@ -269,7 +273,8 @@ int PrintFile(const QStringList& args)
     Services& s = session.services;
     if (const int read = ReadProtocol(s.calProtocol, file); read != kOk) return read;
     const DateTime when = s.env.clock->Now();
-    return target.Print(s, [&](CPrint& p) { return PrintCalProtocol(p, s.calProtocol, *s.env.dateTimes, when); });
+    return target.Print(s, [&](CPrint& p) { return PrintCalProtocol(p, s.calProtocol, *s.env.dateTimes, when); },
+                        AuditAction::ProtocolPrinted, s.calProtocol.Protocol().strSerNo);
 }
 
 }  // namespace

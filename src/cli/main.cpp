@@ -165,6 +165,8 @@ const std::vector<Command>& Commands()
         {"programs", "programs list|get|put|delete|backup|restore",
          "die benutzerdefinierten Programme 900-999 des Messgeräts", Programs},
         {"program", "program show DATEI", "die 35 Elemente einer Programmdatei", ProgramShow},
+        {"archive", "archive info|add|query|export|protocols|audit|check",
+         "das Messwertarchiv: Stand, Dateien übernehmen, abfragen, exportieren, Protokolle, Prüfprotokoll", Archive},
         {"calc", "calc X1,Y1 X2,Y2 ...", "die Kalibriergerade aus 3 bis 10 Wertepaaren", Calc},
     };
     return commands;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/Convert.h"
+#include "core/Database.h"
 #include "core/EventPump.h"
 #include "core/Platform.h"
 #include "core/Reporter.h"
@@ -32,6 +34,12 @@ struct Environment {
     std::function<std::unique_ptr<UserSettingsStore>(const std::string& appName)> makeUserStore;
     // The serial ports, numbered by `binding` ("Settings.ini" section "Ports") where it names a device.
     std::function<std::unique_ptr<SerialPortProvider>(PortBinding binding)> makePorts;
+    // The measurement archive's database connections.
+    db::ConnectionMaker makeDatabase;
+    // The user's data folder, where the archive's SQLite file lives unless "Settings.ini" names
+    // another, and this computer's name, for the archive and its trail.
+    std::string dataFolder;
+    std::string machineName;
 };
 
 }  // namespace kelvra

@@ -372,6 +372,35 @@ constexpr Entry kEntries[] = {
 
     {2470, "(unter Linux: sudo usermod -aG %1 %2, danach neu anmelden)"},
     {2471, "Eine udev-Regel gibt sie der Gruppe \"dialout\", z. B. in /etc/udev/rules.d/99-kelvra.rules: %1 (danach sudo udevadm trigger, das Gerät neu einstecken und sudo usermod -aG dialout %2, neu anmelden)"},
+
+    // The measurement archive.
+    {2500, "%1 neue Datensätze archiviert, %2 bereits im Archiv."},
+    {2501, "Die Daten wurden nicht archiviert: %1"},
+    {2502, "Mit „Datei › In Archiv übernehmen“ oder „kelvra-cli archive add“ lassen sie sich später übernehmen."},
+    {2503, "Das Archiv ist mit einer neueren Programmversion angelegt (Schema %1, dieses Programm kennt bis %2); es wird nicht verändert."},
+    {2504, "Die Archivdatenbank ist nicht erreichbar."},
+    {2505, "Die Archivdatei %1 ist beschädigt (%2); sie wird nicht verändert."},
+    {2506, "%1 Datensätze, davon %2 neu"},
+    {2507, "Es liegt kein gültiges Kalibrierprotokoll vor."},
+    {2508, "%1 Einträge verweisen auf nichts."},
+    {2509, "%1 Importe zählen andere neue Datensätze, als das Archiv von ihnen hält."},
+    {2510, "In Archiv übernehmen..."},
+    {2511, "Das Kalibrierprotokoll wurde nicht archiviert: %1"},
+    {2512, "%1: keine Mess- oder Protokolldatei."},
+    {2513, "%1 Dateien übernommen: %2 neue Datensätze archiviert, %3 bereits im Archiv; %4 Protokolle neu, %5 bereits im Archiv."},
+    {2514, "%1 Dateien konnten nicht übernommen werden."},
+    {2515, "Die Archivdatei %1 kann nicht angelegt werden: %2"},
+    {2516, "Die Archivdatenbank %1 ist nicht erreichbar: %2"},
+    {2517, "Der Protokolleintrag konnte nicht geschrieben werden: %1"},
+    {2518, "Das Archiv ist ausgeschaltet ([Archive] Enabled=False in Settings.ini)."},
+    {2519, "%1 erwartet ein Datum wie 2024-03-15 oder 15.03.2024, nicht %2"},
+    {2520, "Unbekannte Aktion: %1 (bekannt: %2)"},
+    {2521, "Die Ausgabe endet auf .xls oder .csv: %1"},
+    {2522, "Die Datensätze stammen von Messgeräten mit verschiedenen Spalten; bitte mit --meter filtern oder als .csv ausgeben."},
+    {2523, "Das Archiv ist in Ordnung."},
+    {2524, "Das Archiv ist nicht in Ordnung."},
+    {2525, "%1 Datensätze, %2 Importe, %3 Protokolle, %4 Protokolleinträge"},
+    {2526, "--from liegt nach --to."},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

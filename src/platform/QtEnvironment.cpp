@@ -1,9 +1,12 @@
 #include "platform/QtEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
+#include "platform/QtDatabase.h"
 #include "platform/QtClock.h"
 #include "platform/QtFolders.h"
 #include "platform/QtLocale.h"
@@ -57,6 +60,11 @@ QtEnvironment::QtEnvironment(Reporter& reporter, const std::string& programFolde
     m_env.printer = &m_parts->printer;
     m_env.makeUserStore = [](const std::string& appName) { return std::make_unique<QtSettingsStore>(appName); };
     m_env.makePorts = &MakeBoundSerialPorts;
+    m_env.makeDatabase = &OpenQtDatabase;
+    // The program and kelvra-cli share one data folder, whatever the executable is called.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) m_env.dataFolder = QDir(data).filePath("Kelvra").toStdString();
+    m_env.machineName = QSysInfo::machineHostName().toStdString();
 }
 
 QtEnvironment::~QtEnvironment() = default;

@@ -350,9 +350,30 @@ bool CUsrDefProg::Place(MeterProgram entry, bool overwrite)
     return true;
 }
 
-MeterResult CUsrDefProg::AddNew(const UserProgram& strProgram) { return Store("U.500#14,", strProgram, false); }
+void CUsrDefProg::SetAudit(AuditSink audit)
+{
+    m_audit = audit;
+    m_files.SetAudit(std::move(audit));
+}
 
-MeterResult CUsrDefProg::Modify(const UserProgram& strProgram) { return Store("U.502#14,", strProgram, true); }
+void CUsrDefProg::Record(AuditAction action, const std::string& number) const
+{
+    if (m_audit) m_audit(action, number, m_device.DeviceName() + " " + m_device.SerialNumber());
+}
+
+MeterResult CUsrDefProg::AddNew(const UserProgram& strProgram)
+{
+    MeterResult stored = Store("U.500#14,", strProgram, false);
+    if (stored) Record(AuditAction::ProgramStored, strProgram[prog::NO]);
+    return stored;
+}
+
+MeterResult CUsrDefProg::Modify(const UserProgram& strProgram)
+{
+    MeterResult stored = Store("U.502#14,", strProgram, true);
+    if (stored) Record(AuditAction::ProgramChanged, strProgram[prog::NO]);
+    return stored;
+}
 
 bool CUsrDefProg::GetProgramMeter(UserProgram& strProgram, const std::string& strProgNum) const
 {
@@ -400,6 +421,7 @@ MeterResult CUsrDefProg::Delete(const std::string& strProgNum)
             return true;
         });
         if (deleted) m_lastChange = ChangeOutcome::Done;
+        if (deleted) Record(AuditAction::ProgramDeleted, strProgNum);
         return deleted;
     });
 }
@@ -420,6 +442,7 @@ MeterResult CUsrDefProg::DeleteAll()
             return true;
         });
         if (deleted) m_lastChange = ChangeOutcome::Done;
+        if (deleted) Record(AuditAction::ProgramDeleted, "900-999");
         return deleted;
     });
 }

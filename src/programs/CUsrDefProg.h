@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AuditTrail.h"
 #include "programs/ProgramFiles.h"
 #include "programs/UserProgram.h"
 
@@ -70,6 +71,9 @@ public:
     // Store a new program / overwrite one, each read back into the cache. False, sending
     // nothing, when an element holds a separator. When the answer was lost, late or half (the
     // repetition then refused as a duplicate), the meter's programs are read again and decide.
+    // Where a change of the meter's programs or of a program file is recorded (the audit
+    // trail): a program stored, overwritten or deleted only once the meter has done it.
+    void SetAudit(AuditSink audit);
     MeterResult AddNew(const UserProgram& strProgram);
     MeterResult Modify(const UserProgram& strProgram);
     // The cached program: USER "---", the pairs empty.
@@ -109,6 +113,7 @@ private:
     MeterAnswer Converse(const std::string& command, bool& sent, bool stopOnFailure = false);
     // One meter operation: `work` with its reasons held for the result.
     MeterResult Operation(const std::function<bool()>& work);
+    void Record(AuditAction action, const std::string& number) const;
     // Update's work, also for the changes that read the cache again.
     bool ReadCache(const UpdateProgress& progress = {});
     MeterResult Store(std::string_view prefix, const UserProgram& strProgram, bool overwrite);
@@ -133,6 +138,7 @@ private:
     CCommunication& m_communication;
     CSerialLink& m_link;
     CDevice& m_device;
+    AuditSink m_audit;
     CConfig& m_config;
     Reporter& m_reporter;
     EventPump& m_pump;

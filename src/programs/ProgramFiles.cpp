@@ -111,7 +111,14 @@ bool ProgramFiles::ListPC(std::vector<std::string>& strProgNumList, std::vector<
 bool ProgramFiles::SaveToFile(const UserProgram& strProgram, const std::string& strFilePath)
 {
     if (strProgram.HasSeparator()) return false;
-    return CCSVFile(m_reporter).WriteFile(strFilePath, ProgramFileText(strProgram));
+    if (!CCSVFile(m_reporter).WriteFile(strFilePath, ProgramFileText(strProgram))) return false;
+    Record(AuditAction::ProgramFileWritten, strFilePath, strProgram[prog::NO]);
+    return true;
+}
+
+void ProgramFiles::Record(AuditAction action, const std::string& object, const std::string& detail) const
+{
+    if (m_audit) m_audit(action, object, detail);
 }
 
 bool ProgramFiles::ReadFromFile(UserProgram& strProgram, const std::string& strFileName)
@@ -139,7 +146,10 @@ bool ProgramFiles::DeleteFile(const std::string& strFileName)
     try {
         const std::string path = PathOf(strFileName);
         if (!FileExists(path)) return false;
-        return MoveToTrash({path});
+        if (!MoveToTrash({path})) return false;
+        // Declining leaves the file, and nothing happened to record.
+        if (!FileExists(path)) Record(AuditAction::ProgramFileDeleted, path, "");
+        return true;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return false;
@@ -158,7 +168,10 @@ bool ProgramFiles::DeleteFileAll()
             // One that has gone since the listing: delete none rather than some.
             if (!FileExists(paths.back())) return false;
         }
-        return MoveToTrash(paths);
+        if (!MoveToTrash(paths)) return false;
+        for (const std::string& path : paths)
+            if (!FileExists(path)) Record(AuditAction::ProgramFileDeleted, path, "");
+        return true;
     } catch (const std::exception& e) {
         m_reporter.Error(e.what());
         return false;

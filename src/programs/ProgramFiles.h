@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AuditTrail.h"
 #include "programs/UserProgram.h"
 
 namespace kelvra {
@@ -34,6 +35,8 @@ public:
 
     const std::string& Folder() const { return m_folder; }
     void SetFolder(std::string folder) { m_folder = std::move(folder); }
+    // Where a file written or moved to the trash is recorded (the audit trail); none by default.
+    void SetAudit(AuditSink audit) { m_audit = std::move(audit); }
     // A file name inside the folder as a path, joined with the platform's separator.
     std::string PathOf(const std::string& strFileName) const;
 
@@ -57,7 +60,10 @@ public:
 private:
     bool MoveToTrash(const std::vector<std::string>& paths);
 
+    void Record(AuditAction action, const std::string& object, const std::string& detail) const;
+
     std::string m_folder;
+    AuditSink m_audit;
     Reporter& m_reporter;
     Trash& m_trash;
 };

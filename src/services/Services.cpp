@@ -1,6 +1,12 @@
 #include "services/Services.h"
 
+#include <chrono>
 #include <stdexcept>
+
+#include "core/CCSVFile.h"
+#include "core/FileIO.h"
+#include "core/Reporter.h"
+#include "core/StringTable.h"
 
 namespace kelvra {
 
@@ -18,6 +24,7 @@ Environment& Complete(Environment& e)
         if (!p.piece) throw std::invalid_argument(std::string("Environment without ") + p.name);
     if (!e.makeUserStore) throw std::invalid_argument("Environment without makeUserStore");
     if (!e.makePorts) throw std::invalid_argument("Environment without makePorts");
+    if (!e.makeDatabase) throw std::invalid_argument("Environment without makeDatabase");
     return e;
 }
 
@@ -46,6 +53,160 @@ Services::Services(Environment& e)
       usrDefProg(communication, link, device, config, reporter, *e.trash, *e.pump)
 {
     stopUpdate = [this] { usrDefProg.StopUpdate(); };
+    usrDefProg.SetAudit([this](AuditAction action, const std::string& object, const std::string& detail) {
+        Audit(action, object, detail);
+    });
+}
+
+namespace {
+
+std::string IsoText(const DateTime& d)
+{
+    auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + "T" + two(d.hour) + ":" + two(d.minute) +
+           ":" + two(d.second);
+}
+
+}  // namespace
+
+ArchiveSettings Services::ArchiveSetup()
+{
+    const std::string defaultPath =
+        env.dataFolder.empty() ? std::string() : JoinPath(env.dataFolder, "Archiv.sqlite");
+    return LoadArchiveSettings(settings, *userStore, defaultPath);
+}
+
+archive::Archive* Services::OpenArchive(std::string& error)
+{
+    error.clear();
+    if (m_archive) return m_archive.get();
+    const ArchiveSettings setup = ArchiveSetup();
+    if (!setup.enabled) return nullptr;
+    if (!setup.problem.empty()) {
+        error = setup.problem;
+        return nullptr;
+    }
+    std::unique_ptr<db::Connection> connection = env.makeDatabase(setup.connection, error);
+    if (!connection) {
+        if (error.empty()) error = ResText(txt::kArchiveNoConnection);
+        m_lastOpenFailure = std::chrono::steady_clock::now();
+        return nullptr;
+    }
+    m_archive = archive::Archive::Open(std::move(connection), error);
+    if (!m_archive) m_lastOpenFailure = std::chrono::steady_clock::now();
+    return m_archive.get();
+}
+
+archive::Origin Services::ArchiveOrigin(const std::string& source, AuditAction action)
+{
+    archive::Origin o;
+    o.user = login.UserName();
+    o.pc = env.machineName;
+    o.at = IsoText(env.clock->Now());
+    o.source = source;
+    o.action = action;
+    return o;
+}
+
+ArchiveNotice Services::ArchiveImport(const MeasurementDataSet& data)
+{
+    // A meter with an empty memory brings nothing to keep.
+    if (!ArchiveSetup().enabled || archive::RecordLines(data.strMVals).empty()) return {};
+    std::string error;
+    archive::Archive* a = OpenArchive(error);
+    if (!a) return {true, JoinLines({ResFormat(txt::kArchiveNotArchived, {error}), ResText(txt::kArchiveAddLater)})};
+    archive::Origin origin = ArchiveOrigin("meter", AuditAction::Import);
+    if (!data.strSerNo.empty() && data.strSerNo == device.SerialNumber())
+        origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
+    const archive::AddOutcome added = a->AddDataSet(data, origin);
+    if (!added.ok)
+        return {true, JoinLines({ResFormat(txt::kArchiveNotArchived, {added.error}), ResText(txt::kArchiveAddLater)})};
+    return {false, ResFormat(txt::kArchiveAdded, {std::to_string(added.added), std::to_string(added.Known())})};
+}
+
+ArchiveNotice Services::ArchiveProtocol(const CalProtocolRecord& protocol)
+{
+    if (!ArchiveSetup().enabled || !protocol.fValid) return {};
+    std::string error;
+    archive::Archive* a = OpenArchive(error);
+    if (!a) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {error})};
+    archive::Origin origin = ArchiveOrigin("meter", AuditAction::ProtocolRead);
+    if (protocol.strSerNo == device.SerialNumber())
+        origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
+    const archive::AddOutcome added = a->AddProtocol(protocol, origin);
+    if (!added.ok) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {added.error})};
+    return {};
+}
+
+std::string Services::FilesOutcome::Summary() const
+{
+    std::vector<std::string> lines = {ResFormat(txt::kArchiveAddSummary,
+                                                {std::to_string(files - failed), std::to_string(newRecords),
+                                                 std::to_string(knownRecords), std::to_string(newProtocols),
+                                                 std::to_string(knownProtocols)})};
+    if (failed > 0) lines.push_back(ResFormat(txt::kArchiveAddFailures, {std::to_string(failed)}));
+    lines.insert(lines.end(), problems.begin(), problems.end());
+    return JoinLines(lines);
+}
+
+bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome& outcome, std::string& error)
+{
+    archive::Archive* a = OpenArchive(error);
+    if (!a) {
+        if (error.empty()) error = ResFormat(txt::kArchiveNotArchived, {"[Archive] Enabled=False"});
+        return false;
+    }
+    for (const std::string& path : paths) {
+        ++outcome.files;
+        std::string text;
+        if (!FileExists(path) || !CCSVFile(reporter).ReadFile(text, path)) {
+            ++outcome.failed;
+            outcome.problems.push_back(path + ": " + ResText(1180));
+            continue;
+        }
+        const archive::Origin origin = ArchiveOrigin(path, AuditAction::ArchiveAdd);
+        CalProtocolRecord protocol;
+        MeasurementDataSet data;
+        std::string reason;
+        archive::AddOutcome added;
+        bool isProtocol = false;
+        if (text.rfind(calprot::kHeaderLine1, 0) == 0) {
+            if (!ParseProtocolFile(text, protocol, reason)) {
+                ++outcome.failed;
+                outcome.problems.push_back(path + ": " + (reason.empty() ? ResFormat(txt::kArchiveNotAFile, {path}) : reason));
+                continue;
+            }
+            isProtocol = true;
+            added = a->AddProtocol(protocol, origin);
+        } else if (measVal.ParseFileText(text, data)) {
+            added = a->AddDataSet(data, origin);
+        } else {
+            ++outcome.failed;
+            outcome.problems.push_back(ResFormat(txt::kArchiveNotAFile, {path}));
+            continue;
+        }
+        if (!added.ok) {
+            ++outcome.failed;
+            outcome.problems.push_back(path + ": " + added.error);
+            continue;
+        }
+        (isProtocol ? outcome.newProtocols : outcome.newRecords) += added.added;
+        (isProtocol ? outcome.knownProtocols : outcome.knownRecords) += added.Known();
+    }
+    return true;
+}
+
+void Services::Audit(AuditAction action, const std::string& object, const std::string& detail)
+{
+    if (!ArchiveSetup().enabled) return;
+    // An archive that could not be reached a moment ago is not asked again for every save or
+    // print: each attempt could cost the connect time-out. Imports and "add" still try.
+    if (!m_archive && m_lastOpenFailure &&
+        std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1))
+        return;
+    std::string error;
+    archive::Archive* a = OpenArchive(error);
+    if (a) a->Audit(action, object, detail, ArchiveOrigin(object, action), error);
 }
 
 }  // namespace kelvra

@@ -3,15 +3,21 @@
 // place from what the system provides. The windows, kelvra-cli and the tests all build them
 // here; only the Environment differs (Qt's message boxes or stderr or a recorder, the real
 // ports or a scripted world).
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/CConfig.h"
 #include "settings/CIni.h"
 #include "settings/CLogin.h"
 #include "settings/Settings.h"
+#include "archive/Archive.h"
 #include "calprot/CCalProtocol.h"
+#include "core/ArchiveNotice.h"
+#include "core/AuditTrail.h"
 #include "core/Environment.h"
 #include "link/CCommunication.h"
 #include "link/CDevice.h"
@@ -51,6 +57,35 @@ struct Services {
     CMath math;
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).
     std::function<void()> stopUpdate;
+
+    // The measurement archive as "Settings.ini" and the user's store set it up, opened at its
+    // first use and kept open; while it cannot be opened, nullptr with the reason in `error`
+    // (and the next use tries again). Also nullptr (`error` empty) when it is switched off.
+    archive::Archive* OpenArchive(std::string& error);
+    ArchiveSettings ArchiveSetup();
+    // Who, where and when, for something brought into the archive from `source` ("meter" or a file).
+    archive::Origin ArchiveOrigin(const std::string& source, AuditAction action);
+    // An import from the meter into the archive, when the archive is switched on: "N neue
+    // Datensätze archiviert, M bereits im Archiv", or a warning that says why they were not.
+    ArchiveNotice ArchiveImport(const MeasurementDataSet& data);
+    // A protocol read from the meter: a warning only when it could not be archived.
+    ArchiveNotice ArchiveProtocol(const CalProtocolRecord& protocol);
+    // Data files and protocol files brought into the archive, each in a transaction of its own.
+    struct FilesOutcome {
+        size_t files = 0, failed = 0;
+        size_t newRecords = 0, knownRecords = 0, newProtocols = 0, knownProtocols = 0;
+        std::vector<std::string> problems;  // a line per file not taken, and why
+        std::string Summary() const;        // the counts, then the problems
+    };
+    // False (with `error`) when the archive cannot be opened or is switched off.
+    bool ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome& outcome, std::string& error);
+    // One entry of the audit trail, when the archive is on and can be reached; a trail that
+    // cannot be written never stops the work it describes.
+    void Audit(AuditAction action, const std::string& object, const std::string& detail);
+
+private:
+    std::unique_ptr<archive::Archive> m_archive;
+    std::optional<std::chrono::steady_clock::time_point> m_lastOpenFailure;
 };
 
 }  // namespace kelvra

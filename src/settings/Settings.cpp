@@ -86,4 +86,39 @@ void SaveMainPlacement(UserSettingsStore& store, const WindowPlacement& p)
     store.SaveSetting(kSection, "MainHeight", ShortestNumberText(p.height));
 }
 
+ArchiveSettings LoadArchiveSettings(const InstallationSettings& settings, UserSettingsStore& store,
+                                    const std::string& defaultPath)
+{
+    auto value = [&](const char* key, const char* defaultValue) {
+        return store.GetSetting("Archive", key, settings.Get("Archive", key, defaultValue));
+    };
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    ArchiveSettings a;
+    a.enabled = lower(value("Enabled", "True")) != "false";
+    db::ConnectionSettings& c = a.connection;
+    const std::string engine = lower(value("Engine", "SQLite"));
+    if (engine == "postgresql" || engine == "postgres") {
+        c.engine = db::Engine::PostgreSQL;
+    } else if (engine != "sqlite") {
+        a.problem = "[Archive] Engine=" + value("Engine", "") + ": SQLite oder PostgreSQL erwartet";
+    }
+    c.path = value("Path", "");
+    if (c.path.empty()) c.path = defaultPath;
+    c.host = value("Host", "");
+    const std::string port = value("Port", "5432");
+    int32_t n = 0;
+    if (TryParseInt32(port, n) && n > 0 && n < 65536 && port.find('.') == std::string::npos)
+        c.port = n;
+    else if (a.problem.empty())
+        a.problem = "[Archive] Port=" + port + ": eine Portnummer von 1 bis 65535 erwartet";
+    c.database = value("Database", "kelvra");
+    c.user = value("User", "");
+    c.sslMode = value("SslMode", "");
+    return a;
+}
+
 }  // namespace kelvra

@@ -3,6 +3,7 @@
 // use) and the per-user store of the main window's placement.
 #include <string>
 
+#include "core/Database.h"
 #include "core/Platform.h"
 
 namespace kelvra {
@@ -54,5 +55,17 @@ WindowPlacement LoadMainPlacement(UserSettingsStore& store);
 void LoadMeterPlace(UserSettingsStore& store, int16_t& port, std::string& baudrate);
 void SaveMeterPlace(UserSettingsStore& store, int16_t port, const std::string& baudrate);
 void SaveMainPlacement(UserSettingsStore& store, const WindowPlacement& placement);
+
+// The measurement archive: "Settings.ini" section "Archive", keys Enabled (True/False), Engine
+// (SQLite or PostgreSQL), Path, Host, Port, Database, User, SslMode; each overridden by the
+// user's store (section "Archive") where it holds a value. There is no password key.
+struct ArchiveSettings {
+    bool enabled = true;
+    db::ConnectionSettings connection;
+    std::string problem;  // a value that cannot be used, said in German; "" when all are usable
+};
+// `defaultPath`: the SQLite file where Path is empty.
+ArchiveSettings LoadArchiveSettings(const InstallationSettings& settings, UserSettingsStore& store,
+                                    const std::string& defaultPath);
 
 }  // namespace kelvra

@@ -158,4 +158,18 @@ QString AskOpenFileName(QWidget* parent, const QString& title, const QString& fi
     return QDir::toNativeSeparators(path);
 }
 
+QStringList AskOpenFileNames(QWidget* parent, const QString& title, const QString& filterName, const QString& extension)
+{
+    QFileDialog dialog(parent, title, LastFolder(), Filter(filterName, extension));
+    dialog.setObjectName("dlgCommonDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    PrepareList(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    QStringList paths;
+    for (const QString& path : dialog.selectedFiles()) paths << QDir::toNativeSeparators(path);
+    LastFolder() = QFileInfo(dialog.selectedFiles().front()).absolutePath();
+    return paths;
+}
+
 }  // namespace kelvra

@@ -2,6 +2,7 @@
 // The program's file dialogs: the system's own where it has one, with the filters the program
 // uses. Each returns "" when the user cancels.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,5 +14,7 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& fi
                         const QString& proposedName);
 // Open: the file must exist.
 QString AskOpenFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension);
+// The same choosing any number of files; empty when cancelled.
+QStringList AskOpenFileNames(QWidget* parent, const QString& title, const QString& filterName, const QString& extension);
 
 }  // namespace kelvra

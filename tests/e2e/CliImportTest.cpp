@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSerialPort>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -279,7 +280,14 @@ private slots:
         const QString exe = Install(sim.Device());
         const Run import = Cli(exe, {"import", "--port", "7", "--baud", "4800", "--quiet", "--out", m_cli.Path("still.csv")});
         QVERIFY2(import.code == 0, import.err.constData());
-        QCOMPARE(import.err, QByteArray("50 Datensätze gespeichert: ") + m_cli.Path("still.csv").toUtf8() + "\n");
+        // No progress; the file written and what the archive (the user's own, which earlier runs
+        // may have filled) made of the records.
+        const QByteArray saved = QByteArray("50 Datensätze gespeichert: ") + m_cli.Path("still.csv").toUtf8() + "\n";
+        QVERIFY2(import.err.startsWith(saved), import.err.constData());
+        const QRegularExpression archived("^(\\d+) neue Datensätze archiviert, (\\d+) bereits im Archiv\\.\n$");
+        const QRegularExpressionMatch m = archived.match(QString::fromUtf8(import.err.mid(saved.size())));
+        QVERIFY2(m.hasMatch(), import.err.constData());
+        QCOMPARE(m.captured(1).toInt() + m.captured(2).toInt(), 50);
     }
 
     // Header values that would break the file's header line are written so that it reads back.

@@ -90,6 +90,17 @@ private slots:
         Expect("programs-delete", {"programs", "delete", "--all"}, true);
         Expect("calc", {"calc", "0,0.002", "0.5,0.101", "1,0.199", "1.5,0.305", "2,0.398"});
 
+        // The archive that the import and the protocol read above filled.
+        Expect("archive-info", {"archive", "info"});
+        Expect("archive-add", {"archive", "add", data});
+        Expect("archive-query", {"archive", "query"});
+        m_met.insert("archive-record");  // checked as each of the query's records
+        Expect("archive-export", {"archive", "export", m_cli.Path("archiv.csv"), "--valid"});
+        Expect("archive-protocols", {"archive", "protocols"});
+        Expect("archive-audit", {"archive", "audit", "--action", "program-stored"});
+        Expect("archive-check", {"archive", "check"});
+        Expect("error", {"archive", "query", "--from", "2024-03-05", "--to", "2024-03-01"}, false, 2);
+
         // Failures of every kind: a usage error, a file, the meter's refusal.
         Expect("error", {"show", m_cli.Path("fehlt.csv")}, false, 6);
         Expect("error", {"import", "--port", "7"}, false, 2);

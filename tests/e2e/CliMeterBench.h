@@ -30,7 +30,10 @@ protected:
         m_sim.reset();
         m_sim = std::make_unique<MeterSim>(args << "--log" << m_log);
         if (!m_sim->Ok()) return false;
-        m_exe = m_cli.WithSettings(QString("[Ports]\r\n7=%1\r\n").arg(m_sim->Device()).toUtf8());
+        // An archive of the test's own, whose audit trail the tests read.
+        QFile::remove(m_cli.Path("archive.sqlite"));
+        m_exe = m_cli.WithSettings(
+            QString("[Ports]\r\n7=%1\r\n[Archive]\r\nPath=%2\r\n").arg(m_sim->Device(), m_cli.Path("archive.sqlite")).toUtf8());
         return true;
     }
     Run Cli(QStringList args, bool onPort = true)
@@ -53,6 +56,15 @@ protected:
         QStringList numbers;
         for (const QJsonValue& p : QJsonDocument::fromJson(r.out).array()) numbers << p.toObject()["numberText"].toString();
         return numbers;
+    }
+    // The audit trail's actions and objects, oldest first: "program-stored 905", ...
+    QStringList Audited()
+    {
+        const Run r = Cli({"archive", "audit", "--json"}, false);
+        QStringList entries;
+        for (const QJsonValue& e : QJsonDocument::fromJson(r.out).object()["entries"].toArray())
+            entries << e.toObject()["action"].toString() + " " + e.toObject()["object"].toString();
+        return entries;
     }
     static QByteArray ReadAll(const QString& path)
     {

@@ -41,6 +41,27 @@ private slots:
         QCOMPARE(ReadAll(held).split('\n').value(1), QByteArray("905;ABC12;16;436;0.0;2.0;0.0;1.0;0.01;Fe;mg/l;---;0;1;1\r"));
     }
 
+    // What was done to the meter's programs and to program files is in the audit trail, once
+    // done; a refused change is not.
+    void changesAreAudited()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString file = m_cli.Path("neu.csv");
+        Write(file, Program("905"));
+        QVERIFY(Start({"--profile", "photometer-ph"}));
+        QVERIFY(Cli({"programs", "put", file}).code == 0);
+        QVERIFY(Cli({"programs", "put", file}).code == 0);
+        QVERIFY(Cli({"programs", "get", "905", "--out", m_cli.Path("zurueck.csv")}).code == 0);
+        QVERIFY(Cli({"programs", "delete", "905"}).code == 0);
+        QVERIFY(Cli({"programs", "delete", "905"}).code != 0);
+        const QStringList audited = Audited();
+        QVERIFY2(audited.size() == 4, qPrintable(audited.join(" | ")));
+        QCOMPARE(audited[0], QString("program-stored 905"));
+        QCOMPARE(audited[1], QString("program-changed 905"));
+        QCOMPARE(audited[2], "program-file-written " + m_cli.Path("zurueck.csv"));
+        QCOMPARE(audited[3], QString("program-deleted 905"));
+    }
+
     void aDeleteAnsweredHalfIsASuccessWhenTheProgramIsGone()
     {
         KELVRA_REQUIRE_METERSIM();

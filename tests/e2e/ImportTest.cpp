@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include "archive/Archive.h"
 #include <QTimer>
 
 #include "support/Child.h"
@@ -60,7 +62,10 @@ private slots:
         QVERIFY(p.main.GetServices().device.Online());
         frmDocument* doc = p.main.ActiveDocument();
         doc->MenuImport();
-        QVERIFY2(p.t.reporter.boxes.empty(), p.t.reporter.boxes.empty() ? "" : p.t.reporter.boxes[0].text.c_str());
+        // One box: what the archive made of the records.
+        QCOMPARE(p.t.reporter.boxes.size(), size_t{1});
+        QCOMPARE(p.t.reporter.boxes[0].kind, MsgKind::Information);
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("1000 neue Datensätze archiviert, 0 bereits im Archiv."));
         QCOMPARE(doc->Model()->rowCount(), 1000);
         QCOMPARE(doc->Model()->columnCount(), 14);
         QCOMPARE(doc->Model()->Text(0, 0), QString("1"));
@@ -72,6 +77,43 @@ private slots:
         QVERIFY(doc->MVals().rfind("\r\n", 0) == 0);
         QVERIFY(doc->MVals().size() > 1000 * 20);
         QCOMPARE(doc->MVals().substr(doc->MVals().size() - 6), std::string("\r\n!\r\n>"));
+
+        // The same memory again: the records are in the archive once, the imports twice.
+        p.t.reporter.boxes.clear();
+        doc->MenuImport();
+        QCOMPARE(p.t.reporter.boxes.size(), size_t{1});
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("0 neue Datensätze archiviert, 1000 bereits im Archiv."));
+        std::string error;
+        archive::Archive* a = p.main.GetServices().OpenArchive(error);
+        QVERIFY2(a, error.c_str());
+        archive::Counts counts;
+        QVERIFY(a->Count(counts, error));
+        QCOMPARE(counts.records, int64_t{1000});
+        QCOMPARE(counts.imports, int64_t{2});
+        QVERIFY(QFile::exists(p.t.ArchivePath()));
+    }
+
+    // An archive that cannot be opened costs one warning; the records are in the document.
+    void anArchiveThatCannotBeOpenedCostsOneWarning()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "nebo210", "--records", "20"});
+        QVERIFY(sim.Ok());
+        Program p(sim);
+        p.t.WriteSettings(QString("[Ports]\r\n1=%1\r\n[Archive]\r\nPath=/proc/kelvra/Archiv.sqlite\r\n").arg(sim.Device()));
+        frmDocument* doc = p.main.ActiveDocument();
+        doc->MenuImport();
+        QCOMPARE(doc->Model()->rowCount(), 20);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t{1});
+        QCOMPARE(p.t.reporter.boxes[0].kind, MsgKind::Warning);
+        QVERIFY2(p.t.reporter.boxes[0].text.find("nicht archiviert") != std::string::npos, p.t.reporter.boxes[0].text.c_str());
+        QVERIFY(p.t.reporter.boxes[0].text.find("/proc/kelvra/Archiv.sqlite") != std::string::npos);
+        // Switched off: nothing is archived and nothing said.
+        p.t.reporter.boxes.clear();
+        p.t.WriteSettings(QString("[Ports]\r\n1=%1\r\n[Archive]\r\nEnabled=False\r\n").arg(sim.Device()));
+        doc->MenuImport();
+        QVERIFY(p.t.reporter.boxes.empty());
+        QCOMPARE(doc->Model()->rowCount(), 20);
     }
 
     void aMeterWithoutRecordsGivesOneEmptyRow()

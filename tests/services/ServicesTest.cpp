@@ -28,6 +28,7 @@ TEST(Services, AnEnvironmentThatLacksAPieceIsRefused)
         [](Environment& e) { e.printer = nullptr; },
         [](Environment& e) { e.makeUserStore = nullptr; },
         [](Environment& e) { e.makePorts = nullptr; },
+        [](Environment& e) { e.makeDatabase = nullptr; },
         [](Environment& e) { e.makeUserStore = [](const std::string&) { return std::unique_ptr<UserSettingsStore>(); }; },
         [](Environment& e) { e.makePorts = [](PortBinding) { return std::unique_ptr<SerialPortProvider>(); }; },
     };

@@ -66,6 +66,12 @@ struct ScriptedEnvironment {
         env.printer = &printer;
         env.makeUserStore = [](const std::string&) { return std::make_unique<NoStore>(); };
         env.makePorts = [this](PortBinding) { return std::make_unique<FakeProvider>(world); };
+        // A scripted world has no database: the archive says it cannot be reached.
+        env.makeDatabase = [](const db::ConnectionSettings&, std::string& error) {
+            error = "no database in a scripted world";
+            return std::unique_ptr<db::Connection>();
+        };
+        env.machineName = "test-pc";
     }
     ScriptedEnvironment(const ScriptedEnvironment&) = delete;
     ScriptedEnvironment& operator=(const ScriptedEnvironment&) = delete;

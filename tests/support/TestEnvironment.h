@@ -30,6 +30,8 @@ public:
         folders.documents = m_dir.filePath("Documents").toStdString();
         folders.appData = m_dir.filePath("AppData").toStdString();
         env.folders = &folders;
+        // The archive's default file lies in the test's own folder.
+        env.dataFolder = m_dir.filePath("Data").toStdString();
         // Printouts go into a PDF file of the test's own, never to a real printer.
         env.printer = &pdfPrinter;
         const QString store = m_dir.filePath("user.ini");
@@ -38,6 +40,8 @@ public:
         };
     }
 
+    // The archive's default file.
+    QString ArchivePath() const { return m_dir.filePath("Data/Archiv.sqlite"); }
     QString ProgramFolder() const { return m_dir.filePath("program"); }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     void WriteSettings(const QString& text)

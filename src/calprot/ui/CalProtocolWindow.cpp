@@ -161,6 +161,11 @@ void CalProtocolWindow::Load(const QList<QPushButton*>& buttons, QWidget* extra)
             const std::optional<MeterResult> read = ReadProtocolFromMeter();
             failed = !read || !read->ok;
             said = read && !read->ok;  // the reading's box has said why
+            // Every protocol read from the meter goes into the archive; only a failure is told.
+            if (!failed && s.calProtocol.IsProtocolValid() && s.archiveProtocol) {
+                const ArchiveNotice notice = s.archiveProtocol(s.calProtocol.Protocol());
+                if (notice.warning && !notice.text.empty()) s.reporter.Warning(notice.text);
+            }
         }
         // After a failed reading the protocol still held is shown, as after a failed Open.
         if (!ShowHeld()) failed = true;
@@ -261,6 +266,7 @@ bool CalProtocolWindow::SaveProtocol()
         s.reporter.Error(ResText(1229));
         return false;
     }
+    if (s.audit) s.audit(AuditAction::ProtocolSaved, path.toStdString(), s.calProtocol.Protocol().strSerNo);
     return true;
 }
 
@@ -308,6 +314,7 @@ void CalProtocolWindow::PrintProtocol()
         const bool printed = PrintCalProtocol(print, s.calProtocol, s.dateTimes, when);
         SetHourglass(false);
         if (!printed && !print.FailureReported()) s.reporter.Error(ResText(1209));
+        if (printed && s.audit) s.audit(AuditAction::ProtocolPrinted, print.PrinterName(), s.calProtocol.Protocol().strSerNo);
     } catch (const std::exception& e) {
         SetHourglass(false);
         s.reporter.Error(e.what());

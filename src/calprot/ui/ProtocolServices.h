@@ -2,6 +2,11 @@
 // What the protocol windows work with: the protocol store, the meter, the printer, the user's
 // date formats, the clock and the messages. The composition root hands them over; the windows see nothing
 // else.
+#include <functional>
+
+#include "core/ArchiveNotice.h"
+#include "core/AuditTrail.h"
+
 namespace kelvra {
 
 class CCalProtocol;
@@ -12,6 +17,7 @@ class DateTimeTexts;
 class InstallationSettings;
 class PagePrinter;
 class Reporter;
+struct CalProtocolRecord;
 
 struct ProtocolServices {
     Reporter& reporter;
@@ -22,6 +28,11 @@ struct ProtocolServices {
     PagePrinter& print;
     DateTimeTexts& dateTimes;
     Clock& clock;
+    // A protocol read from the meter brought into the archive (a warning when it could not be);
+    // empty: the windows have no archive.
+    std::function<ArchiveNotice(const CalProtocolRecord& protocol)> archiveProtocol = {};
+    // The audit trail's entry for a protocol saved or printed, LOT data changed.
+    AuditSink audit = {};
 };
 
 }  // namespace kelvra

@@ -140,6 +140,8 @@ void frmCalProtocolTurb::EditLOT()
             s.reporter.Error(ResText(1158));
             return;
         }
+        if (protocol.LotChanged() && s.audit)
+            s.audit(AuditAction::LotChanged, protocol.Protocol().strSerNo, editor.ChargeIDTotal());
         if (!ShowHeld()) s.reporter.Error(ResText(1221));
         UpdateButtons();
     } catch (const std::exception& e) {

@@ -1,6 +1,13 @@
 #pragma once
 // What the document window works with: the data-set operations, the meter, the printer, the
 // clock and the messages. The composition root hands them over; the window sees nothing else of it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ArchiveNotice.h"
+#include "core/AuditTrail.h"
+
 namespace kelvra {
 
 class CDevice;
@@ -14,6 +21,7 @@ class CSerialLink;
 class EventPump;
 class InstallationSettings;
 class Reporter;
+struct MeasurementDataSet;
 
 struct DocumentServices {
     Reporter& reporter;
@@ -27,6 +35,12 @@ struct DocumentServices {
     CExportExcel& exportExcel;
     CPrint& print;
     Clock& clock;
+    // The measurement archive: an import from the meter brought in, and files brought in on
+    // the user's request, each giving what to tell the user. Empty: the window has no archive.
+    std::function<ArchiveNotice(const MeasurementDataSet& data)> archiveImport = {};
+    std::function<ArchiveNotice(const std::vector<std::string>& files)> archiveFiles = {};
+    // The audit trail's entry for a save, an export, a print; empty: nothing is recorded.
+    AuditSink audit = {};
 };
 
 }  // namespace kelvra

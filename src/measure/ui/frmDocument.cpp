@@ -64,6 +64,7 @@ void frmDocument::BuildMenus()
     connect(mnuFileSaveAs, &QAction::triggered, this, &frmDocument::MenuFileSaveAs);
     connect(mnuFilePrint, &QAction::triggered, this, &frmDocument::MenuFilePrint);
     connect(mnuImport, &QAction::triggered, this, &frmDocument::MenuImport);
+    connect(mnuFileArchive, &QAction::triggered, this, &frmDocument::MenuFileArchive);
     connect(mnuExport, &QAction::triggered, this, &frmDocument::MenuExport);
 }
 
@@ -76,6 +77,8 @@ QMenu* frmDocument::BuildFileMenu()
     menu->addSeparator();
     mnuFileSave = NewItem(menu, "mnuFileSave", 1004, QKeySequence("Ctrl+S"));
     mnuFileSaveAs = NewItem(menu, "mnuFileSaveAs", 1005);
+    mnuFileArchive = NewItem(menu, "mnuFileArchive", txt::kArchiveMenuAdd);
+    mnuFileArchive->setVisible(static_cast<bool>(m_services.archiveFiles));
     menu->addSeparator();
     // Page set-up, preview and the printing item are kept but never offered; printing is on the
     // toolbar.
@@ -320,6 +323,8 @@ void frmDocument::MenuImport()
         const bool shown = RefreshView(imported);
         if (!shown) s.reporter.Error(ResText(1051));
         m_changed = true;
+        // The records are in the document whatever the archive makes of them.
+        if (imported && m_data.HasRecords() && s.archiveImport) Tell(s.archiveImport(m_data));
     } catch (const std::exception& e) {
         m_services.reporter.Error(e.what());
     }
@@ -378,8 +383,42 @@ std::string frmDocument::SaveDocument(bool useKnownPath, const std::string& path
     }
 }
 
+void frmDocument::Tell(const ArchiveNotice& notice)
+{
+    if (notice.text.empty()) return;
+    if (notice.warning)
+        m_services.reporter.Warning(notice.text);
+    else
+        m_services.reporter.Information(notice.text);
+}
+
+void frmDocument::Record(AuditAction action, const std::string& object)
+{
+    if (m_services.audit) m_services.audit(action, object, m_data.strSerNo);
+}
+
+void frmDocument::MenuFileArchive()
+{
+    try {
+        if (!m_services.archiveFiles) return;
+        const QStringList files = AskOpenFileNames(m_frame.FrameWindow(), ResQString(txt::kArchiveMenuAdd), ResQString(1113), "csv");
+        if (files.isEmpty()) return;
+        BusyScope busy(m_frame);
+        std::vector<std::string> paths;
+        for (const QString& f : files) paths.push_back(f.toStdString());
+        m_frame.SetMousePointer(pointer::kHourglass);
+        const ArchiveNotice notice = m_services.archiveFiles(paths);
+        m_frame.SetMousePointer(pointer::kDefault);
+        Tell(notice);
+    } catch (const std::exception& e) {
+        m_frame.SetMousePointer(pointer::kDefault);
+        m_services.reporter.Error(e.what());
+    }
+}
+
 void frmDocument::Saved(const std::string& path)
 {
+    Record(AuditAction::Save, path);
     m_filePath = path;
     setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName());
     m_changed = false;
@@ -417,6 +456,7 @@ void frmDocument::MenuFilePrint()
         m_frame.SetMousePointer(pointer::kHourglass);
         const bool printed = print.PrintMVals(m_data);
         m_frame.SetMousePointer(pointer::kDefault);
+        if (printed) Record(AuditAction::Print, print.PrinterName());
         if (!printed && !print.FailureReported()) m_services.reporter.Error(ResText(1209));
     } catch (const std::exception& e) {
         m_frame.SetMousePointer(pointer::kDefault);
@@ -435,6 +475,7 @@ void frmDocument::MenuExport()
         m_frame.SetMousePointer(pointer::kHourglass);
         const bool exported = m_services.exportExcel.SetMVals(m_data, file.toStdString());
         m_frame.SetMousePointer(pointer::kDefault);
+        if (exported) Record(AuditAction::Export, file.toStdString());
         if (!exported && !m_services.exportExcel.FailureReported()) m_services.reporter.Error(ResText(1058));
     } catch (const std::exception& e) {
         m_frame.SetMousePointer(pointer::kDefault);

@@ -39,6 +39,8 @@ public:
     void SetMousePointer(int16_t intMousePointerVal);
 
     void MenuFileSaveAs();
+    // "Datei › In Archiv übernehmen": data and protocol files chosen by the user into the archive.
+    void MenuFileArchive();
 
     // The data set and the document's state.
     const MeasurementDataSet& Data() const { return m_data; }
@@ -93,6 +95,10 @@ private:
     std::string SaveDocument(bool useKnownPath, const std::string& path);
     void Saved(const std::string& path);
     bool HasRecordsToOffer();
+    // What the archive made of something, in a box; nothing when there is nothing to tell.
+    void Tell(const ArchiveNotice& notice);
+    // An entry of the audit trail about the shown data set.
+    void Record(AuditAction action, const std::string& object);
 
     MainFrame& m_frame;
     DocumentServices m_services;
@@ -104,6 +110,7 @@ private:
     QAction* mnuFileClose;
     QAction* mnuFileSave;
     QAction* mnuFileSaveAs;
+    QAction* mnuFileArchive;
     QAction* mnuFilePageSetup;
     QAction* mnuFilePrintPreview;
     QAction* mnuFilePrint;

@@ -1,0 +1,324 @@
+#include "archive/Archive.h"
+
+#include "archive/Schema.h"
+#include "core/StringTable.h"
+#include "link/DeviceCatalogue.h"
+
+namespace kelvra::archive {
+
+namespace {
+
+using db::Value;
+
+Value Text(const std::string& s) { return Value(s); }
+Value Int(int64_t n) { return Value(n); }
+Value Number(const std::optional<double>& n) { return n ? Value(*n) : Value(); }
+Value NullIfEmpty(const std::string& s) { return s.empty() ? Value() : Value(s); }
+
+std::string IsoOf(const DateTime& d)
+{
+    auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + "T" + two(d.hour) + ":" + two(d.minute) +
+           ":" + two(d.second);
+}
+
+// A WHERE clause of the filters given, with their values in `params`.
+struct Where {
+    std::string sql;
+    std::vector<Value> params;
+    void Add(const std::string& condition, const std::string& value)
+    {
+        if (value.empty()) return;
+        sql += (sql.empty() ? " WHERE " : " AND ") + condition;
+        params.push_back(Text(value));
+    }
+    void Add(const std::string& condition)
+    {
+        sql += (sql.empty() ? " WHERE " : " AND ") + condition;
+    }
+};
+
+}  // namespace
+
+std::string ProtocolIdentity(const CalProtocolRecord& protocol)
+{
+    CalProtocolRecord anonymous = protocol;
+    anonymous.strUser.clear();
+    return FormatProtocolFile(anonymous);
+}
+
+std::unique_ptr<Archive> Archive::Open(std::unique_ptr<db::Connection> connection, std::string& error)
+{
+    if (!connection) {
+        if (error.empty()) error = ResText(txt::kArchiveNoConnection);
+        return nullptr;
+    }
+    if (connection->Kind() == db::Engine::SQLite) {
+        std::vector<db::Row> rows;
+        std::string why;
+        if (!connection->Query("PRAGMA quick_check", {}, rows, why) || rows.empty() || db::TextOf(rows[0][0]) != "ok") {
+            if (why.empty() && !rows.empty()) why = db::TextOf(rows[0][0]);
+            error = ResFormat(txt::kArchiveDamaged, {connection->Location(), why});
+            return nullptr;
+        }
+    }
+    int version = 0;
+    if (!Migrate(*connection, version, error)) return nullptr;
+    return std::unique_ptr<Archive>(new Archive(std::move(connection), version));
+}
+
+bool Archive::MeterId(const std::string& serial, const std::string& name, const std::string& firmware, int64_t& id,
+                      std::string& error)
+{
+    db::Connection& c = *m_connection;
+    if (!c.Execute("INSERT INTO meters (serial, name, firmware) VALUES (?, ?, ?) ON CONFLICT (serial) DO NOTHING",
+                   {Text(serial), Text(name), Text(firmware)}, error))
+        return false;
+    std::vector<db::Row> rows;
+    if (!c.Query("SELECT id, name, firmware FROM meters WHERE serial = ?", {Text(serial)}, rows, error)) return false;
+    if (rows.empty()) {
+        error = ResText(txt::kArchiveNoConnection);
+        return false;
+    }
+    id = db::IntOf(rows[0][0]);
+    // What is known now completes what was known: a file brings no firmware, a meter does.
+    const std::string knownName = db::TextOf(rows[0][1]), knownFirmware = db::TextOf(rows[0][2]);
+    if ((!name.empty() && name != knownName) || (!firmware.empty() && firmware != knownFirmware)) {
+        if (!c.Execute("UPDATE meters SET name = ?, firmware = ? WHERE id = ?",
+                       {Text(name.empty() ? knownName : name), Text(firmware.empty() ? knownFirmware : firmware), Int(id)},
+                       error))
+            return false;
+    }
+    return true;
+}
+
+AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& origin)
+{
+    AddOutcome out;
+    db::Connection& c = *m_connection;
+    const std::vector<std::string_view> lines = RecordLines(data.strMVals);
+    out.records = lines.size();
+    const size_t columns = catalogue::TableLayout(catalogue::ColumnSetOf(data.strMeter)).size();
+    auto fail = [&]() {
+        c.Rollback();
+        out.ok = false;
+        out.added = 0;
+        return out;
+    };
+    if (!c.Begin(out.error)) return out;
+    int64_t meter = 0;
+    if (!MeterId(data.strSerNo, data.strMeter, origin.firmware, meter, out.error)) return fail();
+    std::vector<db::Row> rows;
+    if (!c.Query("INSERT INTO imports (meter_id, source, user_name, pc, added_at, data_user, data_at, records, "
+                 "new_records) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING id",
+                 {Int(meter), Text(origin.source), Text(origin.user), Text(origin.pc), Text(origin.at),
+                  Text(data.strUser), Text(IsoOf(data.curDate)), Int(static_cast<int64_t>(lines.size()))},
+                 rows, out.error))
+        return fail();
+    if (rows.empty()) return fail();
+    const int64_t importId = db::IntOf(rows[0][0]);
+    const std::unique_ptr<db::Statement> insert = c.Prepare(
+        "INSERT INTO records (meter_id, import_id, number, date_text, time_text, measured_at, sample_id, program, "
+        "citation, mode, dilution, value1, unit1, valid1, number1, value2, unit2, valid2, number2, flags, cal_date, "
+        "cal_time, line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT DO NOTHING",
+        out.error);
+    if (!insert) return fail();
+    std::vector<Value> params;
+    for (std::string_view line : lines) {
+        const ArchivedRecord r = MapRecord(line, columns);
+        params = {Int(meter), Int(importId), Text(r.number), Text(r.date), Text(r.time), NullIfEmpty(r.measuredAt),
+                  Text(r.sampleId), Text(r.program), Text(r.citation), Text(r.mode), Text(r.dilution),
+                  Text(r.value1.value), Text(r.value1.unit), Text(r.value1.valid), Number(r.value1.number),
+                  Text(r.value2.value), Text(r.value2.unit), Text(r.value2.valid), Number(r.value2.number),
+                  Text(r.flags), Text(r.calDate), Text(r.calTime), Text(r.line)};
+        if (!insert->Run(params, out.error)) return fail();
+        out.added += static_cast<size_t>(insert->RowsAffected());
+    }
+    if (!c.Execute("UPDATE imports SET new_records = ? WHERE id = ?", {Int(static_cast<int64_t>(out.added)), Int(importId)},
+                   out.error))
+        return fail();
+    const std::string detail = ResFormat(txt::kArchiveAuditRecords, {std::to_string(out.records), std::to_string(out.added)});
+    const std::string object = origin.source == "meter" ? data.strSerNo : origin.source;
+    if (!AuditInside(origin.action, object, detail, origin, out.error)) return fail();
+    if (!c.Commit(out.error)) return fail();
+    out.ok = true;
+    return out;
+}
+
+AddOutcome Archive::AddProtocol(const CalProtocolRecord& p, const Origin& origin)
+{
+    AddOutcome out;
+    out.records = 1;
+    db::Connection& c = *m_connection;
+    auto fail = [&]() {
+        c.Rollback();
+        out.ok = false;
+        out.added = 0;
+        return out;
+    };
+    if (!p.fValid) {
+        out.error = ResText(txt::kArchiveNoProtocol);
+        return out;
+    }
+    if (!c.Begin(out.error)) return out;
+    int64_t meter = 0;
+    if (!MeterId(p.strSerNo, p.strMeter, origin.firmware, meter, out.error)) return fail();
+    DateTime when;
+    const std::string calibratedAt = CalibrationDateTime(p, when) ? IsoOf(when) : "";
+    const std::unique_ptr<db::Statement> insert = c.Prepare(
+        "INSERT INTO protocols (meter_id, kind, calibrated_at, interval_days, mode, points, slope, asymmetry, quality, "
+        "lot_total, lot_expiry, lot_manufacturer, content, read_by, pc, read_at, source) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+        out.error);
+    if (!insert) return fail();
+    const std::vector<Value> params = {
+        Int(meter), Text(p.kind == ProtocolKind::PH ? "pH" : "turbidity"), NullIfEmpty(calibratedAt), Text(p.strCalInterval_d),
+        Text(p.strCalMode), Int(p.nNumCalPoints), Text(p.strSlope), Text(p.strAsy), Text(p.strSensQuality),
+        Text(p.lot.strLOTTotal), Text(p.lot.strExpiry), Text(p.lot.strManufacturer), Text(ProtocolIdentity(p)),
+        Text(p.strUser.empty() ? origin.user : p.strUser), Text(origin.pc), Text(origin.at), Text(origin.source)};
+    if (!insert->Run(params, out.error)) return fail();
+    out.added = static_cast<size_t>(insert->RowsAffected());
+    const std::string object = origin.source == "meter" ? p.strSerNo : origin.source;
+    if (!AuditInside(origin.action, object, std::string(p.kind == ProtocolKind::PH ? "pH" : "turbidity") + " " + calibratedAt, origin,
+                     out.error))
+        return fail();
+    if (!c.Commit(out.error)) return fail();
+    out.ok = true;
+    return out;
+}
+
+bool Archive::AuditInside(AuditAction action, const std::string& object, const std::string& detail,
+                          const Origin& origin, std::string& error)
+{
+    return m_connection->Execute(
+        "INSERT INTO audit (at, user_name, pc, action, object, detail) VALUES (?, ?, ?, ?, ?, ?)",
+        {Text(origin.at), Text(origin.user), Text(origin.pc), Text(std::string(AuditActionName(action))), Text(object),
+         Text(detail)},
+        error);
+}
+
+bool Archive::Audit(AuditAction action, const std::string& object, const std::string& detail, const Origin& origin,
+                    std::string& error)
+{
+    return AuditInside(action, object, detail, origin, error);
+}
+
+bool Archive::Count(Counts& counts, std::string& error)
+{
+    std::vector<db::Row> rows;
+    if (!m_connection->Query("SELECT (SELECT count(*) FROM meters), (SELECT count(*) FROM imports), "
+                             "(SELECT count(*) FROM records), (SELECT count(*) FROM protocols), "
+                             "(SELECT count(*) FROM audit)",
+                             {}, rows, error) ||
+        rows.empty() || rows[0].size() < 5)
+        return false;
+    counts = {db::IntOf(rows[0][0]), db::IntOf(rows[0][1]), db::IntOf(rows[0][2]), db::IntOf(rows[0][3]),
+              db::IntOf(rows[0][4])};
+    return true;
+}
+
+bool Archive::Query(const RecordFilter& f, std::vector<StoredRecord>& records, std::string& error)
+{
+    Where w;
+    w.Add("m.serial = ?", f.meter);
+    w.Add("r.program = ?", f.program);
+    w.Add("r.citation = ?", f.citation);
+    w.Add("r.sample_id = ?", f.sampleId);
+    w.Add("r.measured_at >= ?", f.from);
+    w.Add("r.measured_at <= ?", f.to);
+    if (f.onlyValid) w.Add("r.valid1 = 'OK' AND (r.valid2 = 'OK' OR r.valid2 = '')");
+    std::vector<db::Row> rows;
+    if (!m_connection->Query(
+            "SELECT m.serial, m.name, r.number, r.date_text, r.time_text, r.measured_at, r.sample_id, r.program, "
+            "r.citation, r.mode, r.dilution, r.value1, r.unit1, r.valid1, r.number1, r.value2, r.unit2, r.valid2, "
+            "r.number2, r.flags, r.cal_date, r.cal_time, r.line FROM records r JOIN meters m ON m.id = r.meter_id" +
+                w.sql + " ORDER BY r.measured_at, m.serial, r.id",
+            w.params, rows, error))
+        return false;
+    records.reserve(records.size() + rows.size());
+    for (const db::Row& row : rows) {
+        StoredRecord s;
+        auto t = [&row](size_t i) { return db::TextOf(row[i]); };
+        auto n = [&row](size_t i) -> std::optional<double> {
+            if (const auto* d = std::get_if<double>(&row[i])) return *d;
+            if (const auto* w = std::get_if<int64_t>(&row[i])) return static_cast<double>(*w);
+            return std::nullopt;
+        };
+        s.serial = t(0);
+        s.meterName = t(1);
+        ArchivedRecord& r = s.record;
+        r.number = t(2), r.date = t(3), r.time = t(4), r.measuredAt = t(5), r.sampleId = t(6), r.program = t(7);
+        r.citation = t(8), r.mode = t(9), r.dilution = t(10);
+        r.value1 = {t(11), t(12), t(13), n(14)};
+        r.value2 = {t(15), t(16), t(17), n(18)};
+        r.flags = t(19), r.calDate = t(20), r.calTime = t(21), r.line = t(22);
+        records.push_back(std::move(s));
+    }
+    return true;
+}
+
+bool Archive::Protocols(std::vector<StoredProtocol>& protocols, std::string& error)
+{
+    std::vector<db::Row> rows;
+    if (!m_connection->Query("SELECT m.serial, m.name, p.kind, p.calibrated_at, p.mode, p.lot_total, p.read_by, "
+                             "p.read_at, p.source, p.points FROM protocols p JOIN meters m ON m.id = p.meter_id "
+                             "ORDER BY p.calibrated_at, m.serial, p.id",
+                             {}, rows, error))
+        return false;
+    for (const db::Row& row : rows) {
+        auto t = [&row](size_t i) { return db::TextOf(row[i]); };
+        protocols.push_back({t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), db::IntOf(row[9])});
+    }
+    return true;
+}
+
+bool Archive::AuditTrail(const AuditFilter& f, std::vector<AuditEntry>& entries, std::string& error)
+{
+    Where w;
+    w.Add("user_name = ?", f.user);
+    w.Add("action = ?", f.action);
+    w.Add("at >= ?", f.from);
+    w.Add("at <= ?", f.to);
+    std::vector<db::Row> rows;
+    if (!m_connection->Query("SELECT at, user_name, pc, action, object, detail FROM audit" + w.sql + " ORDER BY id",
+                             w.params, rows, error))
+        return false;
+    for (const db::Row& row : rows) {
+        auto t = [&row](size_t i) { return db::TextOf(row[i]); };
+        entries.push_back({t(0), t(1), t(2), t(3), t(4), t(5)});
+    }
+    return true;
+}
+
+bool Archive::Check(std::vector<std::string>& findings, std::string& error)
+{
+    db::Connection& c = *m_connection;
+    std::vector<db::Row> rows;
+    if (c.Kind() == db::Engine::SQLite) {
+        if (!c.Query("PRAGMA integrity_check", {}, rows, error)) return false;
+        for (const db::Row& row : rows)
+            if (db::TextOf(row[0]) != "ok") findings.push_back(db::TextOf(row[0]));
+        rows.clear();
+        if (!c.Query("PRAGMA foreign_key_check", {}, rows, error)) return false;
+        if (!rows.empty()) findings.push_back(ResFormat(txt::kArchiveCheckOrphans, {std::to_string(rows.size())}));
+        rows.clear();
+    }
+    const struct { const char* sql; int id; } checks[] = {
+        {"SELECT count(*) FROM records r LEFT JOIN meters m ON m.id = r.meter_id WHERE m.id IS NULL",
+         txt::kArchiveCheckOrphans},
+        {"SELECT count(*) FROM records r LEFT JOIN imports i ON i.id = r.import_id WHERE i.id IS NULL",
+         txt::kArchiveCheckOrphans},
+        {"SELECT count(*) FROM imports i WHERE i.new_records <> (SELECT count(*) FROM records r WHERE r.import_id = i.id)",
+         txt::kArchiveCheckImportCounts},
+    };
+    for (const auto& check : checks) {
+        rows.clear();
+        if (!c.Query(check.sql, {}, rows, error)) return false;
+        const int64_t n = rows.empty() ? 0 : db::IntOf(rows[0][0]);
+        if (n != 0) findings.push_back(ResFormat(check.id, {std::to_string(n)}));
+    }
+    return true;
+}
+
+}  // namespace kelvra::archive

@@ -1,0 +1,120 @@
+#pragma once
+// The measurement archive: every import kept once, the calibration protocols, the audit trail,
+// and the questions a lab asks of them. It talks to its database through db::Connection only.
+//
+// A record's identity is its meter's serial number with the record's line as the meter sent it
+// (number, date, time and content): the same meter memory downloaded again adds nothing, a
+// memory cleared and numbered anew adds its new records. Each addition is one transaction, so a
+// program stopped in the middle leaves all or none of it.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/Records.h"
+#include "calprot/CalProtocolRecord.h"
+#include "core/AuditTrail.h"
+#include "core/Database.h"
+#include "measure/MeasurementDataSet.h"
+
+namespace kelvra::archive {
+
+// Who adds something, where and when, and from what.
+struct Origin {
+    std::string user;
+    std::string pc;
+    std::string at;        // the PC's date and time, ISO
+    std::string source;    // "meter" or the file's path
+    std::string firmware;  // the meter's firmware where it is known
+    AuditAction action = AuditAction::Import;
+};
+
+struct AddOutcome {
+    bool ok = false;
+    size_t records = 0;  // records (or protocols) offered
+    size_t added = 0;    // of them new to the archive
+    std::string error;
+    size_t Known() const { return records - added; }
+};
+
+struct Counts {
+    int64_t meters = 0, imports = 0, records = 0, protocols = 0, auditEntries = 0;
+};
+
+struct RecordFilter {
+    std::string meter;     // serial number
+    std::string program;
+    std::string citation;
+    std::string sampleId;
+    std::string from, to;  // ISO, inclusive
+    bool onlyValid = false;
+};
+
+struct StoredRecord {
+    std::string serial, meterName;
+    ArchivedRecord record;
+};
+
+struct StoredProtocol {
+    std::string serial, meterName, kind, calibratedAt, mode, lotTotal, readBy, readAt, source;
+    int64_t points = 0;
+};
+
+struct AuditFilter {
+    std::string user;
+    std::string action;
+    std::string from, to;  // ISO, inclusive
+};
+
+struct AuditEntry {
+    std::string at, user, pc, action, object, detail;
+};
+
+class Archive {
+public:
+    // Checks the database (SQLite: quick_check, a damaged file is reported and left alone) and
+    // brings its schema up to date; nullptr with `error` when it cannot be used.
+    static std::unique_ptr<Archive> Open(std::unique_ptr<db::Connection> connection, std::string& error);
+
+    db::Connection& Connection() { return *m_connection; }
+    int SchemaVersion() const { return m_version; }
+
+    // The records of a data set (an import from the meter or a data file).
+    AddOutcome AddDataSet(const MeasurementDataSet& data, const Origin& origin);
+    // A valid protocol (read from the meter or a protocol file); the same protocol again adds
+    // nothing. Who read it is no part of its identity.
+    AddOutcome AddProtocol(const CalProtocolRecord& protocol, const Origin& origin);
+    // One entry of the audit trail.
+    bool Audit(AuditAction action, const std::string& object, const std::string& detail, const Origin& origin,
+               std::string& error);
+
+    bool Count(Counts& counts, std::string& error);
+    bool Query(const RecordFilter& filter, std::vector<StoredRecord>& records, std::string& error);
+    bool Protocols(std::vector<StoredProtocol>& protocols, std::string& error);
+    bool AuditTrail(const AuditFilter& filter, std::vector<AuditEntry>& entries, std::string& error);
+    // The engine's integrity check and the archive's own (every record belongs to a meter and
+    // an import, every import's count of new records matches its records); `findings` says
+    // what is wrong, empty when all is well.
+    bool Check(std::vector<std::string>& findings, std::string& error);
+
+private:
+    Archive(std::unique_ptr<db::Connection> connection, int version)
+        : m_connection(std::move(connection)), m_version(version)
+    {
+    }
+    // The meter's row, made where the archive has none yet.
+    bool MeterId(const std::string& serial, const std::string& name, const std::string& firmware, int64_t& id,
+                 std::string& error);
+    bool AuditInside(AuditAction action, const std::string& object, const std::string& detail, const Origin& origin,
+                     std::string& error);
+
+    std::unique_ptr<db::Connection> m_connection;
+    int m_version;
+};
+
+// The text of a protocol as the archive tells protocols apart: its file text without the user
+// who read it.
+std::string ProtocolIdentity(const CalProtocolRecord& protocol);
+
+}  // namespace kelvra::archive

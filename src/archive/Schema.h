@@ -1,0 +1,22 @@
+#pragma once
+// The archive's schema: numbered versions, each a migration from the one before, applied when
+// the archive is opened. A migration only adds; nothing that holds data is dropped or rewritten.
+#include <string>
+
+#include "core/Database.h"
+
+namespace kelvra::archive {
+
+// The newest schema this program knows.
+int SchemaVersionKnown();
+
+// The version the database holds (0 for a database without the archive's tables), or -1 with
+// `error` when it cannot be read.
+int StoredSchemaVersion(db::Connection& connection, std::string& error);
+
+// Brings the schema up to the known version in one transaction. A newer schema than the program
+// knows is refused (and left as it is), with a message saying so. `version` gets the version
+// the archive has afterwards.
+bool Migrate(db::Connection& connection, int& version, std::string& error);
+
+}  // namespace kelvra::archive

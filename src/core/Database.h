@@ -1,0 +1,74 @@
+#pragma once
+// A connection to a relational database, as the archive needs one: statements with bound
+// parameters, transactions, the engine's name. The platform layer implements it (SQLite and
+// PostgreSQL); the archive's rules above it are ordinary code. Values travel bound, never
+// pasted into the statement text.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kelvra::db {
+
+// NULL, a whole number, a floating-point number or a text.
+using Value = std::variant<std::monostate, int64_t, double, std::string>;
+using Row = std::vector<Value>;
+
+inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+// The text of a text value, a whole number written out; "" for NULL and floating point.
+std::string TextOf(const Value& v);
+// The whole number of a value (a text of digits too); 0 for anything else.
+int64_t IntOf(const Value& v);
+
+enum class Engine { SQLite, PostgreSQL };
+const char* EngineName(Engine engine);  // "SQLite", "PostgreSQL"
+
+// Where the database is. SQLite: `path`; PostgreSQL: host (a name or a Unix-socket folder),
+// port, database, user and the SSL mode. There is no password: PostgreSQL's own password or
+// service file supplies one where the server asks.
+struct ConnectionSettings {
+    Engine engine = Engine::SQLite;
+    std::string path;
+    std::string host;
+    int32_t port = 5432;
+    std::string database;
+    std::string user;
+    std::string sslMode;
+    int32_t connectTimeoutSeconds = 5;
+};
+
+// One prepared statement, run as often as needed with new values.
+class Statement {
+public:
+    virtual ~Statement() = default;
+    // Runs the statement with `params` bound in order to its "?" placeholders; a query's rows
+    // are added to `rows` when given. False with `error`.
+    virtual bool Run(const std::vector<Value>& params, std::string& error, std::vector<Row>* rows = nullptr) = 0;
+    // The rows the last run inserted, changed or deleted.
+    virtual int64_t RowsAffected() const = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual Engine Kind() const = 0;
+    // Where it is, for messages ("/home/x/.local/share/Kelvra/Archiv.sqlite", "db.lab:5432/kelvra").
+    virtual std::string Location() const = 0;
+    virtual std::unique_ptr<Statement> Prepare(const std::string& sql, std::string& error) = 0;
+    // A transaction that writes: on SQLite it takes the write lock at once, so two writers queue
+    // up (within the busy time-out) instead of one failing half-way.
+    virtual bool Begin(std::string& error) = 0;
+    virtual bool Commit(std::string& error) = 0;
+    virtual void Rollback() = 0;
+
+    // One statement run once.
+    bool Execute(const std::string& sql, const std::vector<Value>& params, std::string& error);
+    bool Query(const std::string& sql, const std::vector<Value>& params, std::vector<Row>& rows, std::string& error);
+};
+
+// Opens a connection; nullptr with `error` (naming the reason) when it cannot.
+using ConnectionMaker = std::function<std::unique_ptr<Connection>(const ConnectionSettings&, std::string& error)>;
+
+}  // namespace kelvra::db

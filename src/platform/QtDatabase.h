@@ -1,0 +1,16 @@
+#pragma once
+// The archive's database connection through Qt SQL: SQLite (QSQLITE) and PostgreSQL (QPSQL).
+#include <memory>
+#include <string>
+
+#include "core/Database.h"
+
+namespace kelvra {
+
+// Opens a connection; nullptr with a German `error` that names the place and the reason. SQLite:
+// the file's folder is made where missing, a second writer waits up to 5 s (busy time-out,
+// write-ahead log). PostgreSQL: at most `connectTimeoutSeconds` to connect; the password comes
+// from PostgreSQL's own password or service file, never from the program.
+std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& settings, std::string& error);
+
+}  // namespace kelvra

@@ -1,0 +1,271 @@
+#pragma once
+// The archive's cases, run against each engine: the SQLite test and the PostgreSQL test call the
+// same checks with their own connections.
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "archive/Archive.h"
+#include "archive/Schema.h"
+#include "calprot/CalProtocolRecord.h"
+#include "core/Database.h"
+
+namespace kelvra::test {
+
+using Connect = std::function<std::unique_ptr<db::Connection>()>;
+
+inline MeasurementDataSet MeterMemory(const std::vector<std::string>& lines, const std::string& serial = "A-1001")
+{
+    MeasurementDataSet d{"R-7100", serial, "Lab", {2024, 3, 18, 14, 0, 0}, "\r\n"};
+    for (size_t i = 0; i < lines.size(); ++i) d.strMVals += lines[i] + "\r\n";
+    d.strMVals += "!\r\n>";
+    return d;
+}
+
+inline const std::vector<std::string>& SiteLines()
+{
+    static const std::vector<std::string> lines = {
+        "1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0.52;mg/l;OK;;;",
+        "2;15.03.2024;09:20:31;12;910;NO3-N;AR;1:1;>30.0;mg/l;OR;;;",
+        "3;16.03.2024;09:24:10;12;910;NO3-N;AR;1:10;41.7;mg/l;OK;184.6;mg/l NO3;OK",
+        "4;02.04.2024;13:10:12;7;910;NO3-N;AR;1:1;<0.02;mg/l;UR;;;",
+    };
+    return lines;
+}
+
+inline archive::Origin Who(const std::string& source = "meter")
+{
+    return {"Lab", "pc-1", "2024-04-03T10:00:00", source, "", AuditAction::Import};
+}
+
+inline int64_t Count(archive::Archive& a, int64_t archive::Counts::*field)
+{
+    archive::Counts c;
+    std::string error;
+    if (!a.Count(c, error)) qWarning("%s", error.c_str());
+    return c.*field;
+}
+
+inline std::unique_ptr<archive::Archive> OpenArchive(const Connect& connect)
+{
+    std::string error;
+    auto a = archive::Archive::Open(connect(), error);
+    if (!a) qWarning("archive not opened: %s", error.c_str());
+    return a;
+}
+
+// The same meter memory downloaded again adds nothing; cleared and numbered anew, its new
+// records are added; each download is an import of its own.
+inline void ImportsKeepEachRecordOnce(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    QCOMPARE(a->SchemaVersion(), archive::SchemaVersionKnown());
+    const archive::AddOutcome first = a->AddDataSet(MeterMemory(SiteLines()), Who());
+    QVERIFY2(first.ok, first.error.c_str());
+    QCOMPARE(first.added, size_t{4});
+    const archive::AddOutcome again = a->AddDataSet(MeterMemory(SiteLines()), Who());
+    QVERIFY(again.ok);
+    QCOMPARE(again.added, size_t{0});
+    QCOMPARE(again.Known(), size_t{4});
+    QCOMPARE(Count(*a, &archive::Counts::records), int64_t{4});
+    QCOMPARE(Count(*a, &archive::Counts::imports), int64_t{2});
+    // Cleared and numbered anew: record 1 again, but another moment and content.
+    const archive::AddOutcome renumbered =
+        a->AddDataSet(MeterMemory({SiteLines()[0], "1;20.04.2024;08:00:00;12;901;Fe;AR;1:1;0.61;mg/l;OK;;;"}), Who());
+    QCOMPARE(renumbered.added, size_t{1});
+    // Another meter's identical line is another record.
+    QCOMPARE(a->AddDataSet(MeterMemory({SiteLines()[0]}, "B-2002"), Who()).added, size_t{1});
+    QCOMPARE(Count(*a, &archive::Counts::records), int64_t{6});
+    QCOMPARE(Count(*a, &archive::Counts::meters), int64_t{2});
+    std::vector<std::string> findings;
+    std::string error;
+    QVERIFY(a->Check(findings, error));
+    QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().c_str());
+    // Opened again, the schema stays as it is and the records are there.
+    a.reset();
+    a = OpenArchive(connect);
+    QVERIFY(a);
+    QCOMPARE(Count(*a, &archive::Counts::records), int64_t{6});
+}
+
+// Filters find what they name; a value the meter gave as a bound is kept as text with no number.
+inline void QueriesFilterAndKeepBoundsAsText(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    QVERIFY(a->AddDataSet(MeterMemory(SiteLines()), Who()).ok);
+    // Values only ever travel bound: a sample ID (a record field holds no ";") and a serial
+    // number written to break a statement are stored and found as they are.
+    const std::string injection = "' OR '1'='1' --";
+    const std::string dropping = "'; DROP TABLE records; --";
+    QVERIFY(a->AddDataSet(MeterMemory({"9;03.04.2024;10:00:00;" + injection + ";901;Fe;AR;1:1;0.40;mg/l;OK;;;"}), Who()).ok);
+    QVERIFY(a->AddDataSet(MeterMemory({"1;03.04.2024;11:00:00;5;901;Fe;AR;1:1;0.41;mg/l;OK;;;"}, dropping), Who()).ok);
+    std::string error;
+    const struct { archive::RecordFilter filter; std::vector<std::string> numbers; } cases[] = {
+        {{"A-1001", "910", "", "", "", "", false}, {"2", "3", "4"}},
+        {{"", "910", "", "", "2024-03-01T00:00:00", "2024-03-31T23:59:59", false}, {"2", "3"}},
+        {{"", "", "NO3-N", "", "", "", true}, {"3"}},
+        {{"", "", "", "12", "", "", false}, {"1", "2", "3"}},
+        {{"", "", "", injection, "", "", false}, {"9"}},
+        {{dropping, "", "", "", "", "", false}, {"1"}},
+        {{"", "", "", dropping, "", "", false}, {}},
+        {{"B-9999", "", "", "", "", "", false}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<archive::StoredRecord> found;
+        QVERIFY2(a->Query(c.filter, found, error), error.c_str());
+        std::vector<std::string> numbers;
+        std::string said;
+        for (const auto& r : found) numbers.push_back(r.record.number), said += r.record.number + " ";
+        QVERIFY2(numbers == c.numbers, (c.filter.program + c.filter.citation + c.filter.sampleId + ": " + said).c_str());
+    }
+    std::vector<archive::StoredRecord> all;
+    QVERIFY(a->Query({}, all, error));
+    QCOMPARE(all.size(), size_t{6});
+    for (const auto& r : all) {
+        if (r.record.number == "4") {
+            QCOMPARE(r.record.value1.value, std::string("<0.02"));
+            QVERIFY(!r.record.value1.number);
+        }
+        if (r.record.number == "3") {
+            QVERIFY(r.record.value1.number && *r.record.value1.number == 41.7);
+            QCOMPARE(r.record.value2.unit, std::string("mg/l NO3"));
+            QCOMPARE(r.serial, std::string("A-1001"));
+        }
+        if (r.record.number == "9") QCOMPARE(r.record.sampleId, injection);
+    }
+}
+
+// An addition that fails half-way leaves nothing of itself behind.
+inline void AFailedImportLeavesNothing(const Connect& connect)
+{
+    // A connection that refuses the n-th statement run.
+    struct Refusing : db::Connection {
+        std::unique_ptr<db::Connection> real;
+        int left;
+        struct Step : db::Statement {
+            std::unique_ptr<db::Statement> real;
+            int& left;
+            Step(std::unique_ptr<db::Statement> r, int& l) : real(std::move(r)), left(l) {}
+            bool Run(const std::vector<db::Value>& p, std::string& e, std::vector<db::Row>* rows) override
+            {
+                if (--left == 0) {
+                    e = "refused";
+                    return false;
+                }
+                return real->Run(p, e, rows);
+            }
+            int64_t RowsAffected() const override { return real->RowsAffected(); }
+        };
+        db::Engine Kind() const override { return real->Kind(); }
+        std::string Location() const override { return real->Location(); }
+        std::unique_ptr<db::Statement> Prepare(const std::string& sql, std::string& e) override
+        {
+            auto r = real->Prepare(sql, e);
+            return r ? std::make_unique<Step>(std::move(r), left) : nullptr;
+        }
+        bool Begin(std::string& e) override { return real->Begin(e); }
+        bool Commit(std::string& e) override { return real->Commit(e); }
+        void Rollback() override { real->Rollback(); }
+    };
+    {
+        auto a = OpenArchive(connect);
+        QVERIFY(a);
+    }
+    for (int n : {3, 6, 9}) {  // the import row, a record in the middle, the audit entry
+        auto refusing = std::make_unique<Refusing>();
+        refusing->real = connect();
+        refusing->left = 1000;
+        Refusing* r = refusing.get();
+        std::string error;
+        auto a = archive::Archive::Open(std::move(refusing), error);
+        QVERIFY2(a, error.c_str());
+        r->left = n;
+        const archive::AddOutcome out = a->AddDataSet(MeterMemory(SiteLines()), Who());
+        QVERIFY(!out.ok);
+        QCOMPARE(out.error, std::string("refused"));
+        r->left = 1000;
+        QCOMPARE(Count(*a, &archive::Counts::records), int64_t{0});
+        QCOMPARE(Count(*a, &archive::Counts::imports), int64_t{0});
+        QCOMPARE(Count(*a, &archive::Counts::auditEntries), int64_t{0});
+    }
+}
+
+// A protocol read again, by anyone, is the same protocol; a changed LOT makes another.
+inline void ProtocolsAreKeptOnce(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    CalProtocolRecord p;
+    p.fValid = true;
+    p.strMeter = "R-7100";
+    p.strSerNo = "A-1001";
+    p.strUser = "Lab";
+    p.kind = ProtocolKind::PH;
+    p.strYear = "2024", p.strMonth = "3", p.strDay = "15", p.strHour = "14", p.strMin = "5", p.strSec = "9";
+    p.strCalInterval_d = "7";
+    p.strCalMode = "DIN";
+    p.nNumCalPoints = 2;
+    p.strSlope = "-58.6";
+    p.strAsy = "-2";
+    p.strSensQuality = "+++";
+    p.strPH = {"4.01", "7.00", ""};
+    QVERIFY(a->AddProtocol(p, Who()).added == 1);
+    p.strUser = "Other";
+    QCOMPARE(a->AddProtocol(p, Who()).added, size_t{0});
+    p.lot.strLOTTotal = "L-77";
+    QCOMPARE(a->AddProtocol(p, Who()).added, size_t{1});
+    std::vector<archive::StoredProtocol> held;
+    std::string error;
+    QVERIFY(a->Protocols(held, error));
+    QCOMPARE(held.size(), size_t{2});
+    QCOMPARE(held[0].calibratedAt, std::string("2024-03-15T14:05:09"));
+    QCOMPARE(held[0].kind, std::string("pH"));
+    CalProtocolRecord invalid;
+    QVERIFY(!a->AddProtocol(invalid, Who()).ok);
+}
+
+// The audit trail takes entries and refuses to change or lose one.
+inline void TheAuditTrailIsAppendOnly(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    std::string error;
+    QVERIFY(a->AddDataSet(MeterMemory(SiteLines()), Who()).ok);
+    QVERIFY(a->Audit(AuditAction::Export, "/tmp/x.xls", "A-1001", Who(), error));
+    std::vector<archive::AuditEntry> entries;
+    QVERIFY(a->AuditTrail({}, entries, error));
+    QCOMPARE(entries.size(), size_t{2});
+    QCOMPARE(entries[0].action, std::string("import"));
+    QCOMPARE(entries[0].object, std::string("A-1001"));
+    QCOMPARE(entries[1].action, std::string("export"));
+    entries.clear();
+    QVERIFY(a->AuditTrail({"", "export", "", ""}, entries, error));
+    QCOMPARE(entries.size(), size_t{1});
+    for (const char* sql : {"UPDATE audit SET user_name = 'nobody'", "DELETE FROM audit"}) {
+        error.clear();
+        QVERIFY2(!a->Connection().Execute(sql, {}, error), sql);
+        QVERIFY2(error.find("append-only") != std::string::npos, error.c_str());
+    }
+    QCOMPARE(Count(*a, &archive::Counts::auditEntries), int64_t{2});
+}
+
+// A schema newer than the program knows is refused and left exactly as it is.
+inline void ANewerSchemaIsRefused(const Connect& connect)
+{
+    {
+        auto a = OpenArchive(connect);
+        QVERIFY(a);
+        std::string error;
+        QVERIFY(a->Connection().Execute("UPDATE schema_version SET version = ?",
+                                        {db::Value(int64_t{archive::SchemaVersionKnown() + 1})}, error));
+    }
+    std::string error;
+    QVERIFY(!archive::Archive::Open(connect(), error));
+    QVERIFY2(error.find("neueren Programmversion") != std::string::npos, error.c_str());
+    auto c = connect();
+    QCOMPARE(archive::StoredSchemaVersion(*c, error), archive::SchemaVersionKnown() + 1);
+}
+
+}  // namespace kelvra::test
