@@ -401,6 +401,7 @@ constexpr Entry kEntries[] = {
     {2524, "Das Archiv ist nicht in Ordnung."},
     {2525, "%1 Datensätze, %2 Importe, %3 Protokolle, %4 Protokolleinträge"},
     {2526, "--from liegt nach --to."},
+    {2527, "Der Import dieses Datensatzes ist nicht im Archiv."},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

@@ -41,6 +41,7 @@ private slots:
     void aFailedImportLeavesNothing() { test::AFailedImportLeavesNothing(Fresh()); }
     void protocolsAreKeptOnce() { test::ProtocolsAreKeptOnce(Fresh()); }
     void theAuditTrailIsAppendOnly() { test::TheAuditTrailIsAppendOnly(Fresh()); }
+    void pagesTextImportsAndDueCalibrations() { test::PagesTextImportsAndDueCalibrations(Fresh()); }
     void aNewerSchemaIsRefused() { test::ANewerSchemaIsRefused(Fresh()); }
 
     // A server that is not there costs at most the connect time-out and names the place.

@@ -35,6 +35,7 @@ private slots:
     void aFailedImportLeavesNothing() { test::AFailedImportLeavesNothing(Fresh()); }
     void protocolsAreKeptOnce() { test::ProtocolsAreKeptOnce(Fresh()); }
     void theAuditTrailIsAppendOnly() { test::TheAuditTrailIsAppendOnly(Fresh()); }
+    void pagesTextImportsAndDueCalibrations() { test::PagesTextImportsAndDueCalibrations(Fresh()); }
     void aNewerSchemaIsRefused() { test::ANewerSchemaIsRefused(Fresh()); }
 
     void aDamagedFileIsReportedAndLeftAlone()

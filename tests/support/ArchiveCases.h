@@ -226,6 +226,82 @@ inline void ProtocolsAreKeptOnce(const Connect& connect)
     QVERIFY(!a->AddProtocol(invalid, Who()).ok);
 }
 
+// What the archive window asks: pages of the filtered records in the query's order, their count,
+// a free text (its "%" and "_" taken literally), the import a record came from, and which
+// meter's pH calibration has fallen due.
+inline void PagesTextImportsAndDueCalibrations(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    std::string error;
+    std::vector<std::string> lines = SiteLines();
+    lines.push_back("5;03.04.2024;10:00:00;50%_x;901;Fe;AR;1:1;0.40;mg/l;OK;;;");
+    QVERIFY(a->AddDataSet(MeterMemory(lines), Who()).ok);
+    std::vector<archive::StoredRecord> all, page;
+    QVERIFY(a->Query({}, all, error));
+    QCOMPARE(all.size(), size_t{5});
+    QVERIFY(a->QueryPage({}, 1, 2, page, error));
+    QCOMPARE(page.size(), size_t{2});
+    QCOMPARE(page[0].record.number, all[1].record.number);
+    QCOMPARE(page[1].record.number, all[2].record.number);
+    const struct {
+        archive::RecordFilter filter;
+        int64_t count;
+    } cases[] = {
+        {{}, 5},
+        {{.text = "NO3"}, 3},        // citation, and a unit of record 3
+        {{.text = "50%_"}, 1},       // taken literally
+        {{.text = "%"}, 1},
+        {{.text = "a-10"}, 5},       // the meter's serial number, in any case
+        {{.onlyInvalid = true}, 2},  // ">30.0" OR and "<0.02" UR
+        {{.program = "910", .onlyValid = true}, 1},
+    };
+    for (const auto& c : cases) {
+        int64_t count = -1;
+        QVERIFY2(a->CountRecords(c.filter, count, error), error.c_str());
+        std::vector<archive::StoredRecord> found;
+        QVERIFY(a->Query(c.filter, found, error));
+        QVERIFY2(count == c.count && static_cast<int64_t>(found.size()) == c.count,
+                 qPrintable(QString("%1: %2 counted, %3 found").arg(c.filter.text.c_str()).arg(count).arg(found.size())));
+    }
+    archive::ImportDetails d;
+    QVERIFY2(a->Import(all[0].importId, d, error), error.c_str());
+    QCOMPARE(d.serial, std::string("A-1001"));
+    QCOMPARE(d.user, std::string("Lab"));
+    QCOMPARE(d.addedAt, std::string("2024-04-03T10:00:00"));
+    QCOMPARE(d.records, int64_t{5});
+    QVERIFY(!a->Import(all[0].importId + 1000, d, error));
+
+    // pH calibrated on 15 March with a 7-day interval: due on the 22nd.
+    CalProtocolRecord p;
+    p.fValid = true;
+    p.strMeter = "R-7100";
+    p.strSerNo = "A-1001";
+    p.kind = ProtocolKind::PH;
+    p.strYear = "2024", p.strMonth = "3", p.strDay = "15", p.strHour = "14", p.strMin = "5", p.strSec = "9";
+    p.strCalInterval_d = "7";
+    p.nNumCalPoints = 2;
+    p.strSlope = "-58.6";
+    p.strPH = {"4.01", "7.00", ""};
+    QVERIFY(a->AddProtocol(p, Who()).ok);
+    for (const auto& [today, overdue] : {std::pair{"2024-03-21", -1}, {"2024-03-22", 0}, {"2024-04-01", 10}}) {
+        std::vector<archive::DueCalibration> due;
+        QVERIFY(a->DueCalibrations(today, due, error));
+        QCOMPARE(due.empty() ? -1 : static_cast<int>(due[0].overdueDays), overdue);
+    }
+    // A newer calibration is what counts.
+    p.strDay = "30";
+    QVERIFY(a->AddProtocol(p, Who()).ok);
+    std::vector<archive::DueCalibration> due;
+    QVERIFY(a->DueCalibrations("2024-04-01", due, error, "A-1001"));
+    QVERIFY(due.empty());
+    std::vector<archive::StoredProtocol> history;
+    QVERIFY(a->Protocols(history, error, "A-1001"));
+    QCOMPARE(history.size(), size_t{2});
+    QCOMPARE(history[0].slope, std::string("-58.6"));
+    QCOMPARE(history[1].intervalDays, std::string("7"));
+}
+
 // The audit trail takes entries and refuses to change or lose one.
 inline void TheAuditTrailIsAppendOnly(const Connect& connect)
 {
