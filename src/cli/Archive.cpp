@@ -1,8 +1,8 @@
 // kelvra-cli archive: the measurement archive for scripts and a LIMS.
 #include <iostream>
-#include <set>
 
 #include "archive/Archive.h"
+#include "archive/RecordExport.h"
 #include "archive/Schema.h"
 #include "cli/Cli.h"
 #include "core/FileIO.h"
@@ -97,27 +97,6 @@ bool TakeFilter(const CommandLine& line, archive::RecordFilter& f, int& exit)
     f.sampleId = line.Value("id");
     f.onlyValid = line.IsSet("valid");
     return TakeDates(line, f.from, f.to, exit);
-}
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-const char* kCsvHeader = "SERIAL;METER;NO;DATETIME;DATE;TIME;ID;PROG;CIT;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2";
-
-std::string CsvLine(const archive::StoredRecord& s)
-{
-    const archive::ArchivedRecord& r = s.record;
-    std::string line = CsvField(s.serial);
-    for (const std::string* f : {&s.meterName, &r.number, &r.measuredAt, &r.date, &r.time, &r.sampleId, &r.program,
-                                 &r.citation, &r.value1.value, &r.value1.unit, &r.value1.valid, &r.value2.value,
-                                 &r.value2.unit, &r.value2.valid})
-        line += ";" + CsvField(*f);
-    return line;
 }
 
 QJsonObject JsonValue(const archive::RecordValue& v)
@@ -218,8 +197,8 @@ int Query(Services& s, const archive::RecordFilter& filter, bool csv, bool json)
         return kOk;
     }
     if (csv) {
-        std::cout << kCsvHeader << "\n";
-        for (const auto& r : found) std::cout << CsvLine(r) << "\n";
+        std::cout << archive::RecordsCsvHeader() << "\n";
+        for (const auto& r : found) std::cout << archive::RecordCsvLine(r) << "\n";
         return kOk;
     }
     for (const auto& r : found) {
@@ -250,20 +229,12 @@ int Export(Services& s, const CommandLine& line, const archive::RecordFilter& fi
     std::vector<archive::StoredRecord> found;
     if (const int done = Find(s, filter, found); done != kOk) return done;
     if (!xls) {
-        std::string text = std::string(kCsvHeader) + "\r\n", error;
-        for (const auto& r : found) text += CsvLine(r) + "\r\n";
-        if (!WriteFileReplacing(out.Path(), text, error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
+        std::string error;
+        if (!WriteFileReplacing(out.Path(), archive::RecordsCsv(found), error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
     } else {
         // The worksheet has the columns of one kind of meter, as the program exports its records.
-        std::set<ColumnSet> columnSets;
-        for (const auto& r : found) columnSets.insert(catalogue::ColumnSetOf(r.meterName));
-        if (columnSets.size() > 1) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
         MeasurementDataSet data;
-        if (!found.empty()) data.strMeter = found.front().meterName, data.strSerNo = found.front().serial;
-        data.strUser = s.login.UserName();
-        data.strMVals = "\r\n";
-        for (const auto& r : found) data.strMVals += r.record.line + "\r\n";
-        data.strMVals += "!\r\n>";
+        if (!archive::RecordsAsDataSet(found, s.login.UserName(), data)) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
         if (!s.exportExcel.SetMVals(data, out.Path()))
             return Fail(kFileError, s.exportExcel.FailureReported() ? "" : FileFailure(1058, out.Shown(), ResText(txt::kReasonNotWritten)));
     }
