@@ -294,6 +294,8 @@ void frmArchive::PrintShown()
         return m_services.reporter.Error(ResText(txt::kArchiveMixedColumnsShown));
     CPrint& print = m_services.print;
     if (!print.PrinterAvailable()) return m_services.reporter.Error(ResText(1211));
+    const std::string question = ResText(1210) + " " + print.PrinterName();
+    if (m_services.reporter.Ask(MsgKind::Information, 1054, question, MsgButtons::YesNo) != MsgAnswer::Yes) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool printed = print.PrintMVals(data);
     QApplication::restoreOverrideCursor();
