@@ -401,6 +401,10 @@ constexpr Entry kEntries[] = {
     {2524, "Das Archiv ist nicht in Ordnung."},
     {2525, "%1 Datensätze, %2 Importe, %3 Protokolle, %4 Protokolleinträge"},
     {2526, "--from liegt nach --to."},
+    {2550, "Als Bild speichern"},
+    {2551, "PNG-Bild"},
+    {2552, "PDF-Dokument"},
+    {2553, "Das Bild wurde nicht gespeichert.\r\n%1"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

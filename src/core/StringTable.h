@@ -138,6 +138,11 @@ constexpr int kArchiveCheckOk = 2523;
 constexpr int kArchiveCheckFailed = 2524;
 constexpr int kArchiveCheckCounts = 2525;    // %1 records, %2 imports, %3 protocols, %4 audit entries
 constexpr int kArchiveFromAfterTo = 2526;
+// The chart of the window kit.
+constexpr int kChartSaveImage = 2550;
+constexpr int kChartPngFilter = 2551;
+constexpr int kChartPdfFilter = 2552;
+constexpr int kChartNotSaved = 2553;  // %1 the reason
 // kelvra-cli: its command lines, and the reasons a file named on it cannot be used.
 constexpr int kCliUnknownOption = 2420;  // %1 the option
 constexpr int kCliMissingValue = 2421;  // %1 the option
