@@ -468,6 +468,10 @@ constexpr Entry kEntries[] = {
     {2633, "CSV (Semikolon, Dezimalkomma)"},
     {2634, "CSV (Komma, Dezimalpunkt)"},
     {2635, "Excel 2-Arbeitsblatt"},
+    {2550, "Als Bild speichern"},
+    {2551, "PNG-Bild"},
+    {2552, "PDF-Dokument"},
+    {2553, "Das Bild wurde nicht gespeichert.\r\n%1"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

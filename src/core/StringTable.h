@@ -206,6 +206,11 @@ constexpr int kXlsxFilter = 2632;
 constexpr int kCsvGermanFilter = 2633;
 constexpr int kCsvPointFilter = 2634;
 constexpr int kXlsFilter = 2635;
+// The chart of the window kit.
+constexpr int kChartSaveImage = 2550;
+constexpr int kChartPngFilter = 2551;
+constexpr int kChartPdfFilter = 2552;
+constexpr int kChartNotSaved = 2553;  // %1 the reason
 // kelvra-cli: its command lines, and the reasons a file named on it cannot be used.
 constexpr int kCliUnknownOption = 2420;  // %1 the option
 constexpr int kCliMissingValue = 2421;  // %1 the option

@@ -121,18 +121,29 @@ void PrepareList(QFileDialog& dialog)
 }
 }  // namespace
 
-QString AskSaveFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension,
-                        const QString& proposedName)
+namespace {
+// The save dialog of one or more formats; "" when cancelled. `chosen` is the index of the
+// filter selected when the dialog was accepted.
+QString AskSave(QWidget* parent, const QString& title, const QList<FileFilter>& filters, const QString& proposedName,
+                qsizetype& chosen)
 {
+    QStringList names;
+    for (const FileFilter& f : filters) names << Filter(f.name, f.extension);
     for (;;) {
-        QFileDialog dialog(parent, title, LastFolder(), Filter(filterName, extension));
+        QFileDialog dialog(parent, title, LastFolder());
+        dialog.setNameFilters(names);
         dialog.setObjectName("dlgCommonDialog");
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(extension);
+        dialog.setDefaultSuffix(filters.front().extension);
+        // The suffix added to a bare name follows the format chosen.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, names, filters](const QString& f) {
+            if (const qsizetype i = names.indexOf(f); i >= 0) dialog.setDefaultSuffix(filters[i].extension);
+        });
         dialog.selectFile(proposedName);
         PrepareList(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        chosen = std::max<qsizetype>(0, names.indexOf(dialog.selectedNameFilter()));
         const QString path = dialog.selectedFiles().front();
         LastFolder() = QFileInfo(path).absolutePath();
         const QFileInfo info(path);
@@ -143,6 +154,32 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& fi
         }
         return QDir::toNativeSeparators(path);
     }
+}
+}  // namespace
+
+QString AskSaveFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension,
+                        const QString& proposedName)
+{
+    qsizetype chosen = 0;
+    return AskSave(parent, title, {FileFilter{filterName, extension}}, proposedName, chosen);
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                        const QString& proposedName, QString& extension)
+{
+    qsizetype chosen = 0;
+    QString path = AskSave(parent, title, filters, proposedName, chosen);
+    if (path.isEmpty()) return path;
+    const QString suffix = QFileInfo(path).suffix();
+    for (const FileFilter& f : filters)
+        if (suffix.compare(f.extension, Qt::CaseInsensitive) == 0) {
+            extension = f.extension;
+            return path;
+        }
+    // A name whose extension is none of the formats' (the dialog adds one only to a bare name).
+    extension = filters[chosen].extension;
+    if (!suffix.isEmpty()) path += "." + extension;
+    return path;
 }
 
 QString AskOpenFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension)

@@ -12,6 +12,15 @@ namespace kelvra {
 // added to a name typed without one.
 QString AskSaveFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension,
                         const QString& proposedName);
+// Save in one of several formats, given as (name, extension) with the first one preselected.
+// `extension` receives the format chosen: that of the name's extension where it is one of
+// them, else that of the chosen filter, whose extension is then added to the name.
+struct FileFilter {
+    QString name;
+    QString extension;
+};
+QString AskSaveFileName(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                        const QString& proposedName, QString& extension);
 // Open: the file must exist.
 QString AskOpenFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension);
 // The same choosing any number of files; empty when cancelled.
