@@ -402,6 +402,10 @@ constexpr Entry kEntries[] = {
     {2525, "%1 Datensätze, %2 Importe, %3 Protokolle, %4 Protokolleinträge"},
     {2526, "--from liegt nach --to."},
     {2527, "Der Import dieses Datensatzes ist nicht im Archiv."},
+    {2550, "Als Bild speichern"},
+    {2551, "PNG-Bild"},
+    {2552, "PDF-Dokument"},
+    {2553, "Das Bild wurde nicht gespeichert.\r\n%1"},
     {2570, "A&rchiv"},
     {2571, "&Archiv..."},
     {2572, "Archiv"},
@@ -468,10 +472,6 @@ constexpr Entry kEntries[] = {
     {2633, "CSV (Semikolon, Dezimalkomma)"},
     {2634, "CSV (Komma, Dezimalpunkt)"},
     {2635, "Excel 2-Arbeitsblatt"},
-    {2550, "Als Bild speichern"},
-    {2551, "PNG-Bild"},
-    {2552, "PDF-Dokument"},
-    {2553, "Das Bild wurde nicht gespeichert.\r\n%1"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an
