@@ -401,6 +401,17 @@ constexpr Entry kEntries[] = {
     {2524, "Das Archiv ist nicht in Ordnung."},
     {2525, "%1 Datensätze, %2 Importe, %3 Protokolle, %4 Protokolleinträge"},
     {2526, "--from liegt nach --to."},
+
+    // The .xlsx and CSV export.
+    {2530, "Messwerte"},
+    {2531, "Ein Arbeitsblatt fasst höchstens %1 Datensätze; die Messdaten haben %2."},
+    {2532, "Die Arbeitsmappe für %1 konnte nicht erstellt werden (%2)."},
+    {2533, "CSV, Semikolon und Dezimalkomma"},
+    {2534, "CSV, Komma und Dezimalpunkt"},
+    {2535, "Excel-Arbeitsmappe"},
+    {2536, "Die Datei %1 ist bereits vorhanden. Soll sie ersetzt werden?"},
+    {2537, "--format erwartet xlsx, xls oder csv, nicht %1"},
+    {2538, "--separator und --decimal gelten nur für die CSV."},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

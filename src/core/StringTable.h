@@ -138,6 +138,15 @@ constexpr int kArchiveCheckOk = 2523;
 constexpr int kArchiveCheckFailed = 2524;
 constexpr int kArchiveCheckCounts = 2525;    // %1 records, %2 imports, %3 protocols, %4 audit entries
 constexpr int kArchiveFromAfterTo = 2526;
+constexpr int kSheetName = 2530;
+constexpr int kXlsxTooManyRecords = 2531;  // %1 the most a worksheet holds, %2 the data set's count
+constexpr int kXlsxNotBuilt = 2532;        // %1 the file, %2 the library's reason
+constexpr int kCsvSemicolonFilter = 2533;
+constexpr int kCsvCommaFilter = 2534;
+constexpr int kXlsxFilter = 2535;
+constexpr int kExportFileExists = 2536;    // %1 the file
+constexpr int kCliExportFormat = 2537;     // %1 the given text
+constexpr int kCliExportCsvOnly = 2538;
 // kelvra-cli: its command lines, and the reasons a file named on it cannot be used.
 constexpr int kCliUnknownOption = 2420;  // %1 the option
 constexpr int kCliMissingValue = 2421;  // %1 the option

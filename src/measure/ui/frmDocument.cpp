@@ -21,6 +21,7 @@
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 #include "measure/CPrint.h"
+#include "measure/Sheet.h"
 #include "settings/CLogin.h"
 #include "settings/Settings.h"
 #include "ui/MainFrame.h"
@@ -469,14 +470,39 @@ void frmDocument::MenuExport()
     BusyScope busy(m_frame);
     try {
         if (!HasRecordsToOffer()) return;
-        const QString file = AskSaveFileName(m_frame.FrameWindow(), ResQString(1112), ResQString(1059), "xls",
-                                             QString::fromStdString(m_data.strMeter));
+        // .xlsx first: current spreadsheet programs open .xls only in protected view, if at all.
+        // Of the two CSV styles, the one of the user's numbers comes first.
+        const CsvStyle userStyle = CsvStyleFor(m_services.dateTimes.DecimalSeparator());
+        const CsvStyle semicolon{';', ','}, comma{',', '.'};
+        const bool semicolonFirst = userStyle.separator == ';';
+        const QList<SaveFormat> formats = {
+            {ResQString(txt::kXlsxFilter), "xlsx"},
+            {ResQString(semicolonFirst ? txt::kCsvSemicolonFilter : txt::kCsvCommaFilter), "csv"},
+            {ResQString(semicolonFirst ? txt::kCsvCommaFilter : txt::kCsvSemicolonFilter), "csv"},
+            {ResQString(1059), "xls"},
+        };
+        int chosen = 0;
+        const QString file = AskSaveFileName(m_frame.FrameWindow(), ResQString(1112), formats,
+                                             QString::fromStdString(m_data.strMeter), chosen);
         if (file.isEmpty()) return;
+        const std::string path = file.toStdString();
         m_frame.SetMousePointer(pointer::kHourglass);
-        const bool exported = m_services.exportExcel.SetMVals(m_data, file.toStdString());
+        bool exported = false;
+        std::string error;
+        if (chosen == 3) {
+            exported = m_services.exportExcel.SetMVals(m_data, path);
+            if (!exported && !m_services.exportExcel.FailureReported()) error = ResText(1058);
+        } else {
+            const Sheet sheet = SheetOf(m_data, &m_services.device, m_services.dateTimes);
+            if (chosen == 0)
+                exported = WriteXlsx(sheet, path, error, [this] { m_services.pump.ProcessRepaints(); });
+            else
+                exported = WriteCsv(sheet, path, (chosen == 1) == semicolonFirst ? semicolon : comma, error);
+            if (!exported) error = JoinLines({ResText(1058), error});
+        }
         m_frame.SetMousePointer(pointer::kDefault);
-        if (exported) Record(AuditAction::Export, file.toStdString());
-        if (!exported && !m_services.exportExcel.FailureReported()) m_services.reporter.Error(ResText(1058));
+        if (exported) Record(AuditAction::Export, path);
+        if (!error.empty()) m_services.reporter.Error(error);
     } catch (const std::exception& e) {
         m_frame.SetMousePointer(pointer::kDefault);
         m_services.reporter.Error(e.what());
