@@ -5,6 +5,12 @@
 
 #include <xlsxwriter.h>
 
+#ifdef _WIN32
+#include <clocale>
+#else
+#include <locale.h>
+#endif
+
 #include "core/CodePage.h"
 #include "core/Convert.h"
 #include "core/FileIO.h"
@@ -105,10 +111,58 @@ Sheet SheetOf(const MeasurementDataSet& data, const CDevice* device, DateTimeTex
 
 namespace {
 
+// The library prints its numbers (values, widths) with the C library's printf, which follows
+// the locale: under a German one "2.3" became "2,3" and the workbook unreadable. While it lives,
+// this thread's numbers are those of the C locale.
+class CNumbersInThisThread {
+public:
+    CNumbersInThisThread()
+    {
+#ifdef _WIN32
+        m_old = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+        const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+        if (numeric) m_numeric = numeric;
+        std::setlocale(LC_NUMERIC, "C");
+#else
+        if (locale_t base = duplocale(uselocale(static_cast<locale_t>(0)))) {
+            m_c = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (m_c)
+                m_previous = uselocale(m_c);
+            else
+                freelocale(base);
+        }
+#endif
+    }
+    ~CNumbersInThisThread()
+    {
+#ifdef _WIN32
+        if (!m_numeric.empty()) std::setlocale(LC_NUMERIC, m_numeric.c_str());
+        _configthreadlocale(m_old);
+#else
+        if (m_c) {
+            uselocale(m_previous);
+            freelocale(m_c);
+        }
+#endif
+    }
+    CNumbersInThisThread(const CNumbersInThisThread&) = delete;
+    CNumbersInThisThread& operator=(const CNumbersInThisThread&) = delete;
+
+private:
+#ifdef _WIN32
+    int m_old = 0;
+    std::string m_numeric;
+#else
+    locale_t m_c = static_cast<locale_t>(0);
+    locale_t m_previous = static_cast<locale_t>(0);
+#endif
+};
+
 // The workbook of the sheet at `file`, a path of our own; false with the library's code.
 lxw_error BuildWorkbook(const Sheet& sheet, const std::string& file, const std::string& scratch,
                         const std::function<void()>& letEventsRun)
 {
+    const CNumbersInThisThread cNumbers;
     // Rows go out in order, so the library keeps only one in memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -124,14 +178,14 @@ lxw_error BuildWorkbook(const Sheet& sheet, const std::string& file, const std::
     lxw_format* bold = workbook_add_format(book);
     if (!ws || !bold) ok(LXW_ERROR_MEMORY_MALLOC_FAILED);
     std::map<std::string, lxw_format*> formats;
-    const auto captionRow = static_cast<lxw_row_t>(sheet.header.size() + kSheetCaptionGap);
+    const auto captionRow = static_cast<lxw_row_t>(kSheetHeaderRow + sheet.header.size() + kSheetCaptionGap);
     if (failure == LXW_NO_ERROR) {
         format_set_bold(bold);
         for (size_t c = 0; c < sheet.widths.size(); ++c)
             ok(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), sheet.widths[c], nullptr));
         worksheet_freeze_panes(ws, captionRow + 1, 0);
         for (size_t r = 0; r < sheet.header.size() && failure == LXW_NO_ERROR; ++r)
-            ok(worksheet_write_string(ws, static_cast<lxw_row_t>(r), 0, sheet.header[r].c_str(), nullptr));
+            ok(worksheet_write_string(ws, static_cast<lxw_row_t>(kSheetHeaderRow + r), 0, sheet.header[r].c_str(), nullptr));
         for (size_t c = 0; c < sheet.captions.size() && failure == LXW_NO_ERROR; ++c)
             ok(worksheet_write_string(ws, captionRow, static_cast<lxw_col_t>(c), sheet.captions[c].c_str(), bold));
     }
@@ -173,7 +227,7 @@ bool WriteXlsx(const Sheet& sheet, const std::string& path, std::string& error,
                const std::function<void()>& letEventsRun)
 {
     error.clear();
-    const size_t rows = sheet.header.size() + kSheetCaptionGap + 1 + sheet.rows.size();
+    const size_t rows = kSheetHeaderRow + sheet.header.size() + kSheetCaptionGap + 1 + sheet.rows.size();
     if (rows > LXW_ROW_MAX || sheet.captions.size() > LXW_COL_MAX) {
         error = ResFormat(txt::kXlsxTooManyRecords,
                           {std::to_string(LXW_ROW_MAX - (rows - sheet.rows.size())), std::to_string(sheet.rows.size())});

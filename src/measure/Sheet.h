@@ -27,8 +27,10 @@ struct Sheet {
     void FitWidths();
 };
 
-// Where the .xlsx puts things (0-based rows): the header from the top, an empty row, the
-// captions, the records below them; everything above the first record stays in view.
+// Where the .xlsx puts things (0-based rows), as the .xls export does: the header from the
+// second row, an empty row, the captions, the records below them; everything above the first
+// record stays in view.
+inline constexpr int32_t kSheetHeaderRow = 1;
 inline constexpr int32_t kSheetCaptionGap = 1;
 
 // A field that is a plain number in a number column: its value and the number format that shows
