@@ -18,6 +18,8 @@ packages=(
   # The measurement archive: Qt's SQLite and PostgreSQL drivers; the archive's tests start a
   # throwaway PostgreSQL cluster of their own, the benchmarks compare with sqlite3 and psql.
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
+  # The .xlsx export's writer; the tests read its workbooks back with openpyxl.
+  libxlsxwriter-dev python3-openpyxl
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm

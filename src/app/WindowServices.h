@@ -18,7 +18,7 @@ inline AuditSink AuditOf(Services& s)
 inline DocumentServices ForDocument(Services& s)
 {
     DocumentServices d{s.reporter, *s.env.pump, s.settings, s.login, s.device, s.link,
-                       s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock};
+                       s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock, *s.env.dateTimes};
     d.archiveImport = [&s](const MeasurementDataSet& data) { return s.ArchiveImport(data); };
     d.archiveFiles = [&s](const std::vector<std::string>& files) -> ArchiveNotice {
         Services::FilesOutcome outcome;

@@ -402,6 +402,15 @@ constexpr Entry kEntries[] = {
     {2525, "%1 Datensätze, %2 Importe, %3 Protokolle, %4 Protokolleinträge"},
     {2526, "--from liegt nach --to."},
     {2527, "Der Import dieses Datensatzes ist nicht im Archiv."},
+    {2530, "Messwerte"},
+    {2531, "Ein Arbeitsblatt fasst höchstens %1 Datensätze; die Messdaten haben %2."},
+    {2532, "Die Arbeitsmappe für %1 konnte nicht erstellt werden (%2)."},
+    {2533, "CSV, Semikolon und Dezimalkomma"},
+    {2534, "CSV, Komma und Dezimalpunkt"},
+    {2535, "Excel-Arbeitsmappe"},
+    {2536, "Die Datei %1 ist bereits vorhanden. Soll sie ersetzt werden?"},
+    {2537, "--format erwartet xlsx, xls oder csv, nicht %1"},
+    {2538, "--separator und --decimal gelten nur für die CSV."},
     {2550, "Als Bild speichern"},
     {2551, "PNG-Bild"},
     {2552, "PDF-Dokument"},
@@ -468,10 +477,8 @@ constexpr Entry kEntries[] = {
     {2629, "Eine Grenze ist keine Zahl."},
     {2630, "Die untere Grenze liegt über der oberen."},
     {2631, "%1 von %2 Werten außerhalb der Grenzen"},
-    {2632, "Excel-Arbeitsmappe"},
-    {2633, "CSV (Semikolon, Dezimalkomma)"},
-    {2634, "CSV (Komma, Dezimalpunkt)"},
-    {2635, "Excel 2-Arbeitsblatt"},
+
+    // The .xlsx and CSV export.
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

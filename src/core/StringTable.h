@@ -202,15 +202,20 @@ constexpr int kTrendUndatedLeftOut = 2628;
 constexpr int kTrendNotANumber = 2629;
 constexpr int kTrendLowerAboveUpper = 2630;
 constexpr int kTrendOutside = 2631;
-constexpr int kXlsxFilter = 2632;
-constexpr int kCsvGermanFilter = 2633;
-constexpr int kCsvPointFilter = 2634;
-constexpr int kXlsFilter = 2635;
 // The chart of the window kit.
 constexpr int kChartSaveImage = 2550;
 constexpr int kChartPngFilter = 2551;
 constexpr int kChartPdfFilter = 2552;
 constexpr int kChartNotSaved = 2553;  // %1 the reason
+constexpr int kSheetName = 2530;
+constexpr int kXlsxTooManyRecords = 2531;  // %1 the most a worksheet holds, %2 the data set's count
+constexpr int kXlsxNotBuilt = 2532;        // %1 the file, %2 the library's reason
+constexpr int kCsvSemicolonFilter = 2533;
+constexpr int kCsvCommaFilter = 2534;
+constexpr int kXlsxFilter = 2535;
+constexpr int kExportFileExists = 2536;    // %1 the file
+constexpr int kCliExportFormat = 2537;     // %1 the given text
+constexpr int kCliExportCsvOnly = 2538;
 // kelvra-cli: its command lines, and the reasons a file named on it cannot be used.
 constexpr int kCliUnknownOption = 2420;  // %1 the option
 constexpr int kCliMissingValue = 2421;  // %1 the option

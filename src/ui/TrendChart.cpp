@@ -64,11 +64,12 @@ std::optional<TrendPoint> TrendChart::Last() const
 
 void TrendChart::SaveImageAs()
 {
-    QString extension;
+    int chosen = 0;
     const QString path = AskSaveFileName(this, Res(txt::kChartSaveImage),
-                                         {FileFilter{Res(txt::kChartPngFilter), "png"}, FileFilter{Res(txt::kChartPdfFilter), "pdf"}},
-                                         m_imageName + ".png", extension);
+                                   {SaveFormat{Res(txt::kChartPngFilter), "png"}, SaveFormat{Res(txt::kChartPdfFilter), "pdf"}},
+                                   m_imageName, chosen);
     if (path.isEmpty()) return;
+    const QString extension = chosen == 1 ? "pdf" : "png";
     std::string error;
     const QSize size = width() > 0 && height() > 0 ? this->size() : QSize(1000, 600);
     const bool saved = extension == "pdf" ? SavePdf(path, error) : SavePng(path, size, error);
