@@ -3,6 +3,7 @@
 
 #include "archive/Archive.h"
 #include "archive/RecordExport.h"
+#include "measure/DataSetExport.h"
 #include "archive/Schema.h"
 #include "cli/Cli.h"
 #include "core/FileIO.h"
@@ -17,7 +18,7 @@ constexpr const char* kArchiveUsage =
     "Aufruf: kelvra-cli archive info [--json]\n"
     "        kelvra-cli archive add DATEI...\n"
     "        kelvra-cli archive query [FILTER] [--csv | --json]\n"
-    "        kelvra-cli archive export AUSGABE.xls|AUSGABE.csv [FILTER]\n"
+    "        kelvra-cli archive export AUSGABE.xlsx|AUSGABE.xls|AUSGABE.csv [FILTER]\n"
     "        kelvra-cli archive protocols [--meter SERIENNUMMER] [--json]\n"
     "        kelvra-cli archive audit [--user NAME] [--action AKTION] [--from DATUM] [--to DATUM] [--json]\n"
     "        kelvra-cli archive check [--json]\n"
@@ -37,7 +38,7 @@ const Action kActions[] = {
      "Übernimmt Messdatendateien und Protokolldateien ins Archiv; Datensätze, die es schon hält, zählen als "
      "bereits im Archiv.", 1, -1},
     {"query", "[FILTER] [--csv | --json]", "Die Datensätze des Archivs, die den Filtern entsprechen.", 0, 0},
-    {"export", "AUSGABE.xls|AUSGABE.csv [FILTER] [--json]",
+    {"export", "AUSGABE.xlsx|AUSGABE.xls|AUSGABE.csv [FILTER] [--json]",
      "Die gefilterten Datensätze als Tabelle (.xls, Datensätze eines Messgerätetyps) oder CSV (\"-\": CSV auf die "
      "Standardausgabe).", 1, 1},
     {"protocols", "[--meter SERIENNUMMER] [--json]", "Die archivierten Kalibrierprotokolle.", 0, 0},
@@ -221,22 +222,23 @@ bool EndsWith(const std::string& text, const std::string& end)
 int Export(Services& s, const CommandLine& line, const archive::RecordFilter& filter, const std::string& given)
 {
     const bool toStdout = given == "-";
-    const bool xls = EndsWith(given, ".xls");
-    if (!toStdout && !xls && !EndsWith(given, ".csv")) return line.Usage(ResFormat(txt::kArchiveExportSuffix, {given}));
+    const bool xlsx = EndsWith(given, ".xlsx"), xls = EndsWith(given, ".xls");
+    if (!toStdout && !xlsx && !xls && !EndsWith(given, ".csv")) return line.Usage(ResFormat(txt::kArchiveExportSuffix, {given}));
     if (toStdout && line.IsSet("json")) return line.Usage(ResText(txt::kCliJsonAndStdout));
-    OutputFile out(given, xls ? ".xls" : ".csv");
+    OutputFile out(given, xlsx ? ".xlsx" : xls ? ".xls" : ".csv");
     if (const int writable = out.Check(1058); writable != kOk) return writable;
     std::vector<archive::StoredRecord> found;
     if (const int done = Find(s, filter, found); done != kOk) return done;
-    if (!xls) {
-        std::string error;
+    std::string error;
+    if (!xlsx && !xls) {
         if (!WriteFileReplacing(out.Path(), archive::RecordsCsv(found), error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
     } else {
-        // The worksheet has the columns of one kind of meter, as the program exports its records.
+        // A worksheet has the columns of one kind of meter, as the program exports its records.
         MeasurementDataSet data;
         if (!archive::RecordsAsDataSet(found, s.login.UserName(), data)) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
-        if (!s.exportExcel.SetMVals(data, out.Path()))
-            return Fail(kFileError, s.exportExcel.FailureReported() ? "" : FileFailure(1058, out.Shown(), ResText(txt::kReasonNotWritten)));
+        if (!ExportDataSet(data, nullptr, xlsx ? ExportFormat::Xlsx : ExportFormat::Xls, out.Path(), s.exportExcel,
+                           *s.env.dateTimes, error))
+            return Fail(kFileError, error);
     }
     if (const int finished = out.Finish(); finished != kOk) return finished;
     s.Audit(AuditAction::ArchiveExport, toStdout ? out.Shown() : out.Path(), std::to_string(found.size()));

@@ -395,7 +395,7 @@ constexpr Entry kEntries[] = {
     {2518, "Das Archiv ist ausgeschaltet ([Archive] Enabled=False in Settings.ini)."},
     {2519, "%1 erwartet ein Datum wie 2024-03-15 oder 15.03.2024, nicht %2"},
     {2520, "Unbekannte Aktion: %1 (bekannt: %2)"},
-    {2521, "Die Ausgabe endet auf .xls oder .csv: %1"},
+    {2521, "Die Ausgabe endet auf .xlsx, .xls oder .csv: %1"},
     {2522, "Die Datensätze stammen von Messgeräten mit verschiedenen Spalten; bitte mit --meter filtern oder als .csv ausgeben."},
     {2523, "Das Archiv ist in Ordnung."},
     {2524, "Das Archiv ist nicht in Ordnung."},
