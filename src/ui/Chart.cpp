@@ -177,8 +177,12 @@ std::vector<Chart::Tick> NumberTicks(double low, double high, int maxCount)
         }
     const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
     const double first = std::ceil(low / step - 1e-9), last = std::floor(high / step + 1e-9);
-    for (double k = first; k <= last; ++k)
-        ticks.push_back({k * step, Text(FormatDecimals(k * step, decimals))});
+    // Beyond 2^53 steps from zero the doubles no longer count them one by one.
+    if (!(last - first < maxCount) || std::abs(first) > 0x1p52) return ticks;
+    for (int j = 0; j <= static_cast<int>(last - first); ++j) {
+        const double value = (first + j) * step;
+        ticks.push_back({value, Text(FormatDecimals(value, decimals))});
+    }
     return ticks;
 }
 
@@ -294,6 +298,10 @@ std::vector<size_t> Chart::OutsideLimits() const
 
 void Chart::SetHome(std::optional<Range> home)
 {
+    // A home without width or height could not be scaled: the data's range stands in for it.
+    if (home && !(home->x1 > home->x0 && home->y1 > home->y0 && std::isfinite(home->x1 - home->x0) &&
+                  std::isfinite(home->y1 - home->y0)))
+        home.reset();
     m_home = home;
     ResetView();
 }

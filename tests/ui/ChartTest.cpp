@@ -116,6 +116,9 @@ private slots:
         QCOMPARE(Labels(NumberTicks(1500, 9800, 5)), (QStringList{"2000", "4000", "6000", "8000"}));
         QVERIFY(NumberTicks(1, 1, 5).empty());
         QVERIFY(NumberTicks(0, qInf(), 5).empty());
+        // Where a step is below what the values' doubles tell apart, no endless count of ticks.
+        QVERIFY(NumberTicks(1e17, 1e17 + 16, 5).size() <= 5);
+        QVERIFY(NumberTicks(-1e300, 1e300, 5).size() <= 5);
     }
 
     // On a chart 1000 pixels wide the labels of a day's axis stand apart: they never overlap.
