@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(test::MenuItem(*doc, "mnuFileClose")->text(), QString("S&chließen"));
         QCOMPARE(test::MenuItem(*doc, "mnuFileSave")->shortcut(), QKeySequence("Ctrl+S"));
         QVERIFY(!test::MenuItem(*doc, "mnuFilePrint")->isVisible());
-        QCOMPARE(test::MenuItem(*doc, "mnuExport")->text(), QString("&Export (.xls)"));
+        QCOMPARE(test::MenuItem(*doc, "mnuExport")->text(), QString("&Export (.xlsx, .csv, .xls)"));
         QVERIFY(!test::Menu(*doc, "mnuWindow")->menuAction()->isVisible());
         QCOMPARE(doc->windowTitle(), QString("Datensätze"));
 
@@ -103,7 +103,7 @@ private slots:
             }
         QCOMPARE(keys, QStringList({"New", "Open", "Save", "|", "Print", "|", "Import", "Export", "|", "UsrProgs"}));
         QCOMPARE(tips, QStringList({"Neu", "Öffnen", "Speichern", "Drucken", "Datensätze importieren",
-                                    "als .xls exportieren", "Benutzerdefinierte Programme"}));
+                                    "als .xlsx, .csv oder .xls exportieren", "Benutzerdefinierte Programme"}));
         QStringList panelTips;
         for (int i = 1; i <= 7; ++i) panelTips << test::Label(main, QString("sbPanel%1").arg(i))->toolTip();
         QCOMPARE(panelTips, QStringList({"Schnittstelle", "Baudrate", "Messgerät", "Seriennummer", "Benutzer", "", ""}));

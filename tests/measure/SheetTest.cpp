@@ -111,7 +111,7 @@ TEST(SheetTest, CsvInBothStylesWithByteOrderMarkAndQuoting)
 }
 
 // The library writes in a folder of our own in the temporary folder; it goes on every way out.
-class ScratchTest : public ::testing::Test {
+class SheetFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -135,7 +135,7 @@ private:
     bool m_hadOld = false;
 };
 
-TEST_F(ScratchTest, XlsxReplacesTheFileWhenCompleteAndSaysWhyItCannot)
+TEST_F(SheetFileTest, XlsxReplacesTheFileWhenCompleteAndSaysWhyItCannot)
 {
     const Sheet sheet = SmallSheet();
     std::string error;
@@ -163,7 +163,7 @@ TEST_F(ScratchTest, XlsxReplacesTheFileWhenCompleteAndSaysWhyItCannot)
     EXPECT_EQ(dir.Read("x.xlsx").substr(0, 2), "PK");
 }
 
-TEST_F(ScratchTest, CsvFailureKeepsThePreviousFile)
+TEST_F(SheetFileTest, CsvFailureKeepsThePreviousFile)
 {
     std::string error;
     const std::string path = dir.Write("x.csv", "old");
