@@ -287,9 +287,9 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
     if (s.engine == db::Engine::SQLite) {
         // A damaged file fails here already; the archive's check says so and leaves it alone.
         std::string ignored;
-        // Larger pages and cache for a new file: an import's records touch four indexes.
+        // Larger pages for a new file (an existing one keeps its own): an import's records
+        // touch four indexes, and fewer, larger pages split less often.
         connection->Execute("PRAGMA page_size = 16384", {}, ignored);
-        connection->Execute("PRAGMA cache_size = -16384", {}, ignored);
         connection->Execute("PRAGMA journal_mode = WAL", {}, ignored);
         connection->Execute("PRAGMA synchronous = NORMAL", {}, ignored);
         connection->Execute("PRAGMA foreign_keys = ON", {}, ignored);
