@@ -98,7 +98,7 @@ inline void ManyRecordsAreKeptOnceAcrossStatements(const Connect& connect)
     QVERIFY(a);
     std::vector<std::string> lines;
     for (int i = 1; i <= 100; ++i)
-        lines.push_back(std::to_string(i) + ";15.03.2024;09:" + (i < 10 ? "0" : "") + std::to_string(i % 60) +
+        lines.push_back(std::to_string(i) + ";15.03.2024;09:" + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
                         ":00;" + std::to_string(i) + ";910;NO3-N;AR;1:1;" + std::to_string(i) + ".5;mg/l;OK;;;");
     lines[5] = lines[4];
     lines[49] = lines[9];
