@@ -37,6 +37,7 @@ private slots:
     void cleanupTestCase() { m_cluster.reset(); }
 
     void importsKeepEachRecordOnce() { test::ImportsKeepEachRecordOnce(Fresh()); }
+    void manyRecordsAreKeptOnceAcrossStatements() { test::ManyRecordsAreKeptOnceAcrossStatements(Fresh()); }
     void queriesFilterAndKeepBoundsAsText() { test::QueriesFilterAndKeepBoundsAsText(Fresh()); }
     void aFailedImportLeavesNothing() { test::AFailedImportLeavesNothing(Fresh()); }
     void protocolsAreKeptOnce() { test::ProtocolsAreKeptOnce(Fresh()); }

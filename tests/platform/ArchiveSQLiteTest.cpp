@@ -31,6 +31,7 @@ class ArchiveSQLiteTest : public QObject {
 
 private slots:
     void importsKeepEachRecordOnce() { test::ImportsKeepEachRecordOnce(Fresh()); }
+    void manyRecordsAreKeptOnceAcrossStatements() { test::ManyRecordsAreKeptOnceAcrossStatements(Fresh()); }
     void queriesFilterAndKeepBoundsAsText() { test::QueriesFilterAndKeepBoundsAsText(Fresh()); }
     void aFailedImportLeavesNothing() { test::AFailedImportLeavesNothing(Fresh()); }
     void protocolsAreKeptOnce() { test::ProtocolsAreKeptOnce(Fresh()); }

@@ -89,6 +89,44 @@ inline void ImportsKeepEachRecordOnce(const Connect& connect)
     QCOMPARE(Count(*a, &archive::Counts::records), int64_t{6});
 }
 
+// A memory of more records than one statement adds: a line the meter sent twice, within one
+// statement's records and across two statements', is kept once, every value arrives in its
+// column, and a memory grown by some records adds just those.
+inline void ManyRecordsAreKeptOnceAcrossStatements(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 100; ++i)
+        lines.push_back(std::to_string(i) + ";15.03.2024;09:" + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
+                        ":00;" + std::to_string(i) + ";910;NO3-N;AR;1:1;" + std::to_string(i) + ".5;mg/l;OK;;;");
+    lines[5] = lines[4];
+    lines[49] = lines[9];
+    const archive::AddOutcome first = a->AddDataSet(MeterMemory(lines), Who());
+    QVERIFY2(first.ok, first.error.c_str());
+    QCOMPARE(first.records, size_t{100});
+    QCOMPARE(first.added, size_t{98});
+    QCOMPARE(a->AddDataSet(MeterMemory(lines), Who()).added, size_t{0});
+    std::vector<std::string> grown(lines.begin(), lines.begin() + 45);
+    for (int i = 101; i <= 105; ++i) grown.push_back(std::to_string(i) + ";16.03.2024;10:00:00;7;901;Fe;AR;1:1;0.5;mg/l;OK;;;");
+    QCOMPARE(a->AddDataSet(MeterMemory(grown), Who()).added, size_t{5});
+    std::vector<archive::StoredRecord> all;
+    std::string error;
+    QVERIFY2(a->Query({}, all, error), error.c_str());
+    QCOMPARE(all.size(), size_t{103});
+    for (const auto& r : all) {
+        if (r.record.number != "99") continue;
+        QCOMPARE(r.record.sampleId, std::string("99"));
+        QCOMPARE(r.record.value1.value, std::string("99.5"));
+        QVERIFY(r.record.value1.number && *r.record.value1.number == 99.5);
+        QCOMPARE(r.record.measuredAt, std::string("2024-03-15T09:39:00"));
+        QCOMPARE(r.record.line, lines[98]);
+    }
+    std::vector<std::string> findings;
+    QVERIFY(a->Check(findings, error));
+    QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().c_str());
+}
+
 // Filters find what they name; a value the meter gave as a bound is kept as text with no number.
 inline void QueriesFilterAndKeepBoundsAsText(const Connect& connect)
 {
@@ -173,7 +211,7 @@ inline void AFailedImportLeavesNothing(const Connect& connect)
         auto a = OpenArchive(connect);
         QVERIFY(a);
     }
-    for (int n : {3, 6, 9}) {  // the import row, a record in the middle, the audit entry
+    for (int n : {3, 4, 6}) {  // the import row, the records, the audit entry
         auto refusing = std::make_unique<Refusing>();
         refusing->real = connect();
         refusing->left = 1000;
