@@ -259,7 +259,7 @@ std::string Containing(const std::string& text)
     return pattern + "%";
 }
 
-Where RecordWhere(const RecordFilter& f)
+Where RecordWhere(const RecordFilter& f, db::Engine engine)
 {
     Where w;
     w.Add("m.serial = ?", f.meter);
@@ -275,8 +275,9 @@ Where RecordWhere(const RecordFilter& f)
                                               "r.value2", "r.unit2", "m.serial", "m.name"};
         std::string any;
         for (const char* column : columns) {
-            // lower() on both sides: PostgreSQL's LIKE minds the case, SQLite's does not.
-            any += std::string(any.empty() ? "(" : " OR ") + "lower(" + column + ") LIKE lower(?) ESCAPE '\\'";
+            // In any case: SQLite's LIKE does not mind it (for ASCII), PostgreSQL's ILIKE neither.
+            const char* like = engine == db::Engine::PostgreSQL ? " ILIKE" : " LIKE";
+            any += std::string(any.empty() ? "(" : " OR ") + column + like + " ? ESCAPE '\\'";
             w.params.push_back(Text(Containing(f.text)));
         }
         w.Add(any + ")");
@@ -325,7 +326,7 @@ bool Archive::Query(const RecordFilter& f, std::vector<StoredRecord>& records, s
 
 bool Archive::CountRecords(const RecordFilter& f, int64_t& count, std::string& error)
 {
-    const Where w = RecordWhere(f);
+    const Where w = RecordWhere(f, m_connection->Kind());
     std::vector<db::Row> rows;
     const std::string join = w.sql.find("m.") != std::string::npos ? " JOIN meters m ON m.id = r.meter_id" : "";
     if (!m_connection->Query("SELECT count(*) FROM records r" + join + w.sql, w.params, rows, error) || rows.empty())
@@ -337,7 +338,7 @@ bool Archive::CountRecords(const RecordFilter& f, int64_t& count, std::string& e
 bool Archive::QueryPage(const RecordFilter& f, int64_t offset, int64_t limit, std::vector<StoredRecord>& records,
                         std::string& error)
 {
-    Where w = RecordWhere(f);
+    Where w = RecordWhere(f, m_connection->Kind());
     std::string page;
     if (limit >= 0) {
         page = " LIMIT ? OFFSET ?";
