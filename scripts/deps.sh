@@ -17,7 +17,10 @@ packages=(
   dpkg-dev file librsvg2-bin desktop-file-utils appstream help2man lintian man-db
   # The measurement archive: Qt's SQLite and PostgreSQL drivers; the archive's tests start a
   # throwaway PostgreSQL cluster of their own, the benchmarks compare with sqlite3 and psql.
-  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
+  # SQLite's header: the archive's statements run on the handle of Qt's SQLite connection.
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3 libsqlite3-dev
+  # The .xlsx export's writer; the tests read its workbooks back with openpyxl.
+  libxlsxwriter-dev python3-openpyxl
 )
 
 # The export tests read worksheets back with a JavaScript reader from the npm registry; npm

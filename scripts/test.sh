@@ -40,5 +40,5 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 || status=
 # The windows and the command line once more as a German user has them ("," as the decimal point).
 echo "Again under ${german[*]}: the window and command-line tests"
 env "${german[@]}" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 \
-  -R '^(programs_ui|measure_ui|calprot_ui|ui|app|cli|e2e)\.' || status=1
+  -R '^(programs_ui|measure_ui|calprot_ui|archive_ui|ui|app|cli|e2e)\.' || status=1
 exit $status

@@ -1,5 +1,6 @@
 #pragma once
 // Each child window's share of the composition root: what it works with, and nothing more.
+#include "archive/ui/ArchiveServices.h"
 #include "calprot/ui/ProtocolServices.h"
 #include "measure/ui/DocumentServices.h"
 #include "programs/ui/ProgramServices.h"
@@ -17,7 +18,7 @@ inline AuditSink AuditOf(Services& s)
 inline DocumentServices ForDocument(Services& s)
 {
     DocumentServices d{s.reporter, *s.env.pump, s.settings, s.login, s.device, s.link,
-                       s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock};
+                       s.measVal, s.importMVal, s.exportExcel, s.print, *s.env.clock, *s.env.dateTimes};
     d.archiveImport = [&s](const MeasurementDataSet& data) { return s.ArchiveImport(data); };
     d.archiveFiles = [&s](const std::vector<std::string>& files) -> ArchiveNotice {
         Services::FilesOutcome outcome;
@@ -40,6 +41,14 @@ inline ProtocolServices ForProtocols(Services& s)
     p.archiveProtocol = [&s](const CalProtocolRecord& protocol) { return s.ArchiveProtocol(protocol); };
     p.audit = AuditOf(s);
     return p;
+}
+
+inline ArchiveServices ForArchive(Services& s)
+{
+    ArchiveServices a{s.reporter, s.settings, *s.userStore, s.login, s.exportExcel, s.print, *s.env.dateTimes, *s.env.clock};
+    a.open = [&s](std::string& error) { return s.OpenArchive(error); };
+    a.audit = AuditOf(s);
+    return a;
 }
 
 }  // namespace kelvra

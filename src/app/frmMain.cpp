@@ -36,6 +36,8 @@
 #include "core/FileIO.h"
 #include "link/Recognition.h"
 #include "measure/ui/frmDocument.h"
+#include "archive/ui/ArchiveWindows.h"
+#include "archive/ui/frmArchive.h"
 #include "programs/ui/frmProgConsole.h"
 #include "platform/QtLocale.h"
 
@@ -51,6 +53,7 @@ void ConnectSharedMenus(const SharedMenus& m, frmMain& main)
     QObject::connect(m.mnuCalProtPH, &QAction::triggered, &main, &frmMain::MenuCalProtPH);
     QObject::connect(m.mnuCalProtTurb, &QAction::triggered, &main, &frmMain::MenuCalProtTurb);
     QObject::connect(m.mnuProgsUserDef, &QAction::triggered, &main, &frmMain::MenuProgsUserDef);
+    QObject::connect(m.mnuArchiveOpen, &QAction::triggered, &main, &frmMain::MenuArchive);
     QObject::connect(m.mnuWindowCascade, &QAction::triggered, &main, &frmMain::MenuWindowCascade);
     QObject::connect(m.mnuWindowTileHorizontal, &QAction::triggered, &main, &frmMain::MenuWindowTileHorizontal);
     QObject::connect(m.mnuWindowTileVertical, &QAction::triggered, &main, &frmMain::MenuWindowTileVertical);
@@ -133,7 +136,7 @@ void frmMain::BuildToolBar()
     const QString grafics = Q(m_services->settings.GraficsFolder());
     const struct { const char* key; int tip; bool separatorBefore; } buttons[] = {
         {"New", 1020, false}, {"Open", 1021, false}, {"Save", 1022, false}, {"Print", 1023, true},
-        {"Import", 1147, true}, {"Export", 1148, false}, {"UsrProgs", 1102, true},
+        {"Import", 1147, true}, {"Export", 1148, false}, {"UsrProgs", 1102, true}, {"Archive", txt::kArchiveToolTip, false},
     };
     for (const auto& b : buttons) {
         if (b.separatorBefore) tbToolBar->addSeparator();
@@ -164,6 +167,11 @@ void frmMain::BuildStatusBar()
             statusBar()->addPermanentWidget(panel);
         sbPanels << panel;
     }
+    sbDue = new QLabel(statusBar());
+    sbDue->setObjectName("sbDue");
+    sbDue->setStyleSheet("color: #b00000; font-weight: bold;");
+    statusBar()->addWidget(sbDue);
+    sbDue->hide();
     m_clock = new QTimer(this);
     auto tick = [this] {
         const QDateTime now = QDateTime::currentDateTime();
@@ -245,6 +253,21 @@ void frmMain::SetStatusBarDevice(const std::string& strDeviceName, const std::st
 {
     sbPanels[2]->setText(Q(strDeviceName));
     sbPanels[3]->setText(Q(strSerNum));
+    ShowCalibrationDue(strSerNum);
+}
+
+// Whether the archive's last pH calibration of the meter shown has fallen due; an archive that
+// is off or cannot be reached just now says nothing here.
+void frmMain::ShowCalibrationDue(const std::string& serial)
+{
+    sbDue->clear();
+    sbDue->hide();
+    archive::Archive* a = serial.empty() ? nullptr : m_services->ArchiveIfReachable();
+    std::vector<archive::DueCalibration> due;
+    std::string error;
+    if (!a || !a->DueCalibrations(TodayIso(*m_services->env.clock), due, error, serial) || due.empty()) return;
+    sbDue->setText(" " + Q(DueText(due.front().overdueDays)) + " ");
+    sbDue->show();
 }
 
 void frmMain::SetStatusBarUserName(const std::string& strUserName) { sbPanels[4]->setText(Q(strUserName)); }
@@ -358,6 +381,7 @@ void frmMain::ToolbarClicked(const QString& key)
     if (key == "New") return MenuFileNew();
     if (key == "Open") return MenuFileOpen();
     if (key == "UsrProgs") return MenuProgsUserDef();
+    if (key == "Archive") return MenuArchive();
     frmDocument* doc = ActiveDocument();
     if (!doc) return;
     if (key == "Save") doc->MenuFileSave();
@@ -506,6 +530,12 @@ void frmMain::MenuProgsUserDef()
     frmProgConsole console(*this, ForPrograms(*m_services), this);
     console.Open();
     console.exec();
+}
+
+void frmMain::MenuArchive()
+{
+    frmArchive window(ForArchive(*m_services), this);
+    if (window.Open()) window.exec();
 }
 
 void frmMain::MenuCalProtPH()

@@ -42,6 +42,7 @@ public:
     QWidget* FrameWindow() override { return this; }
     void SetStatusBarCOM(const std::string& strCOMPort, const std::string& strBaudrate) override;
     void SetStatusBarDevice(const std::string& strDeviceName, const std::string& strSerNum) override;
+    void ShowCalibrationDue(const std::string& serial);
     void SetStatusBarUserName(const std::string& strUserName) override;
     void SetMousePointer(int16_t intMousePointerVal) override;
     bool ToolbarIsChecked() const override;
@@ -75,6 +76,7 @@ public slots:
     void MenuDeviceSearch();
     void MenuChangeUser();
     void MenuProgsUserDef();
+    void MenuArchive();
     void MenuCalProtPH();
     void MenuCalProtTurb();
     void MenuViewToolbar();
@@ -106,6 +108,7 @@ private:
     QMdiArea* mdiArea;
     QToolBar* tbToolBar;
     QList<QLabel*> sbPanels;  // panels 1 to 7
+    QLabel* sbDue;            // a due pH calibration of the meter shown
     QMenu* mnuFile;
     QAction* mnuFileNew;
     QAction* mnuFileOpen;

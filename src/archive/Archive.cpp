@@ -1,6 +1,9 @@
 #include "archive/Archive.h"
 
+#include <algorithm>
+
 #include "archive/Schema.h"
+#include "core/Convert.h"
 #include "core/StringTable.h"
 #include "link/DeviceCatalogue.h"
 
@@ -9,6 +12,11 @@ namespace kelvra::archive {
 namespace {
 
 using db::Value;
+
+// Records a statement adds: 40 of 23 values stay below the 999 values a statement that SQLite
+// builds before 3.32 take.
+constexpr size_t kValuesPerRecord = 23;
+constexpr size_t kRecordsPerInsert = 40;
 
 Value Text(const std::string& s) { return Value(s); }
 Value Int(int64_t n) { return Value(n); }
@@ -117,22 +125,42 @@ AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& ori
         return fail();
     if (rows.empty()) return fail();
     const int64_t importId = db::IntOf(rows[0][0]);
-    const std::unique_ptr<db::Statement> insert = c.Prepare(
-        "INSERT INTO records (meter_id, import_id, number, date_text, time_text, measured_at, sample_id, program, "
-        "citation, mode, dilution, value1, unit1, valid1, number1, value2, unit2, valid2, number2, flags, cal_date, "
-        "cal_time, line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT DO NOTHING",
-        out.error);
-    if (!insert) return fail();
+    // Many records a statement: one statement a record spent more time starting and ending
+    // statements (and on PostgreSQL waiting for the server) than adding records.
+    auto insertOf = [&c, &out](size_t records) {
+        std::string sql =
+            "INSERT INTO records (meter_id, import_id, number, date_text, time_text, measured_at, sample_id, program, "
+            "citation, mode, dilution, value1, unit1, valid1, number1, value2, unit2, valid2, number2, flags, cal_date, "
+            "cal_time, line) VALUES ";
+        for (size_t i = 0; i < records; ++i)
+            sql += std::string(i ? ", " : "") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        return c.Prepare(sql + " ON CONFLICT DO NOTHING", out.error);
+    };
+    std::unique_ptr<db::Statement> full;
     std::vector<Value> params;
-    for (std::string_view line : lines) {
-        const ArchivedRecord r = MapRecord(line, columns);
-        params = {Int(meter), Int(importId), Text(r.number), Text(r.date), Text(r.time), NullIfEmpty(r.measuredAt),
-                  Text(r.sampleId), Text(r.program), Text(r.citation), Text(r.mode), Text(r.dilution),
-                  Text(r.value1.value), Text(r.value1.unit), Text(r.value1.valid), Number(r.value1.number),
-                  Text(r.value2.value), Text(r.value2.unit), Text(r.value2.valid), Number(r.value2.number),
-                  Text(r.flags), Text(r.calDate), Text(r.calTime), Text(r.line)};
-        if (!insert->Run(params, out.error)) return fail();
+    params.reserve(kRecordsPerInsert * kValuesPerRecord);
+    for (size_t first = 0; first < lines.size(); first += kRecordsPerInsert) {
+        const size_t n = std::min(kRecordsPerInsert, lines.size() - first);
+        params.clear();
+        for (size_t i = first; i < first + n; ++i) {
+            ArchivedRecord r = MapRecord(lines[i], columns);
+            auto text = [&params](std::string& s) { params.emplace_back(std::move(s)); };
+            params.push_back(Int(meter));
+            params.push_back(Int(importId));
+            text(r.number), text(r.date), text(r.time);
+            params.push_back(NullIfEmpty(r.measuredAt));
+            text(r.sampleId), text(r.program), text(r.citation), text(r.mode), text(r.dilution);
+            text(r.value1.value), text(r.value1.unit), text(r.value1.valid);
+            params.push_back(Number(r.value1.number));
+            text(r.value2.value), text(r.value2.unit), text(r.value2.valid);
+            params.push_back(Number(r.value2.number));
+            text(r.flags), text(r.calDate), text(r.calTime), text(r.line);
+        }
+        // The last, shorter batch has a statement of its own.
+        std::unique_ptr<db::Statement> rest;
+        if (n == kRecordsPerInsert && !full) full = insertOf(n);
+        db::Statement* insert = n == kRecordsPerInsert ? full.get() : (rest = insertOf(n)).get();
+        if (!insert || !insert->Run(params, out.error)) return fail();
         out.added += static_cast<size_t>(insert->RowsAffected());
     }
     if (!c.Execute("UPDATE imports SET new_records = ? WHERE id = ?", {Int(static_cast<int64_t>(out.added)), Int(importId)},
@@ -218,7 +246,20 @@ bool Archive::Count(Counts& counts, std::string& error)
     return true;
 }
 
-bool Archive::Query(const RecordFilter& f, std::vector<StoredRecord>& records, std::string& error)
+namespace {
+
+// A free text as a LIKE pattern: its own % and _ taken literally.
+std::string Containing(const std::string& text)
+{
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+Where RecordWhere(const RecordFilter& f, db::Engine engine)
 {
     Where w;
     w.Add("m.serial = ?", f.meter);
@@ -228,12 +269,89 @@ bool Archive::Query(const RecordFilter& f, std::vector<StoredRecord>& records, s
     w.Add("r.measured_at >= ?", f.from);
     w.Add("r.measured_at <= ?", f.to);
     if (f.onlyValid) w.Add("r.valid1 = 'OK' AND (r.valid2 = 'OK' OR r.valid2 = '')");
+    if (f.onlyInvalid) w.Add("NOT (r.valid1 = 'OK' AND (r.valid2 = 'OK' OR r.valid2 = ''))");
+    if (!f.text.empty()) {
+        static const char* const columns[] = {"r.sample_id", "r.program", "r.citation", "r.value1", "r.unit1",
+                                              "r.value2", "r.unit2", "m.serial", "m.name"};
+        std::string any;
+        for (const char* column : columns) {
+            // In any case: SQLite's LIKE does not mind it (for ASCII), PostgreSQL's ILIKE neither.
+            const char* like = engine == db::Engine::PostgreSQL ? " ILIKE" : " LIKE";
+            any += std::string(any.empty() ? "(" : " OR ") + column + like + " ? ESCAPE '\\'";
+            w.params.push_back(Text(Containing(f.text)));
+        }
+        w.Add(any + ")");
+    }
+    return w;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DayNumber(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The day of an ISO date or date-time ("2024-03-15", "2024-03-15T08:00:00").
+std::optional<int64_t> DayOf(const std::string& iso)
+{
+    int32_t y = 0, m = 0, d = 0;
+    if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-' || !TryParseInt32(iso.substr(0, 4), y) ||
+        !TryParseInt32(iso.substr(5, 2), m) || !TryParseInt32(iso.substr(8, 2), d) || m < 1 || m > 12 || d < 1 || d > 31)
+        return std::nullopt;
+    return DayNumber(y, m, d);
+}
+
+}  // namespace
+
+std::optional<int64_t> OverdueDays(const std::string& calibratedAtIso, const std::string& intervalDays,
+                                   const std::string& todayIso)
+{
+    int32_t interval = 0;
+    const std::optional<int64_t> calibrated = DayOf(calibratedAtIso), today = DayOf(todayIso);
+    if (!calibrated || !today || !TryParseInt32(intervalDays, interval) || interval <= 0) return std::nullopt;
+    const int64_t overdue = *today - (*calibrated + interval);
+    if (overdue < 0) return std::nullopt;
+    return overdue;
+}
+
+bool Archive::Query(const RecordFilter& f, std::vector<StoredRecord>& records, std::string& error)
+{
+    return QueryPage(f, 0, -1, records, error);
+}
+
+bool Archive::CountRecords(const RecordFilter& f, int64_t& count, std::string& error)
+{
+    const Where w = RecordWhere(f, m_connection->Kind());
+    std::vector<db::Row> rows;
+    const std::string join = w.sql.find("m.") != std::string::npos ? " JOIN meters m ON m.id = r.meter_id" : "";
+    if (!m_connection->Query("SELECT count(*) FROM records r" + join + w.sql, w.params, rows, error) || rows.empty())
+        return false;
+    count = db::IntOf(rows[0][0]);
+    return true;
+}
+
+bool Archive::QueryPage(const RecordFilter& f, int64_t offset, int64_t limit, std::vector<StoredRecord>& records,
+                        std::string& error)
+{
+    Where w = RecordWhere(f, m_connection->Kind());
+    std::string page;
+    if (limit >= 0) {
+        page = " LIMIT ? OFFSET ?";
+        w.params.push_back(limit);
+        w.params.push_back(offset);
+    }
     std::vector<db::Row> rows;
     if (!m_connection->Query(
             "SELECT m.serial, m.name, r.number, r.date_text, r.time_text, r.measured_at, r.sample_id, r.program, "
             "r.citation, r.mode, r.dilution, r.value1, r.unit1, r.valid1, r.number1, r.value2, r.unit2, r.valid2, "
-            "r.number2, r.flags, r.cal_date, r.cal_time, r.line FROM records r JOIN meters m ON m.id = r.meter_id" +
-                w.sql + " ORDER BY r.measured_at, m.serial, r.id",
+            "r.number2, r.flags, r.cal_date, r.cal_time, r.line, r.import_id FROM records r "
+            "JOIN meters m ON m.id = r.meter_id" +
+                w.sql + " ORDER BY r.measured_at, m.serial, r.id" + page,
             w.params, rows, error))
         return false;
     records.reserve(records.size() + rows.size());
@@ -253,22 +371,78 @@ bool Archive::Query(const RecordFilter& f, std::vector<StoredRecord>& records, s
         r.value1 = {t(11), t(12), t(13), n(14)};
         r.value2 = {t(15), t(16), t(17), n(18)};
         r.flags = t(19), r.calDate = t(20), r.calTime = t(21), r.line = t(22);
+        s.importId = db::IntOf(row[23]);
         records.push_back(std::move(s));
     }
     return true;
 }
 
-bool Archive::Protocols(std::vector<StoredProtocol>& protocols, std::string& error)
+bool Archive::Import(int64_t importId, ImportDetails& d, std::string& error)
 {
     std::vector<db::Row> rows;
+    if (!m_connection->Query("SELECT m.serial, m.name, m.firmware, i.source, i.user_name, i.pc, i.added_at, "
+                             "i.data_user, i.data_at, i.records, i.new_records FROM imports i "
+                             "JOIN meters m ON m.id = i.meter_id WHERE i.id = ?",
+                             {importId}, rows, error))
+        return false;
+    if (rows.empty()) {
+        error = ResText(txt::kArchiveNoImport);
+        return false;
+    }
+    auto t = [&rows](size_t i) { return db::TextOf(rows[0][i]); };
+    d = {t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), db::IntOf(rows[0][9]), db::IntOf(rows[0][10])};
+    return true;
+}
+
+bool Archive::Meters(std::vector<StoredMeter>& meters, std::string& error)
+{
+    std::vector<db::Row> rows;
+    if (!m_connection->Query("SELECT serial, name, firmware FROM meters ORDER BY serial", {}, rows, error)) return false;
+    for (const db::Row& row : rows) meters.push_back({db::TextOf(row[0]), db::TextOf(row[1]), db::TextOf(row[2])});
+    return true;
+}
+
+bool Archive::Protocols(std::vector<StoredProtocol>& protocols, std::string& error, const std::string& serial)
+{
+    Where w;
+    w.Add("m.serial = ?", serial);
+    std::vector<db::Row> rows;
     if (!m_connection->Query("SELECT m.serial, m.name, p.kind, p.calibrated_at, p.mode, p.lot_total, p.read_by, "
-                             "p.read_at, p.source, p.points FROM protocols p JOIN meters m ON m.id = p.meter_id "
-                             "ORDER BY p.calibrated_at, m.serial, p.id",
-                             {}, rows, error))
+                             "p.read_at, p.source, p.points, p.interval_days, p.slope, p.asymmetry, p.quality, "
+                             "p.lot_expiry, p.lot_manufacturer, p.content FROM protocols p "
+                             "JOIN meters m ON m.id = p.meter_id" +
+                                 w.sql + " ORDER BY p.calibrated_at, m.serial, p.id",
+                             w.params, rows, error))
         return false;
     for (const db::Row& row : rows) {
         auto t = [&row](size_t i) { return db::TextOf(row[i]); };
-        protocols.push_back({t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), db::IntOf(row[9])});
+        StoredProtocol p{t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), db::IntOf(row[9])};
+        p.intervalDays = t(10), p.slope = t(11), p.asymmetry = t(12), p.quality = t(13);
+        p.lotExpiry = t(14), p.lotManufacturer = t(15), p.content = t(16);
+        protocols.push_back(std::move(p));
+    }
+    return true;
+}
+
+bool Archive::DueCalibrations(const std::string& todayIso, std::vector<DueCalibration>& due, std::string& error,
+                              const std::string& serial)
+{
+    std::vector<StoredProtocol> held;
+    if (!Protocols(held, error, serial)) return false;
+    // Oldest first: the last one of a meter is its latest calibration.
+    std::vector<const StoredProtocol*> latest;
+    for (const StoredProtocol& p : held) {
+        if (p.kind != "pH" || p.calibratedAt.empty()) continue;
+        auto same = std::find_if(latest.begin(), latest.end(), [&](const StoredProtocol* q) { return q->serial == p.serial; });
+        if (same == latest.end()) latest.push_back(&p);
+        else *same = &p;
+    }
+    for (const StoredProtocol* p : latest) {
+        const std::optional<int64_t> overdue = OverdueDays(p->calibratedAt, p->intervalDays, todayIso);
+        if (!overdue) continue;
+        int32_t interval = 0;
+        TryParseInt32(p->intervalDays, interval);
+        due.push_back({p->serial, p->meterName, p->calibratedAt, interval, *overdue});
     }
     return true;
 }

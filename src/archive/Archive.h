@@ -48,18 +48,49 @@ struct RecordFilter {
     std::string citation;
     std::string sampleId;
     std::string from, to;  // ISO, inclusive
-    bool onlyValid = false;
+    bool onlyValid = false;    // every value marked OK
+    bool onlyInvalid = false;  // some value not marked OK
+    std::string text;      // found in the sample ID, program, citation, a value, unit or the meter
 };
 
 struct StoredRecord {
     std::string serial, meterName;
+    int64_t importId = 0;
     ArchivedRecord record;
+};
+
+// Where a record came from: the import that brought it.
+struct ImportDetails {
+    std::string serial, meterName, firmware;
+    std::string source;          // "meter" or the file's path
+    std::string user, pc, addedAt;
+    std::string dataUser, dataAt;  // the data set's own user and time
+    int64_t records = 0, newRecords = 0;
+};
+
+struct StoredMeter {
+    std::string serial, name, firmware;
 };
 
 struct StoredProtocol {
     std::string serial, meterName, kind, calibratedAt, mode, lotTotal, readBy, readAt, source;
     int64_t points = 0;
+    std::string intervalDays, slope, asymmetry, quality, lotExpiry, lotManufacturer;
+    std::string content;  // the protocol file's text
 };
+
+// A meter whose last archived pH calibration is older than its interval allows.
+struct DueCalibration {
+    std::string serial, meterName;
+    std::string calibratedAt;  // ISO
+    int64_t intervalDays = 0;
+    int64_t overdueDays = 0;   // days since the calibration fell due (0: due today)
+};
+
+// The days from the calibration's day plus its interval to `todayIso`; nullopt when the
+// calibration is not due yet or a date or the interval cannot be read.
+std::optional<int64_t> OverdueDays(const std::string& calibratedAtIso, const std::string& intervalDays,
+                                   const std::string& todayIso);
 
 struct AuditFilter {
     std::string user;
@@ -91,7 +122,19 @@ public:
 
     bool Count(Counts& counts, std::string& error);
     bool Query(const RecordFilter& filter, std::vector<StoredRecord>& records, std::string& error);
-    bool Protocols(std::vector<StoredProtocol>& protocols, std::string& error);
+    // The records the filter finds, counted, and `limit` of them from `offset` on in the order
+    // Query gives them: what a window shows a page at a time.
+    bool CountRecords(const RecordFilter& filter, int64_t& count, std::string& error);
+    bool QueryPage(const RecordFilter& filter, int64_t offset, int64_t limit, std::vector<StoredRecord>& records,
+                   std::string& error);
+    bool Import(int64_t importId, ImportDetails& details, std::string& error);
+    bool Meters(std::vector<StoredMeter>& meters, std::string& error);
+    // The protocols, oldest first; of one meter when `serial` is given.
+    bool Protocols(std::vector<StoredProtocol>& protocols, std::string& error, const std::string& serial = "");
+    // Every meter whose last pH protocol's calibration plus its interval lies before `todayIso`
+    // (YYYY-MM-DD); of one meter when `serial` is given.
+    bool DueCalibrations(const std::string& todayIso, std::vector<DueCalibration>& due, std::string& error,
+                         const std::string& serial = "");
     bool AuditTrail(const AuditFilter& filter, std::vector<AuditEntry>& entries, std::string& error);
     // The engine's integrity check and the archive's own (every record belongs to a meter and
     // an import, every import's count of new records matches its records); `findings` says

@@ -224,8 +224,7 @@ std::string CCalProtocol::OneDecimal(double value) const
 std::string CCalProtocol::SlopeText(const std::string& strSlope, bool fShowSlopePC)
 {
     if (!fShowSlopePC) return strSlope + " mV/pH";
-    // -59.16 mV/pH is the ideal slope at 25 °C: 100 %.
-    return OneDecimal(LeadingNumber(strSlope) / -59.16 * 100) + " %";
+    return OneDecimal(SlopePercent(strSlope)) + " %";
 }
 
 std::string CCalProtocol::TemperatureText(const std::string& strTemp, bool fShowTempF)

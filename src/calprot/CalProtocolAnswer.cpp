@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "calprot/CalProtocolRecord.h"
+#include "core/Convert.h"
 #include "core/StringTable.h"
 #include "link/CSerialLink.h"
 
@@ -139,6 +140,12 @@ bool ParseTurbidityAnswer(const std::string& answer, CalProtocolRecord& r)
     }
     DateTime when;
     return CalibrationDateTime(r, when);
+}
+
+double SlopePercent(const std::string& slopeText)
+{
+    // -59.16 mV/pH is the ideal slope at 25 °C: 100 %.
+    return LeadingNumber(slopeText) / -59.16 * 100;
 }
 
 }  // namespace kelvra

@@ -58,6 +58,8 @@ struct CalProtocolRecord {
 // The calibration's date and time, when its six texts are whole numbers that name a real
 // moment (no month 13, no 31 April, no hour 24): a date the meter did not send is never made up.
 bool CalibrationDateTime(const CalProtocolRecord& record, DateTime& when);
+// A pH slope in per cent of the ideal -59.16 mV/pH (at 25 °C): the text's leading number.
+double SlopePercent(const std::string& slopeText);
 
 // The meter's answer to "U.586" or to "U.585"/"U.587", whole (lead-in and terminator included),
 // into `record` (which the caller starts empty). False for a refusal or any malformed answer;

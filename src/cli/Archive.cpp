@@ -1,8 +1,9 @@
 // kelvra-cli archive: the measurement archive for scripts and a LIMS.
 #include <iostream>
-#include <set>
 
 #include "archive/Archive.h"
+#include "archive/RecordExport.h"
+#include "measure/DataSetExport.h"
 #include "archive/Schema.h"
 #include "cli/Cli.h"
 #include "core/FileIO.h"
@@ -17,7 +18,7 @@ constexpr const char* kArchiveUsage =
     "Aufruf: kelvra-cli archive info [--json]\n"
     "        kelvra-cli archive add DATEI...\n"
     "        kelvra-cli archive query [FILTER] [--csv | --json]\n"
-    "        kelvra-cli archive export AUSGABE.xls|AUSGABE.csv [FILTER]\n"
+    "        kelvra-cli archive export AUSGABE.xlsx|AUSGABE.xls|AUSGABE.csv [FILTER]\n"
     "        kelvra-cli archive protocols [--meter SERIENNUMMER] [--json]\n"
     "        kelvra-cli archive audit [--user NAME] [--action AKTION] [--from DATUM] [--to DATUM] [--json]\n"
     "        kelvra-cli archive check [--json]\n"
@@ -37,7 +38,7 @@ const Action kActions[] = {
      "Übernimmt Messdatendateien und Protokolldateien ins Archiv; Datensätze, die es schon hält, zählen als "
      "bereits im Archiv.", 1, -1},
     {"query", "[FILTER] [--csv | --json]", "Die Datensätze des Archivs, die den Filtern entsprechen.", 0, 0},
-    {"export", "AUSGABE.xls|AUSGABE.csv [FILTER] [--json]",
+    {"export", "AUSGABE.xlsx|AUSGABE.xls|AUSGABE.csv [FILTER] [--json]",
      "Die gefilterten Datensätze als Tabelle (.xls, Datensätze eines Messgerätetyps) oder CSV (\"-\": CSV auf die "
      "Standardausgabe).", 1, 1},
     {"protocols", "[--meter SERIENNUMMER] [--json]", "Die archivierten Kalibrierprotokolle.", 0, 0},
@@ -97,27 +98,6 @@ bool TakeFilter(const CommandLine& line, archive::RecordFilter& f, int& exit)
     f.sampleId = line.Value("id");
     f.onlyValid = line.IsSet("valid");
     return TakeDates(line, f.from, f.to, exit);
-}
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-const char* kCsvHeader = "SERIAL;METER;NO;DATETIME;DATE;TIME;ID;PROG;CIT;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2";
-
-std::string CsvLine(const archive::StoredRecord& s)
-{
-    const archive::ArchivedRecord& r = s.record;
-    std::string line = CsvField(s.serial);
-    for (const std::string* f : {&s.meterName, &r.number, &r.measuredAt, &r.date, &r.time, &r.sampleId, &r.program,
-                                 &r.citation, &r.value1.value, &r.value1.unit, &r.value1.valid, &r.value2.value,
-                                 &r.value2.unit, &r.value2.valid})
-        line += ";" + CsvField(*f);
-    return line;
 }
 
 QJsonObject JsonValue(const archive::RecordValue& v)
@@ -218,8 +198,8 @@ int Query(Services& s, const archive::RecordFilter& filter, bool csv, bool json)
         return kOk;
     }
     if (csv) {
-        std::cout << kCsvHeader << "\n";
-        for (const auto& r : found) std::cout << CsvLine(r) << "\n";
+        std::cout << archive::RecordsCsvHeader() << "\n";
+        for (const auto& r : found) std::cout << archive::RecordCsvLine(r) << "\n";
         return kOk;
     }
     for (const auto& r : found) {
@@ -242,30 +222,23 @@ bool EndsWith(const std::string& text, const std::string& end)
 int Export(Services& s, const CommandLine& line, const archive::RecordFilter& filter, const std::string& given)
 {
     const bool toStdout = given == "-";
-    const bool xls = EndsWith(given, ".xls");
-    if (!toStdout && !xls && !EndsWith(given, ".csv")) return line.Usage(ResFormat(txt::kArchiveExportSuffix, {given}));
+    const bool xlsx = EndsWith(given, ".xlsx"), xls = EndsWith(given, ".xls");
+    if (!toStdout && !xlsx && !xls && !EndsWith(given, ".csv")) return line.Usage(ResFormat(txt::kArchiveExportSuffix, {given}));
     if (toStdout && line.IsSet("json")) return line.Usage(ResText(txt::kCliJsonAndStdout));
-    OutputFile out(given, xls ? ".xls" : ".csv");
+    OutputFile out(given, xlsx ? ".xlsx" : xls ? ".xls" : ".csv");
     if (const int writable = out.Check(1058); writable != kOk) return writable;
     std::vector<archive::StoredRecord> found;
     if (const int done = Find(s, filter, found); done != kOk) return done;
-    if (!xls) {
-        std::string text = std::string(kCsvHeader) + "\r\n", error;
-        for (const auto& r : found) text += CsvLine(r) + "\r\n";
-        if (!WriteFileReplacing(out.Path(), text, error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
+    std::string error;
+    if (!xlsx && !xls) {
+        if (!WriteFileReplacing(out.Path(), archive::RecordsCsv(found), error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
     } else {
-        // The worksheet has the columns of one kind of meter, as the program exports its records.
-        std::set<ColumnSet> columnSets;
-        for (const auto& r : found) columnSets.insert(catalogue::ColumnSetOf(r.meterName));
-        if (columnSets.size() > 1) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
+        // A worksheet has the columns of one kind of meter, as the program exports its records.
         MeasurementDataSet data;
-        if (!found.empty()) data.strMeter = found.front().meterName, data.strSerNo = found.front().serial;
-        data.strUser = s.login.UserName();
-        data.strMVals = "\r\n";
-        for (const auto& r : found) data.strMVals += r.record.line + "\r\n";
-        data.strMVals += "!\r\n>";
-        if (!s.exportExcel.SetMVals(data, out.Path()))
-            return Fail(kFileError, s.exportExcel.FailureReported() ? "" : FileFailure(1058, out.Shown(), ResText(txt::kReasonNotWritten)));
+        if (!archive::RecordsAsDataSet(found, s.login.UserName(), data)) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
+        if (!ExportDataSet(data, nullptr, xlsx ? ExportFormat::Xlsx : ExportFormat::Xls, out.Path(), s.exportExcel,
+                           *s.env.dateTimes, error))
+            return Fail(kFileError, error);
     }
     if (const int finished = out.Finish(); finished != kOk) return finished;
     s.Audit(AuditAction::ArchiveExport, toStdout ? out.Shown() : out.Path(), std::to_string(found.size()));

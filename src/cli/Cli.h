@@ -87,6 +87,10 @@ private:
     std::vector<std::pair<QStringList, std::pair<QString, QString>>> m_options;  // names, value name, help
 };
 
+// --separator ,|;|tab and --decimal .|, (the values kept where an option is not given); kOk, or
+// the exit code of a usage error already said.
+int TakeCsvStyle(const CommandLine& line, char& separator, char& decimal);
+
 // The meter's place from --port N --baud RATE (port 0: search as the program's start does).
 struct MeterPlace {
     int16_t port = 0;

@@ -281,6 +281,23 @@ int InputFile::Open(const std::string& given, const std::string& suffix)
     return kOk;
 }
 
+int TakeCsvStyle(const CommandLine& line, char& separator, char& decimal)
+{
+    if (line.IsSet("separator")) {
+        const std::string v = line.Value("separator");
+        if (v == "tab" || v == "\t") separator = '\t';
+        else if (v == "," || v == ";") separator = v[0];
+        else return line.Usage(ResFormat(txt::kCliBadSeparator, {v}));
+    }
+    if (line.IsSet("decimal")) {
+        const std::string v = line.Value("decimal");
+        if (v != "." && v != ",") return line.Usage(ResFormat(txt::kCliBadDecimal, {v}));
+        decimal = v[0];
+    }
+    if (separator == decimal) return line.Usage(ResText(txt::kCliSeparatorIsDecimal));
+    return kOk;
+}
+
 OutputFile::OutputFile(const std::string& given, const std::string& suffix)
 {
     if (given != "-") {

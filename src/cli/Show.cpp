@@ -110,18 +110,7 @@ int Show(const QStringList& args)
     if (json && csv) return line.Usage(ResText(txt::kCliJsonOrCsv));
     if (!csv && (line.IsSet("separator") || line.IsSet("decimal"))) return line.Usage(ResText(txt::kCliCsvOnly));
     char separator = ',', decimal = '.';
-    if (line.IsSet("separator")) {
-        const std::string v = line.Value("separator");
-        if (v == "tab" || v == "\t") separator = '\t';
-        else if (v == "," || v == ";") separator = v[0];
-        else return line.Usage(ResFormat(txt::kCliBadSeparator, {v}));
-    }
-    if (line.IsSet("decimal")) {
-        const std::string v = line.Value("decimal");
-        if (v != "." && v != ",") return line.Usage(ResFormat(txt::kCliBadDecimal, {v}));
-        decimal = v[0];
-    }
-    if (separator == decimal) return line.Usage(ResText(txt::kCliSeparatorIsDecimal));
+    if (const int taken = TakeCsvStyle(line, separator, decimal); taken != kOk) return taken;
 
     InputFile file;
     if (const int opened = file.Open(line.Positional().front()); opened != kOk) return opened;

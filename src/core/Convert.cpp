@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -297,6 +298,11 @@ std::string FormatNumber(double value, std::string_view pattern)
     if (pattern == "0.000") return FormatFixed(value, 3, 1);
     if (pattern == "00") return FormatFixed(value, 0, 2);
     return "";
+}
+
+std::string FormatDecimals(double value, int decimals)
+{
+    return FormatFixed(value, std::clamp(decimals, 0, 15), 1);
 }
 
 std::string ShortestNumberText(double value)

@@ -67,6 +67,10 @@ bool ComposeDateTime(long long year, long long month, long long day, long long h
 // An unknown pattern gives "".
 std::string FormatNumber(double value, std::string_view pattern);
 
+// A number with exactly `decimals` decimals (0 to 15) and "." as the decimal point, halves
+// rounded as FormatNumber does: the labels of a chart's axis, whose step sets the decimals.
+std::string FormatDecimals(double value, int decimals);
+
 // The shortest text with "." that reads back as exactly `value` (0.1992, 1500, 1.8E-05 as "1.8e-05").
 std::string ShortestNumberText(double value);
 

@@ -686,6 +686,32 @@ void FolderReplacement::Abandon()
     m_staging.clear();
 }
 
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    if (!m_folder.empty()) fs::remove_all(m_folder, ec);
+}
+
+bool ScratchFolder::Create(std::string& error)
+{
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    // A new name each try; create_directory fails on anything already there, a planted link too.
+    for (int attempt = 0; !ec && attempt < 5; ++attempt) {
+        const fs::path folder = base / (UniqueSuffix() + ".tmp");
+        if (fs::create_directory(folder, ec)) {
+            fs::permissions(folder, fs::perms::owner_all, ec);
+            m_folder = folder;
+            if (!ec) return true;
+            break;
+        }
+    }
+    error = ResText(txt::kReasonTempFile);
+    return false;
+}
+
+std::string ScratchFolder::PathOf(const std::string& name) const { return FromPath(m_folder / ToPath(name)); }
+
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
     if (folder.empty()) return name;

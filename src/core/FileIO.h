@@ -92,6 +92,24 @@ private:
     std::filesystem::path m_staging;
 };
 
+// A folder of the process's own in the system's temporary folder, readable by its owner only,
+// for files a library must write by name before they are copied to where they belong; removed
+// with everything in it when destroyed.
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool Create(std::string& error);
+    // A path inside the folder (UTF-8).
+    std::string PathOf(const std::string& name) const;
+
+private:
+    std::filesystem::path m_folder;
+};
+
 // Joins a folder and a file name with the platform's separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
 

@@ -196,17 +196,19 @@ bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome&
     return true;
 }
 
+archive::Archive* Services::ArchiveIfReachable()
+{
+    if (m_archive) return m_archive.get();
+    if (!ArchiveSetup().enabled) return nullptr;
+    if (m_lastOpenFailure && std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1)) return nullptr;
+    std::string error;
+    return OpenArchive(error);
+}
+
 void Services::Audit(AuditAction action, const std::string& object, const std::string& detail)
 {
-    if (!ArchiveSetup().enabled) return;
-    // An archive that could not be reached a moment ago is not asked again for every save or
-    // print: each attempt could cost the connect time-out. Imports and "add" still try.
-    if (!m_archive && m_lastOpenFailure &&
-        std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1))
-        return;
     std::string error;
-    archive::Archive* a = OpenArchive(error);
-    if (a) a->Audit(action, object, detail, ArchiveOrigin(object, action), error);
+    if (archive::Archive* a = ArchiveIfReachable()) a->Audit(action, object, detail, ArchiveOrigin(object, action), error);
 }
 
 }  // namespace kelvra

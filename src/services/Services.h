@@ -62,6 +62,9 @@ struct Services {
     // first use and kept open; while it cannot be opened, nullptr with the reason in `error`
     // (and the next use tries again). Also nullptr (`error` empty) when it is switched off.
     archive::Archive* OpenArchive(std::string& error);
+    // The same without asking again an archive that could not be opened a moment ago (each
+    // attempt may cost the connect time-out): for what records or shows things on the side.
+    archive::Archive* ArchiveIfReachable();
     ArchiveSettings ArchiveSetup();
     // Who, where and when, for something brought into the archive from `source` ("meter" or a file).
     archive::Origin ArchiveOrigin(const std::string& source, AuditAction action);

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
@@ -134,6 +135,100 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& fi
         PrepareList(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         const QString path = dialog.selectedFiles().front();
+        LastFolder() = QFileInfo(path).absolutePath();
+        const QFileInfo info(path);
+        if (info.exists() && !info.isWritable()) {
+            QMessageBox::warning(parent, ResQString(1115),
+                                 QString::fromStdString(ResFormat(txt::kFileReadOnly, {QDir::toNativeSeparators(path).toStdString()})));
+            continue;
+        }
+        return QDir::toNativeSeparators(path);
+    }
+}
+
+namespace {
+
+// The name with the extension of the chosen filter: added where the typed name has another or none.
+QString WithExtension(const QString& path, const QString& extension)
+{
+    if (path.isEmpty() || path.endsWith("." + extension, Qt::CaseInsensitive) || QFileInfo(path).isDir()) return path;
+    return path + "." + extension;
+}
+
+// The format a name's own extension names (the chosen one where several share it), else the
+// chosen one: "bild.pdf" typed under the PNG filter is a PDF.
+int FormatOf(const QString& path, const QList<SaveFormat>& formats, int chosen)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (formats.value(chosen).extension.compare(suffix, Qt::CaseInsensitive) == 0) return chosen;
+    for (int i = 0; i < formats.size(); ++i)
+        if (formats[i].extension.compare(suffix, Qt::CaseInsensitive) == 0) return i;
+    return chosen;
+}
+
+// A save dialog whose filter decides the extension: it is added on accepting, so the dialog's
+// own overwrite question is asked for the file that will be written.
+class FormatSaveDialog : public QFileDialog {
+public:
+    FormatSaveDialog(QWidget* parent, const QString& title, const QList<SaveFormat>& formats)
+        : QFileDialog(parent, title, LastFolder()), m_formats(formats)
+    {
+        QStringList filters;
+        for (const SaveFormat& f : formats) filters << Filter(f.name, f.extension);
+        setNameFilters(filters);
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        selectNameFilter(filters.front());
+    }
+
+    int Chosen() const { return std::max(0, static_cast<int>(nameFilters().indexOf(selectedNameFilter()))); }
+    // The format of the name typed: its own extension where it is one of the formats'.
+    int ChosenFor(const QString& path) const { return FormatOf(path, m_formats, Chosen()); }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QString named = WithExtension(files.front(), m_formats.value(ChosenFor(files.front())).extension);
+            if (named != files.front()) {
+                if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(named);
+                else
+                    selectFile(named);
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QList<SaveFormat> m_formats;
+};
+
+}  // namespace
+
+QString AskSaveFileName(QWidget* parent, const QString& title, const QList<SaveFormat>& formats,
+                        const QString& proposedName, int& chosen)
+{
+    for (;;) {
+        FormatSaveDialog dialog(parent, title, formats);
+        dialog.setObjectName("dlgCommonDialog");
+        dialog.selectFile(proposedName + "." + formats.front().extension);
+        PrepareList(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        QString path = dialog.selectedFiles().front();
+        chosen = dialog.ChosenFor(path);
+        // The system's own dialog does not pass through accept(): the extension is added here,
+        // and a file of that name is not replaced without a question.
+        const QString named = WithExtension(path, formats.value(chosen).extension);
+        if (named != path) {
+            path = named;
+            if (QFileInfo::exists(path) &&
+                QMessageBox::question(parent, ResQString(1095),
+                                      QString::fromStdString(ResFormat(txt::kExportFileExists,
+                                                                       {QDir::toNativeSeparators(path).toStdString()}))) !=
+                    QMessageBox::Yes)
+                continue;
+        }
         LastFolder() = QFileInfo(path).absolutePath();
         const QFileInfo info(path);
         if (info.exists() && !info.isWritable()) {

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include "core/StringTable.h"
+
 
 namespace kelvra {
 
@@ -34,6 +36,9 @@ SharedMenus BuildSharedMenus(QWidget* owner)
 
     m.mnuPrograms = NewMenu(owner, "mnuPrograms", 1072);
     m.mnuProgsUserDef = NewItem(m.mnuPrograms, "mnuProgsUserDef", 1073);
+
+    m.mnuArchive = NewMenu(owner, "mnuArchive", txt::kArchiveMenu);
+    m.mnuArchiveOpen = NewItem(m.mnuArchive, "mnuArchiveOpen", txt::kArchiveMenuOpen);
 
     m.mnuView = NewMenu(owner, "mnuView", 1010);
     m.mnuViewToolbar = NewItem(m.mnuView, "mnuViewToolbar", 1011);

@@ -24,6 +24,8 @@ struct SharedMenus {
     QAction* mnuCalProtTurb;
     QMenu* mnuPrograms;
     QAction* mnuProgsUserDef;
+    QMenu* mnuArchive;
+    QAction* mnuArchiveOpen;
     QMenu* mnuView;
     QAction* mnuViewToolbar;  // connected by each window: the two behave differently
     QMenu* mnuWindow;         // defined, but hidden and disabled: there is only one document
@@ -37,7 +39,7 @@ struct SharedMenus {
     // The menu bar in its order, around the file and the data exchange menu each window builds.
     QList<QMenu*> MenuBar(QMenu* file, QMenu* dataExchange) const
     {
-        return {file, mnuDevice, dataExchange, mnuPrograms, mnuView, mnuWindow, mnuHelp};
+        return {file, mnuDevice, dataExchange, mnuPrograms, mnuArchive, mnuView, mnuWindow, mnuHelp};
     }
 };
 

@@ -69,14 +69,14 @@ private slots:
         // A document is open from the start and brings its own copy of the menus.
         QCOMPARE(main.NumDocs(), int16_t(1));
         QCOMPARE(MenuTitles(main.menuBar()),
-                 QStringList({"&Datei", "&Login", "Datenaus&tausch", "&Programme", "&Ansicht", "&Hilfe"}));
-        QCOMPARE(main.menuBar()->actions().size(), 7);  // the window menu exists, hidden
+                 QStringList({"&Datei", "&Login", "Datenaus&tausch", "&Programme", "A&rchiv", "&Ansicht", "&Hilfe"}));
+        QCOMPARE(main.menuBar()->actions().size(), 8);  // the window menu exists, hidden
         frmDocument* doc = main.ActiveDocument();
         QVERIFY(doc);
         QCOMPARE(test::MenuItem(*doc, "mnuFileClose")->text(), QString("S&chließen"));
         QCOMPARE(test::MenuItem(*doc, "mnuFileSave")->shortcut(), QKeySequence("Ctrl+S"));
         QVERIFY(!test::MenuItem(*doc, "mnuFilePrint")->isVisible());
-        QCOMPARE(test::MenuItem(*doc, "mnuExport")->text(), QString("&Export (.xls)"));
+        QCOMPARE(test::MenuItem(*doc, "mnuExport")->text(), QString("&Export (.xlsx, .csv, .xls)"));
         QVERIFY(!test::Menu(*doc, "mnuWindow")->menuAction()->isVisible());
         QCOMPARE(doc->windowTitle(), QString("Datensätze"));
 
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(main.CloseDocument(doc));
         QCOMPARE(main.NumDocs(), int16_t(0));
         QCOMPARE(MenuTitles(main.menuBar()),
-                 QStringList({"&Datei", "&Login", "Datenaus&tausch", "&Programme", "&Ansicht", "&Hilfe"}));
+                 QStringList({"&Datei", "&Login", "Datenaus&tausch", "&Programme", "A&rchiv", "&Ansicht", "&Hilfe"}));
         QCOMPARE(test::MenuItem(main, "mnuFileNew")->shortcut(), QKeySequence("Ctrl+N"));
         QCOMPARE(test::MenuItem(main, "mnuFileOpen")->text(), QString("Ö&ffnen..."));
         QCOMPARE(test::MenuItem(main, "mnuCalProtTurb")->text(), QString("&Trübung"));
@@ -101,9 +101,9 @@ private slots:
                 keys << a->objectName();
                 tips << a->toolTip();
             }
-        QCOMPARE(keys, QStringList({"New", "Open", "Save", "|", "Print", "|", "Import", "Export", "|", "UsrProgs"}));
+        QCOMPARE(keys, QStringList({"New", "Open", "Save", "|", "Print", "|", "Import", "Export", "|", "UsrProgs", "Archive"}));
         QCOMPARE(tips, QStringList({"Neu", "Öffnen", "Speichern", "Drucken", "Datensätze importieren",
-                                    "als .xls exportieren", "Benutzerdefinierte Programme"}));
+                                    "als .xlsx, .csv oder .xls exportieren", "Benutzerdefinierte Programme", "Archiv"}));
         QStringList panelTips;
         for (int i = 1; i <= 7; ++i) panelTips << test::Label(main, QString("sbPanel%1").arg(i))->toolTip();
         QCOMPARE(panelTips, QStringList({"Schnittstelle", "Baudrate", "Messgerät", "Seriennummer", "Benutzer", "", ""}));

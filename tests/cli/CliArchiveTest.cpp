@@ -112,8 +112,12 @@ private slots:
         QVERIFY(exported.open(QIODevice::ReadOnly));
         QCOMPARE(exported.readAll().count('\n'), 501);
         QCOMPARE(Cli({"archive", "export", m_cli.Path("out.xls"), "--program", "901"}).code, 0);
+        QCOMPARE(Cli({"archive", "export", m_cli.Path("out.xlsx"), "--program", "901"}).code, 0);
+        QFile workbook(m_cli.Path("out.xlsx"));
+        QVERIFY(workbook.open(QIODevice::ReadOnly));
+        QCOMPARE(workbook.read(2), QByteArray("PK"));
         const QJsonObject audit = Json(Cli({"archive", "audit", "--action", "archive-export", "--json"}).out);
-        QCOMPARE(audit["count"].toInt(), 2);
+        QCOMPARE(audit["count"].toInt(), 3);
         // Wrong command lines.
         QCOMPARE(Cli({"archive", "query", "--from", "März"}).code, 2);
         QCOMPARE(Cli({"archive", "audit", "--action", "erase"}).code, 2);

@@ -82,7 +82,7 @@ private slots:
         }
         for (const char* needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
                                    "libqt6printsupport6", "libqt6svg6", "qt6-qpa-plugins", "qt6-translations-l10n",
-                                   "fonts-dejavu-core", "libc6", "libstdc++6"})
+                                   "fonts-dejavu-core", "libc6", "libstdc++6", "libxlsxwriter4"})
             QVERIFY2(names.contains(needed), qPrintable(QString(needed) + " missing in: " + depends.out));
 
         // The installation's settings are a configuration file dpkg keeps local changes of.

@@ -155,6 +155,17 @@ TEST(Convert, FixedFormats)
     EXPECT_EQ(FormatNumber(1, "#,##0"), "");
 }
 
+// An axis label: a tick computed as 3 * 0.1 still reads "0.3", a tiny negative rounds to zero
+// without a sign, and the decimals are held to what a double carries.
+TEST(Convert, DecimalsOfAnAxisLabel)
+{
+    const struct { double value; int decimals; const char* text; } cases[] = {
+        {3 * 0.1, 1, "0.3"}, {-1e-17, 2, "0.00"}, {1500, 0, "1500"}, {0.05, 2, "0.05"}, {-2.5, 0, "-3"},
+        {1.25, -1, "1"}, {0.1, 40, "0.100000000000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDecimals(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+}
+
 TEST(Convert, ShortestTextReadsBackExactly)
 {
     EXPECT_EQ(ShortestNumberText(0.1992), "0.1992");

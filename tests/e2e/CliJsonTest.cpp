@@ -57,6 +57,8 @@ private slots:
         Expect("import", {"import", "--user", "Meier", "--out", data}, true);
         Expect("show", {"show", data});
         Expect("export", {"export", data, m_cli.Path("messung.xls")});
+        Expect("export", {"export", data, m_cli.Path("messung.xlsx")});
+        Expect("export", {"export", data, m_cli.Path("messung-komma.csv"), "--separator", ",", "--decimal", "."});
         Expect("print", {"print", data, "--pdf", m_cli.Path("messung.pdf")});
 
         // The two smaller column sets, from files: their optional keys and a value that is no number.

@@ -28,8 +28,9 @@ namespace {
 
 // The program, logged in and searched, with the meter bound as port 1.
 struct Program {
-    explicit Program(const MeterSim& sim)
-        : t(QString("[Ports]\r\n1=%1\r\n").arg(sim.Device())), main(t.env)
+    // `settings`: more of "Settings.ini", there from the start.
+    explicit Program(const MeterSim& sim, const QString& settings = {})
+        : t(QString("[Ports]\r\n1=%1\r\n").arg(sim.Device()) + settings), main(t.env)
     {
         t.reporter.answers = {MsgAnswer::Ok};
         main.GetServices().login.SetUserName("Meier");
@@ -99,8 +100,7 @@ private slots:
         KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210", "--records", "20"});
         QVERIFY(sim.Ok());
-        Program p(sim);
-        p.t.WriteSettings(QString("[Ports]\r\n1=%1\r\n[Archive]\r\nPath=/proc/kelvra/Archiv.sqlite\r\n").arg(sim.Device()));
+        Program p(sim, "[Archive]\r\nPath=/proc/kelvra/Archiv.sqlite\r\n");
         frmDocument* doc = p.main.ActiveDocument();
         doc->MenuImport();
         QCOMPARE(doc->Model()->rowCount(), 20);

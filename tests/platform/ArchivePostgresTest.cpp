@@ -37,10 +37,12 @@ private slots:
     void cleanupTestCase() { m_cluster.reset(); }
 
     void importsKeepEachRecordOnce() { test::ImportsKeepEachRecordOnce(Fresh()); }
+    void manyRecordsAreKeptOnceAcrossStatements() { test::ManyRecordsAreKeptOnceAcrossStatements(Fresh()); }
     void queriesFilterAndKeepBoundsAsText() { test::QueriesFilterAndKeepBoundsAsText(Fresh()); }
     void aFailedImportLeavesNothing() { test::AFailedImportLeavesNothing(Fresh()); }
     void protocolsAreKeptOnce() { test::ProtocolsAreKeptOnce(Fresh()); }
     void theAuditTrailIsAppendOnly() { test::TheAuditTrailIsAppendOnly(Fresh()); }
+    void pagesTextImportsAndDueCalibrations() { test::PagesTextImportsAndDueCalibrations(Fresh()); }
     void aNewerSchemaIsRefused() { test::ANewerSchemaIsRefused(Fresh()); }
 
     // A server that is not there costs at most the connect time-out and names the place.

@@ -31,10 +31,12 @@ class ArchiveSQLiteTest : public QObject {
 
 private slots:
     void importsKeepEachRecordOnce() { test::ImportsKeepEachRecordOnce(Fresh()); }
+    void manyRecordsAreKeptOnceAcrossStatements() { test::ManyRecordsAreKeptOnceAcrossStatements(Fresh()); }
     void queriesFilterAndKeepBoundsAsText() { test::QueriesFilterAndKeepBoundsAsText(Fresh()); }
     void aFailedImportLeavesNothing() { test::AFailedImportLeavesNothing(Fresh()); }
     void protocolsAreKeptOnce() { test::ProtocolsAreKeptOnce(Fresh()); }
     void theAuditTrailIsAppendOnly() { test::TheAuditTrailIsAppendOnly(Fresh()); }
+    void pagesTextImportsAndDueCalibrations() { test::PagesTextImportsAndDueCalibrations(Fresh()); }
     void aNewerSchemaIsRefused() { test::ANewerSchemaIsRefused(Fresh()); }
 
     void aDamagedFileIsReportedAndLeftAlone()

@@ -89,6 +89,44 @@ inline void ImportsKeepEachRecordOnce(const Connect& connect)
     QCOMPARE(Count(*a, &archive::Counts::records), int64_t{6});
 }
 
+// A memory of more records than one statement adds: a line the meter sent twice, within one
+// statement's records and across two statements', is kept once, every value arrives in its
+// column, and a memory grown by some records adds just those.
+inline void ManyRecordsAreKeptOnceAcrossStatements(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 100; ++i)
+        lines.push_back(std::to_string(i) + ";15.03.2024;09:" + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
+                        ":00;" + std::to_string(i) + ";910;NO3-N;AR;1:1;" + std::to_string(i) + ".5;mg/l;OK;;;");
+    lines[5] = lines[4];
+    lines[49] = lines[9];
+    const archive::AddOutcome first = a->AddDataSet(MeterMemory(lines), Who());
+    QVERIFY2(first.ok, first.error.c_str());
+    QCOMPARE(first.records, size_t{100});
+    QCOMPARE(first.added, size_t{98});
+    QCOMPARE(a->AddDataSet(MeterMemory(lines), Who()).added, size_t{0});
+    std::vector<std::string> grown(lines.begin(), lines.begin() + 45);
+    for (int i = 101; i <= 105; ++i) grown.push_back(std::to_string(i) + ";16.03.2024;10:00:00;7;901;Fe;AR;1:1;0.5;mg/l;OK;;;");
+    QCOMPARE(a->AddDataSet(MeterMemory(grown), Who()).added, size_t{5});
+    std::vector<archive::StoredRecord> all;
+    std::string error;
+    QVERIFY2(a->Query({}, all, error), error.c_str());
+    QCOMPARE(all.size(), size_t{103});
+    for (const auto& r : all) {
+        if (r.record.number != "99") continue;
+        QCOMPARE(r.record.sampleId, std::string("99"));
+        QCOMPARE(r.record.value1.value, std::string("99.5"));
+        QVERIFY(r.record.value1.number && *r.record.value1.number == 99.5);
+        QCOMPARE(r.record.measuredAt, std::string("2024-03-15T09:39:00"));
+        QCOMPARE(r.record.line, lines[98]);
+    }
+    std::vector<std::string> findings;
+    QVERIFY(a->Check(findings, error));
+    QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().c_str());
+}
+
 // Filters find what they name; a value the meter gave as a bound is kept as text with no number.
 inline void QueriesFilterAndKeepBoundsAsText(const Connect& connect)
 {
@@ -173,7 +211,7 @@ inline void AFailedImportLeavesNothing(const Connect& connect)
         auto a = OpenArchive(connect);
         QVERIFY(a);
     }
-    for (int n : {3, 6, 9}) {  // the import row, a record in the middle, the audit entry
+    for (int n : {3, 4, 6}) {  // the import row, the records, the audit entry
         auto refusing = std::make_unique<Refusing>();
         refusing->real = connect();
         refusing->left = 1000;
@@ -224,6 +262,82 @@ inline void ProtocolsAreKeptOnce(const Connect& connect)
     QCOMPARE(held[0].kind, std::string("pH"));
     CalProtocolRecord invalid;
     QVERIFY(!a->AddProtocol(invalid, Who()).ok);
+}
+
+// What the archive window asks: pages of the filtered records in the query's order, their count,
+// a free text (its "%" and "_" taken literally), the import a record came from, and which
+// meter's pH calibration has fallen due.
+inline void PagesTextImportsAndDueCalibrations(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    std::string error;
+    std::vector<std::string> lines = SiteLines();
+    lines.push_back("5;03.04.2024;10:00:00;50%_x;901;Fe;AR;1:1;0.40;mg/l;OK;;;");
+    QVERIFY(a->AddDataSet(MeterMemory(lines), Who()).ok);
+    std::vector<archive::StoredRecord> all, page;
+    QVERIFY(a->Query({}, all, error));
+    QCOMPARE(all.size(), size_t{5});
+    QVERIFY(a->QueryPage({}, 1, 2, page, error));
+    QCOMPARE(page.size(), size_t{2});
+    QCOMPARE(page[0].record.number, all[1].record.number);
+    QCOMPARE(page[1].record.number, all[2].record.number);
+    const struct {
+        archive::RecordFilter filter;
+        int64_t count;
+    } cases[] = {
+        {{}, 5},
+        {{.text = "NO3"}, 3},        // citation, and a unit of record 3
+        {{.text = "50%_"}, 1},       // taken literally
+        {{.text = "%"}, 1},
+        {{.text = "a-10"}, 5},       // the meter's serial number, in any case
+        {{.onlyInvalid = true}, 2},  // ">30.0" OR and "<0.02" UR
+        {{.program = "910", .onlyValid = true}, 1},
+    };
+    for (const auto& c : cases) {
+        int64_t count = -1;
+        QVERIFY2(a->CountRecords(c.filter, count, error), error.c_str());
+        std::vector<archive::StoredRecord> found;
+        QVERIFY(a->Query(c.filter, found, error));
+        QVERIFY2(count == c.count && static_cast<int64_t>(found.size()) == c.count,
+                 qPrintable(QString("%1: %2 counted, %3 found").arg(c.filter.text.c_str()).arg(count).arg(found.size())));
+    }
+    archive::ImportDetails d;
+    QVERIFY2(a->Import(all[0].importId, d, error), error.c_str());
+    QCOMPARE(d.serial, std::string("A-1001"));
+    QCOMPARE(d.user, std::string("Lab"));
+    QCOMPARE(d.addedAt, std::string("2024-04-03T10:00:00"));
+    QCOMPARE(d.records, int64_t{5});
+    QVERIFY(!a->Import(all[0].importId + 1000, d, error));
+
+    // pH calibrated on 15 March with a 7-day interval: due on the 22nd.
+    CalProtocolRecord p;
+    p.fValid = true;
+    p.strMeter = "R-7100";
+    p.strSerNo = "A-1001";
+    p.kind = ProtocolKind::PH;
+    p.strYear = "2024", p.strMonth = "3", p.strDay = "15", p.strHour = "14", p.strMin = "5", p.strSec = "9";
+    p.strCalInterval_d = "7";
+    p.nNumCalPoints = 2;
+    p.strSlope = "-58.6";
+    p.strPH = {"4.01", "7.00", ""};
+    QVERIFY(a->AddProtocol(p, Who()).ok);
+    for (const auto& [today, overdue] : {std::pair{"2024-03-21", -1}, {"2024-03-22", 0}, {"2024-04-01", 10}}) {
+        std::vector<archive::DueCalibration> due;
+        QVERIFY(a->DueCalibrations(today, due, error));
+        QCOMPARE(due.empty() ? -1 : static_cast<int>(due[0].overdueDays), overdue);
+    }
+    // A newer calibration is what counts.
+    p.strDay = "30";
+    QVERIFY(a->AddProtocol(p, Who()).ok);
+    std::vector<archive::DueCalibration> due;
+    QVERIFY(a->DueCalibrations("2024-04-01", due, error, "A-1001"));
+    QVERIFY(due.empty());
+    std::vector<archive::StoredProtocol> history;
+    QVERIFY(a->Protocols(history, error, "A-1001"));
+    QCOMPARE(history.size(), size_t{2});
+    QCOMPARE(history[0].slope, std::string("-58.6"));
+    QCOMPARE(history[1].intervalDays, std::string("7"));
 }
 
 // The audit trail takes entries and refuses to change or lose one.

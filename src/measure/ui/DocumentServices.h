@@ -18,6 +18,7 @@ class CLogin;
 class CMeasVal;
 class CPrint;
 class CSerialLink;
+class DateTimeTexts;
 class EventPump;
 class InstallationSettings;
 class Reporter;
@@ -35,6 +36,7 @@ struct DocumentServices {
     CExportExcel& exportExcel;
     CPrint& print;
     Clock& clock;
+    DateTimeTexts& dateTimes;  // the sheet's header in the user's formats, the CSV style of the user's numbers
     // The measurement archive: an import from the meter brought in, and files brought in on
     // the user's request, each giving what to tell the user. Empty: the window has no archive.
     std::function<ArchiveNotice(const MeasurementDataSet& data)> archiveImport = {};

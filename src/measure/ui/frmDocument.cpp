@@ -21,6 +21,7 @@
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
 #include "measure/CPrint.h"
+#include "measure/DataSetExport.h"
 #include "settings/CLogin.h"
 #include "settings/Settings.h"
 #include "ui/MainFrame.h"
@@ -469,14 +470,22 @@ void frmDocument::MenuExport()
     BusyScope busy(m_frame);
     try {
         if (!HasRecordsToOffer()) return;
-        const QString file = AskSaveFileName(m_frame.FrameWindow(), ResQString(1112), ResQString(1059), "xls",
-                                             QString::fromStdString(m_data.strMeter));
+        const std::vector<ExportChoice> choices = ExportChoicesFor(m_services.dateTimes.DecimalSeparator());
+        QList<SaveFormat> formats;
+        for (const ExportChoice& c : choices) formats.append({ResQString(c.filterTextId), c.extension});
+        int chosen = 0;
+        const QString file = AskSaveFileName(m_frame.FrameWindow(), ResQString(1112), formats,
+                                             QString::fromStdString(m_data.strMeter), chosen);
         if (file.isEmpty()) return;
+        const std::string path = file.toStdString();
         m_frame.SetMousePointer(pointer::kHourglass);
-        const bool exported = m_services.exportExcel.SetMVals(m_data, file.toStdString());
+        std::string error;
+        const bool exported = ExportDataSet(m_data, &m_services.device, choices[static_cast<size_t>(chosen)].format, path,
+                                            m_services.exportExcel, m_services.dateTimes, error,
+                                            [this] { m_services.pump.ProcessRepaints(); });
         m_frame.SetMousePointer(pointer::kDefault);
-        if (exported) Record(AuditAction::Export, file.toStdString());
-        if (!exported && !m_services.exportExcel.FailureReported()) m_services.reporter.Error(ResText(1058));
+        if (exported) Record(AuditAction::Export, path);
+        if (!error.empty()) m_services.reporter.Error(error);
     } catch (const std::exception& e) {
         m_frame.SetMousePointer(pointer::kDefault);
         m_services.reporter.Error(e.what());

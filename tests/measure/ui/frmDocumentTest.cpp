@@ -219,11 +219,11 @@ private slots:
         auto doc = Open(frame, s, csv);
         t.reporter.boxes.clear();
         QString title, proposal;
-        test::AnswerFileDialog(t.Path("fenster.xls"), &title, &proposal);
+        test::AnswerSaveDialog(t.Path("fenster.xls"), "Microsoft Office Excel-Arbeitsmappe (*.xls)", nullptr, &proposal, &title);
         doc->MenuExport();
         QVERIFY(t.reporter.boxes.empty());
         QCOMPARE(title, QString("Speichern unter"));
-        QCOMPARE(proposal, QString("Quantilux pH.xls"));
+        QCOMPARE(proposal, QString("Quantilux pH.xlsx"));
         QVERIFY(!doc->Changed());  // exporting changes neither the flag nor the path
         QCOMPARE(QString::fromStdString(doc->FilePath()), csv);
 
@@ -236,6 +236,59 @@ private slots:
         const QByteArray window = a.readAll();
         QVERIFY(window.size() > 1000 * 14 * 10);
         QCOMPARE(window, b.readAll());
+    }
+
+    // .xlsx comes first, then the two CSV styles (the user's first), then .xls; the chosen filter
+    // decides the format and adds its extension to a name typed without it; each export is audited.
+    void exportOffersXlsxFirstAndTheFilterDecides()
+    {
+        test::TestEnvironment t;
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        std::vector<std::pair<AuditAction, std::string>> audited;
+        DocumentServices services = ForDocument(s);
+        services.audit = [&audited](AuditAction action, const std::string& object, const std::string&) {
+            audited.emplace_back(action, object);
+        };
+        frmDocument doc(frame, services);
+        doc.FillFromFile(WriteFile(t, "nebo.csv", kNebo210File).toStdString());
+        t.reporter.boxes.clear();
+
+        const QString xlsx = "Excel-Arbeitsmappe (*.xlsx)", xls = "Microsoft Office Excel-Arbeitsmappe (*.xls)";
+        const QString semicolon = "CSV, Semikolon und Dezimalkomma (*.csv)", comma = "CSV, Komma und Dezimalpunkt (*.csv)";
+        const bool german = s.env.dateTimes->DecimalSeparator() == ',';
+        QStringList filters;
+        QString proposal;
+        test::AnswerSaveDialog(t.Path("bericht"), "", &filters, &proposal);
+        doc.MenuExport();
+        QCOMPARE(filters, QStringList({xlsx, german ? semicolon : comma, german ? comma : semicolon, xls}));
+        QCOMPARE(proposal, QString("Nebo 210 IR.xlsx"));
+        QFile book(t.Path("bericht.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        QVERIFY(book.read(4) == QByteArray("PK\x03\x04"));  // a zip container: the workbook
+        QVERIFY(!QFileInfo::exists(t.Path("bericht")));
+
+        test::AnswerSaveDialog(t.Path("bericht"), semicolon);
+        doc.MenuExport();
+        test::AnswerSaveDialog(t.Path("komma.csv"), comma);
+        doc.MenuExport();
+        test::AnswerSaveDialog(t.Path("alt"), xls);
+        doc.MenuExport();
+        QVERIFY(t.reporter.boxes.empty());
+        QFile a(t.Path("bericht.csv")), b(t.Path("komma.csv"));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray semicolonText = a.readAll(), commaText = b.readAll();
+        QVERIFY(semicolonText.startsWith("\xEF\xBB\xBF" "Messger\xC3\xA4t: Nebo 210 IR\r\n"));
+        QVERIFY(semicolonText.contains("\r\n1;07.03.24;09:01;Probe 1;0,52;NTU;OK\r\n"));
+        QVERIFY(commaText.contains("\r\n2,07.03.24,09:02,,1.30,NTU,\r\n"));
+        QVERIFY(QFileInfo::exists(t.Path("alt.xls")));
+
+        const std::vector<std::pair<AuditAction, std::string>> expected = {
+            {AuditAction::Export, t.Path("bericht.xlsx").toStdString()},
+            {AuditAction::Export, t.Path("bericht.csv").toStdString()},
+            {AuditAction::Export, t.Path("komma.csv").toStdString()},
+            {AuditAction::Export, t.Path("alt.xls").toStdString()}};
+        QVERIFY(audited == expected);
     }
 
     void printAsksForThePrinterAndPrintsTheList()

@@ -1,0 +1,204 @@
+// The measurement archive's speed, each figure beside its yardstick from the same run:
+//  - 100,000 records added to an empty SQLite archive (its constraints and indexes, through the
+//    Archive as an import adds them) beside the sqlite3 shell's .import of the same records as a
+//    semicolon file into a plain table. Target: within 3 times.
+//  - The same records added again, all of them known already. Target: no slower than the first.
+//  - A query by program and date range over 1,000,000 records. Target: under 50 ms.
+//  - 100,000 records into PostgreSQL through the Archive beside psql's \copy of the same file
+//    into a plain table, on a throwaway cluster. Target: within 3 times. Skipped, saying why,
+//    where no server can be started here.
+// The yardsticks run as their own processes (a few milliseconds of start-up count against them);
+// the archive's figures are the AddDataSet or Query call alone, the archive opened beforehand.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "ArchiveFixture.h"
+#include "support/PostgresCluster.h"
+
+namespace {
+
+using namespace kelvra;
+using namespace kelvra::bench;
+
+// The same records as a semicolon file, one line each, for the yardsticks.
+bool WriteRecordFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    for (int i = 0; i < kRecords; ++i) file.write((RecordLine(0, i) + "\n").c_str());
+    return file.error() == QFileDevice::NoError;
+}
+
+const QString kPlainTable = QStringLiteral(
+    "CREATE TABLE plain (number TEXT, date TEXT, time TEXT, sample TEXT, program TEXT, citation TEXT, mode TEXT, "
+    "dilution TEXT, value1 TEXT, unit1 TEXT, valid1 TEXT, value2 TEXT, unit2 TEXT, valid2 TEXT)");
+
+// Runs a tool to its end; the wall time it took, nothing when it failed.
+std::optional<double> Timed(const QString& program, const QStringList& args, std::string& error)
+{
+    QProcess p;
+    const Clock::time_point t0 = Clock::now();
+    p.start(program, args);
+    const bool done = p.waitForFinished(600'000);
+    const double took = Seconds(t0);
+    const QByteArray said = p.readAllStandardError().trimmed();
+    if (!done || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !said.isEmpty()) {
+        error = program.toStdString() + ": " + said.toStdString();
+        return std::nullopt;
+    }
+    return took;
+}
+
+// The sqlite3 shell's .import of the record file into a plain table made beforehand.
+std::optional<double> ShellImport(const QString& dir, const QString& records, std::string& error)
+{
+    const QString file = dir + "/plain.sqlite";
+    if (!Timed("sqlite3", {file, kPlainTable}, error)) return std::nullopt;
+    return Timed("sqlite3", {file, ".mode csv", ".separator ;", ".import " + records + " plain"}, error);
+}
+
+const MeasurementDataSet& Memory()
+{
+    static const MeasurementDataSet memory = MeterMemory(0);
+    return memory;
+}
+
+struct Figures {
+    double first = 0, again = 0, shell = 0;
+};
+
+// One round: the shell's .import, then the archive's first and second addition of the records.
+bool AddTwiceBesideShell(Figures& f, std::string& error)
+{
+    QTemporaryDir dir;
+    const QString records = dir.filePath("records.csv");
+    if (!WriteRecordFile(records)) {
+        error = "cannot write " + records.toStdString();
+        return false;
+    }
+    const std::optional<double> shell = ShellImport(dir.path(), records, error);
+    if (!shell) return false;
+    auto a = OpenArchive(SQLiteAt(dir.filePath("archive.sqlite")), error);
+    if (!a) return false;
+    Clock::time_point t0 = Clock::now();
+    const archive::AddOutcome first = a->AddDataSet(Memory(), Who());
+    const double firstTook = Seconds(t0);
+    t0 = Clock::now();
+    const archive::AddOutcome again = a->AddDataSet(Memory(), Who());
+    const double againTook = Seconds(t0);
+    if (!first.ok || first.added != kRecords || !again.ok || again.added != 0) {
+        error = "the archive did not add the records as it should: " + first.error + again.error;
+        return false;
+    }
+    f.shell += *shell, f.first += firstTook, f.again += againTook;
+    return true;
+}
+
+void BM_SQLiteAdd100kBesideShellImport(benchmark::State& state)
+{
+    Figures f;
+    std::string error;
+    for (auto _ : state)
+        if (!AddTwiceBesideShell(f, error)) return state.SkipWithError(error.c_str());
+    state.counters["archive_s"] = benchmark::Counter(f.first, benchmark::Counter::kAvgIterations);
+    state.counters["sqlite3_import_s"] = benchmark::Counter(f.shell, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = f.first / f.shell;
+}
+BENCHMARK(BM_SQLiteAdd100kBesideShellImport)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_SQLiteAdd100kAgainAllKnown(benchmark::State& state)
+{
+    Figures f;
+    std::string error;
+    for (auto _ : state)
+        if (!AddTwiceBesideShell(f, error)) return state.SkipWithError(error.c_str());
+    state.counters["again_s"] = benchmark::Counter(f.again, benchmark::Counter::kAvgIterations);
+    state.counters["first_s"] = benchmark::Counter(f.first, benchmark::Counter::kAvgIterations);
+    state.counters["ratio_to_first"] = f.again / f.first;
+}
+BENCHMARK(BM_SQLiteAdd100kAgainAllKnown)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+std::unique_ptr<Million> g_million;
+
+void BM_SQLiteQueryProgramAndMonthOf1M(benchmark::State& state)
+{
+    if (!g_million) g_million = std::make_unique<Million>();
+    Million& million = *g_million;
+    if (!million.archive) return state.SkipWithError(million.error.c_str());
+    // "All values of program 910 in March 2024", as `kelvra-cli archive query` asks it.
+    archive::RecordFilter filter;
+    filter.program = "910";
+    filter.from = "2024-03-01T00:00:00";
+    filter.to = "2024-03-31T23:59:59";
+    size_t found = 0;
+    std::string error;
+    for (auto _ : state) {
+        std::vector<archive::StoredRecord> records;
+        if (!million.archive->Query(filter, records, error)) return state.SkipWithError(error.c_str());
+        found = records.size();
+    }
+    state.counters["records_found"] = static_cast<double>(found);
+    state.counters["archive_build_s"] = million.buildSeconds;
+}
+BENCHMARK(BM_SQLiteQueryProgramAndMonthOf1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PostgresAdd100kBesideCopy(benchmark::State& state)
+{
+    test::PostgresCluster cluster;
+    if (!cluster.Ready()) {
+        const std::string why = "skipped, no PostgreSQL cluster: " + cluster.Why().toStdString();
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return state.SkipWithError(why.c_str());
+    }
+    QTemporaryDir dir;
+    const QString records = dir.filePath("records.csv");
+    std::string error;
+    if (!WriteRecordFile(records)) return state.SkipWithError("cannot write the record file");
+    double archiveSeconds = 0, copySeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QString name = QString("round%1").arg(++round);
+        if (!cluster.NewDatabase(name) || !cluster.Psql(name, kPlainTable))
+            return state.SkipWithError(("cannot make a database: " + cluster.Why()).toStdString().c_str());
+        const std::optional<double> copy =
+            Timed("psql", {"-h", cluster.SocketFolder(), "-U", "kelvra", "-d", name, "-v", "ON_ERROR_STOP=1", "-qc",
+                           "\\copy plain FROM '" + records + "' WITH (FORMAT csv, DELIMITER ';')"},
+                  error);
+        if (!copy) return state.SkipWithError(error.c_str());
+        auto a = OpenArchive(cluster.Settings(name), error);
+        if (!a) return state.SkipWithError(error.c_str());
+        const Clock::time_point t0 = Clock::now();
+        const archive::AddOutcome out = a->AddDataSet(Memory(), Who());
+        archiveSeconds += Seconds(t0);
+        copySeconds += *copy;
+        if (!out.ok || out.added != kRecords) return state.SkipWithError(("the archive failed: " + out.error).c_str());
+    }
+    state.counters["archive_s"] = benchmark::Counter(archiveSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["psql_copy_s"] = benchmark::Counter(copySeconds, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = archiveSeconds / copySeconds;
+}
+BENCHMARK(BM_PostgresAdd100kBesideCopy)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (QStandardPaths::findExecutable("sqlite3").isEmpty()) {
+        std::fprintf(stderr, "bench_archive_link needs the sqlite3 shell for its yardstick (scripts/deps.sh)\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_million.reset();
+    return 0;
+}

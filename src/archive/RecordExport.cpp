@@ -1,0 +1,55 @@
+#include "archive/RecordExport.h"
+
+#include <set>
+
+#include "link/DeviceCatalogue.h"
+
+namespace kelvra::archive {
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+const std::string& RecordsCsvHeader()
+{
+    static const std::string header = "SERIAL;METER;NO;DATETIME;DATE;TIME;ID;PROG;CIT;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2";
+    return header;
+}
+
+std::string RecordCsvLine(const StoredRecord& s)
+{
+    const ArchivedRecord& r = s.record;
+    std::string line = CsvField(s.serial);
+    for (const std::string* f : {&s.meterName, &r.number, &r.measuredAt, &r.date, &r.time, &r.sampleId, &r.program,
+                                 &r.citation, &r.value1.value, &r.value1.unit, &r.value1.valid, &r.value2.value,
+                                 &r.value2.unit, &r.value2.valid})
+        line += ";" + CsvField(*f);
+    return line;
+}
+
+std::string RecordsCsv(const std::vector<StoredRecord>& records)
+{
+    std::string text = RecordsCsvHeader() + "\r\n";
+    for (const StoredRecord& r : records) text += RecordCsvLine(r) + "\r\n";
+    return text;
+}
+
+bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, MeasurementDataSet& data)
+{
+    std::set<ColumnSet> sets;
+    for (const StoredRecord& r : records) sets.insert(catalogue::ColumnSetOf(r.meterName));
+    if (sets.size() > 1) return false;
+    data = MeasurementDataSet{};
+    if (!records.empty()) data.strMeter = records.front().meterName, data.strSerNo = records.front().serial;
+    data.strUser = user;
+    data.strMVals = "\r\n";
+    for (const StoredRecord& r : records) data.strMVals += r.record.line + "\r\n";
+    data.strMVals += "!\r\n>";
+    return true;
+}
+
+}  // namespace kelvra::archive

@@ -1,0 +1,27 @@
+#pragma once
+// Archived records as files: the archive's CSV (every record with its meter, whatever its
+// column set) and, for the worksheet and the printout, one data set of records that share a
+// column set.
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "measure/MeasurementDataSet.h"
+
+namespace kelvra::archive {
+
+// A field of a ";"-separated line: quoted where it holds ";", a quote or a line break.
+std::string CsvField(const std::string& text);
+
+// "SERIAL;METER;NO;DATETIME;DATE;TIME;ID;PROG;CIT;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2".
+const std::string& RecordsCsvHeader();
+// A record as a line of that CSV (fields with ";", a quote or a line break quoted).
+std::string RecordCsvLine(const StoredRecord& record);
+// The header and a line per record, each ending in CR LF.
+std::string RecordsCsv(const std::vector<StoredRecord>& records);
+
+// The records as one data set, with their lines as the meter sent them, for the worksheet
+// export and the printout; false when they come from meters with different column sets.
+bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, MeasurementDataSet& data);
+
+}  // namespace kelvra::archive

@@ -1,0 +1,47 @@
+#pragma once
+// What the archive's windows share: their help topics, labels, grids and size, the German
+// texts of a due calibration and of a record's origin, and the export of records.
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "archive/ui/ArchiveServices.h"
+
+class QLabel;
+class QTableView;
+class QWidget;
+
+namespace kelvra {
+
+class Clock;
+
+namespace help {
+constexpr int kArchiveWindow = 40000;
+constexpr int kTrendWindow = 40010;
+constexpr int kCalHistoryWindow = 40020;
+constexpr int kAuditTrailWindow = 40030;
+}  // namespace help
+
+// A label for texts from the archive: shown as they are, never read as markup.
+QLabel* NewWindowLabel(QWidget* parent, const char* name);
+// A read-only grid of whole rows, one selected at a time.
+QTableView* NewRecordGrid(QWidget* parent, const char* name);
+// `width` x `height`, or less on a small screen.
+void FitToScreen(QWidget* window, int width, int height);
+
+// Today as "YYYY-MM-DD" by the clock.
+std::string TodayIso(Clock& clock);
+// "pH-Kalibrierung seit N Tagen fällig" (today, one day, N days).
+std::string DueText(int64_t overdueDays);
+// When, by whom, on which PC and from which meter or file a record's import came.
+std::string OriginText(const archive::ImportDetails& details);
+
+// Asks for a file and writes `records` into it as the user chooses: .xlsx first, then CSV
+// with ";" and decimal comma or "," and point, then .xls. A worksheet takes records of one kind
+// of meter; the CSV of records of several kinds has the archive's own columns. One message on
+// failure; the export is recorded in the audit trail.
+void ExportRecords(const ArchiveServices& services, QWidget* parent, const std::vector<archive::StoredRecord>& records,
+                   const QString& proposedName);
+
+}  // namespace kelvra
