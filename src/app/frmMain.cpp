@@ -542,6 +542,8 @@ void frmMain::MenuCalProtPH()
 {
     frmCalProtocolPH window(*this, ForProtocols(*m_services), this);
     window.exec();
+    // A protocol read just now may have been archived: the status bar's due date follows it.
+    if (m_services->device.Online()) ShowCalibrationDue(m_services->device.SerialNumber());
 }
 
 void frmMain::MenuCalProtTurb()

@@ -38,7 +38,8 @@ std::string RecordsCsv(const std::vector<StoredRecord>& records)
     return text;
 }
 
-bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, MeasurementDataSet& data)
+bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, const DateTime& when,
+                      MeasurementDataSet& data)
 {
     std::set<ColumnSet> sets;
     for (const StoredRecord& r : records) sets.insert(catalogue::ColumnSetOf(r.meterName));
@@ -46,6 +47,7 @@ bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::strin
     data = MeasurementDataSet{};
     if (!records.empty()) data.strMeter = records.front().meterName, data.strSerNo = records.front().serial;
     data.strUser = user;
+    data.curDate = when;
     data.strMVals = "\r\n";
     for (const StoredRecord& r : records) data.strMVals += r.record.line + "\r\n";
     data.strMVals += "!\r\n>";

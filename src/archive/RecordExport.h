@@ -21,7 +21,9 @@ std::string RecordCsvLine(const StoredRecord& record);
 std::string RecordsCsv(const std::vector<StoredRecord>& records);
 
 // The records as one data set, with their lines as the meter sent them, for the worksheet
-// export and the printout; false when they come from meters with different column sets.
-bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, MeasurementDataSet& data);
+// export and the printout, its header's user and time those of the export (`when`); false when
+// they come from meters with different column sets.
+bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, const DateTime& when,
+                      MeasurementDataSet& data);
 
 }  // namespace kelvra::archive

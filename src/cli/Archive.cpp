@@ -235,7 +235,7 @@ int Export(Services& s, const CommandLine& line, const archive::RecordFilter& fi
     } else {
         // A worksheet has the columns of one kind of meter, as the program exports its records.
         MeasurementDataSet data;
-        if (!archive::RecordsAsDataSet(found, s.login.UserName(), data)) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
+        if (!archive::RecordsAsDataSet(found, s.login.UserName(), s.env.clock->Now(), data)) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
         if (!ExportDataSet(data, nullptr, xlsx ? ExportFormat::Xlsx : ExportFormat::Xls, out.Path(), s.exportExcel,
                            *s.env.dateTimes, error))
             return Fail(kFileError, error);

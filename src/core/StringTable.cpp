@@ -477,6 +477,7 @@ constexpr Entry kEntries[] = {
     {2629, "Eine Grenze ist keine Zahl."},
     {2630, "Die untere Grenze liegt über der oberen."},
     {2631, "%1 von %2 Werten außerhalb der Grenzen"},
+    {2632, "Das Archiv hält keine Kalibrierprotokolle."},
 
     // The .xlsx and CSV export.
 };

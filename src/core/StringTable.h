@@ -191,6 +191,7 @@ constexpr int kCsvFilter = 2617;
 constexpr int kHistoryTitle = 2618;
 constexpr int kHistoryColumns = 2619;
 constexpr int kHistoryTurbidity = 2620;
+constexpr int kHistoryNone = 2632;
 constexpr int kTrendTitle = 2621;
 constexpr int kTrendLower = 2622;
 constexpr int kTrendUpper = 2623;

@@ -1,6 +1,7 @@
 // The archive's reading of a record: the numbers of its values, its moment, its fields by the
 // meter's column set.
 #include "archive/Records.h"
+#include "archive/RecordExport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,25 @@ TEST(ArchiveRecords, EveryAuditActionReadsBackFromItsName)
     }
     AuditAction unused{};
     EXPECT_FALSE(AuditActionFromName("delete-everything", unused));
+}
+
+
+// Records for a worksheet or a printout: one data set with the lines as sent, its header's user
+// and time the export's; records of two kinds of meter have no column set in common.
+TEST(ArchiveRecords, RecordsOfOneKindOfMeterMakeOneDataSet)
+{
+    StoredRecord a{"A-1001", "R-7100", 1, MapRecord("1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0.52;mg/l;OK;;;", 14)};
+    StoredRecord b = a;
+    b.serial = "B-2002";
+    MeasurementDataSet data;
+    ASSERT_TRUE(RecordsAsDataSet({a, b}, "Meier", {2026, 12, 13, 7, 30, 0}, data));
+    EXPECT_EQ(data.strMeter, "R-7100");
+    EXPECT_EQ(data.strUser, "Meier");
+    EXPECT_EQ(data.curDate.year, 2026);
+    EXPECT_EQ(data.curDate.hour, 7);
+    EXPECT_EQ(data.strMVals, "\r\n" + a.record.line + "\r\n" + b.record.line + "\r\n!\r\n>");
+    StoredRecord turbidity{"N-1", "Nebo 210 IR", 2, MapRecord("1;14.03.2024;10:01:12;17;<0.02;FNU;UR", 7)};
+    EXPECT_FALSE(RecordsAsDataSet({a, turbidity}, "Meier", {2026, 12, 13, 7, 30, 0}, data));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "archive/RecordExport.h"
 #include "archive/ui/ArchiveWindows.h"
 #include "core/FileIO.h"
+#include "core/EventPump.h"
 #include "core/Platform.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
@@ -26,7 +27,7 @@ void ExportRecords(const ArchiveServices& s, QWidget* parent, const std::vector<
     const std::string path = file.toStdString();
     const ExportFormat format = choices[static_cast<size_t>(chosen)].format;
     MeasurementDataSet data;
-    const bool oneKind = archive::RecordsAsDataSet(records, s.login.UserName(), data);
+    const bool oneKind = archive::RecordsAsDataSet(records, s.login.UserName(), s.clock.Now(), data);
     const bool csv = format == ExportFormat::CsvSemicolon || format == ExportFormat::CsvComma;
     if (!oneKind && !csv) return s.reporter.Error(ResText(txt::kArchiveMixedColumnsShown));
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -18,6 +18,7 @@
 #include "archive/ui/frmAuditTrail.h"
 #include "archive/ui/frmCalHistory.h"
 #include "archive/ui/frmTrend.h"
+#include "core/EventPump.h"
 #include "core/Platform.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
@@ -290,7 +291,7 @@ void frmArchive::PrintShown()
     std::vector<archive::StoredRecord> records;
     if (!AllShown(records)) return;
     MeasurementDataSet data;
-    if (!archive::RecordsAsDataSet(records, m_services.login.UserName(), data))
+    if (!archive::RecordsAsDataSet(records, m_services.login.UserName(), m_services.clock.Now(), data))
         return m_services.reporter.Error(ResText(txt::kArchiveMixedColumnsShown));
     CPrint& print = m_services.print;
     if (!print.PrinterAvailable()) return m_services.reporter.Error(ResText(1211));

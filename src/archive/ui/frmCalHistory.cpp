@@ -139,6 +139,7 @@ void frmCalHistory::ShowMeter()
                               Q(p.calibratedAt + ": " + p.slope + " mV/pH (" + OneDecimal(SlopePercent(p.slope), separator) + " %)")});
     }
     grdProtocols->resizeColumnsToContents();
+    chtSlope->SetNote(m_shown.empty() ? ResQString(txt::kHistoryNone) : QString());
     chtSlope->SetPoints(std::move(slopes));
     std::vector<archive::DueCalibration> due;
     std::string error;
