@@ -120,6 +120,16 @@ void PrepareList(QFileDialog& dialog)
         }, Qt::QueuedConnection);
     }
 }
+
+// A file that exists but cannot be written is refused with a message; the dialog opens again.
+bool RefusedAsReadOnly(QWidget* parent, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isWritable()) return false;
+    QMessageBox::warning(parent, ResQString(1115),
+                         QString::fromStdString(ResFormat(txt::kFileReadOnly, {QDir::toNativeSeparators(path).toStdString()})));
+    return true;
+}
 }  // namespace
 
 QString AskSaveFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension,
@@ -136,12 +146,7 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& fi
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         const QString path = dialog.selectedFiles().front();
         LastFolder() = QFileInfo(path).absolutePath();
-        const QFileInfo info(path);
-        if (info.exists() && !info.isWritable()) {
-            QMessageBox::warning(parent, ResQString(1115),
-                                 QString::fromStdString(ResFormat(txt::kFileReadOnly, {QDir::toNativeSeparators(path).toStdString()})));
-            continue;
-        }
+        if (RefusedAsReadOnly(parent, path)) continue;
         return QDir::toNativeSeparators(path);
     }
 }
@@ -230,12 +235,7 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QList<SaveF
                 continue;
         }
         LastFolder() = QFileInfo(path).absolutePath();
-        const QFileInfo info(path);
-        if (info.exists() && !info.isWritable()) {
-            QMessageBox::warning(parent, ResQString(1115),
-                                 QString::fromStdString(ResFormat(txt::kFileReadOnly, {QDir::toNativeSeparators(path).toStdString()})));
-            continue;
-        }
+        if (RefusedAsReadOnly(parent, path)) continue;
         return QDir::toNativeSeparators(path);
     }
 }

@@ -10,6 +10,7 @@
 #include "core/Convert.h"
 #include "core/EventPump.h"
 #include "core/StringTable.h"
+#include "ui/LoadCaptions.h"
 
 namespace kelvra {
 
@@ -18,6 +19,21 @@ QLabel* NewWindowLabel(QWidget* parent, const char* name)
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* NewCaption(QWidget* parent, const char* name, int captionId, QWidget* field)
+{
+    QLabel* caption = NewWindowLabel(parent, name);
+    SetTag(caption, captionId);
+    caption->setBuddy(field);
+    return caption;
+}
+
+QLabel* NewNoticeLabel(QWidget* parent, const char* name)
+{
+    QLabel* label = NewWindowLabel(parent, name);
+    label->setStyleSheet("color: #b00000;");
     return label;
 }
 

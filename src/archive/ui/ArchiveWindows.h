@@ -25,6 +25,10 @@ constexpr int kAuditTrailWindow = 40030;
 
 // A label for texts from the archive: shown as they are, never read as markup.
 QLabel* NewWindowLabel(QWidget* parent, const char* name);
+// A field's caption with its Alt letter: the text of `captionId`, the field its buddy.
+QLabel* NewCaption(QWidget* parent, const char* name, int captionId, QWidget* field);
+// A line in red for what needs the user's attention (a due calibration, a date refused).
+QLabel* NewNoticeLabel(QWidget* parent, const char* name);
 // A read-only grid of whole rows, one selected at a time.
 QTableView* NewRecordGrid(QWidget* parent, const char* name);
 // `width` x `height`, or less on a small screen.

@@ -35,8 +35,7 @@ frmArchive::frmArchive(const ArchiveServices& services, QWidget* owner)
     setObjectName("frmArchive");
     SetTag(this, txt::kArchiveTitle);
     QWidget* filters = BuildFilters();
-    lblDue = NewWindowLabel(this, "lblDue");
-    lblDue->setStyleSheet("color: #b00000;");
+    lblDue = NewNoticeLabel(this, "lblDue");
     lblDue->setWordWrap(true);
     lblDue->hide();
     grdRecords = NewRecordGrid(this, "grdRecords");
@@ -75,8 +74,7 @@ QWidget* frmArchive::BuildFilters()
     txtText = NewControl<QLineEdit>(frame, "txtText", 0);
     cmdSearch = NewControl<QPushButton>(frame, "cmdSearch", txt::kArchiveSearch);
     cmdSearch->setDefault(true);
-    lblDateProblem = NewWindowLabel(frame, "lblDateProblem");
-    lblDateProblem->setStyleSheet("color: #b00000;");
+    lblDateProblem = NewNoticeLabel(frame, "lblDateProblem");
 
     // Two rows of four fields, each with its caption as the field's buddy (Alt+letter).
     const struct {
@@ -91,9 +89,7 @@ QWidget* frmArchive::BuildFilters()
     };
     auto* grid = new QGridLayout(frame);
     for (size_t i = 0; i < std::size(fields); ++i) {
-        QLabel* caption = NewWindowLabel(frame, fields[i].name);
-        SetTag(caption, fields[i].caption);
-        caption->setBuddy(fields[i].field);
+        QLabel* caption = NewCaption(frame, fields[i].name, fields[i].caption, fields[i].field);
         const int row = static_cast<int>(i / 4), column = static_cast<int>(i % 4) * 2;
         grid->addWidget(caption, row, column);
         grid->addWidget(fields[i].field, row, column + 1);

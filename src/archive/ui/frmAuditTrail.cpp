@@ -38,8 +38,7 @@ frmAuditTrail::frmAuditTrail(const ArchiveServices& services, archive::Archive& 
     for (QLineEdit* date : {txtFrom, txtTo}) date->setPlaceholderText(ResQString(txt::kArchiveDateHint));
     cmdSearch = NewControl<QPushButton>(this, "cmdSearch", txt::kArchiveSearch);
     cmdSearch->setDefault(true);
-    lblProblem = NewWindowLabel(this, "lblProblem");
-    lblProblem->setStyleSheet("color: #b00000;");
+    lblProblem = NewNoticeLabel(this, "lblProblem");
     lblProblem->hide();
 
     auto* filters = new QGridLayout;
@@ -50,9 +49,7 @@ frmAuditTrail::frmAuditTrail(const ArchiveServices& services, archive::Archive& 
     } fields[] = {{txtUser, "lblUser", txt::kAuditUser}, {cboAction, "lblAction", txt::kAuditAction},
                   {txtFrom, "lblFrom", txt::kArchiveFrom}, {txtTo, "lblTo", txt::kArchiveTo}};
     for (size_t i = 0; i < std::size(fields); ++i) {
-        QLabel* caption = NewWindowLabel(this, fields[i].name);
-        SetTag(caption, fields[i].caption);
-        caption->setBuddy(fields[i].field);
+        QLabel* caption = NewCaption(this, fields[i].name, fields[i].caption, fields[i].field);
         filters->addWidget(caption, 0, static_cast<int>(i) * 2);
         filters->addWidget(fields[i].field, 0, static_cast<int>(i) * 2 + 1);
     }

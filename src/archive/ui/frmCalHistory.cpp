@@ -46,11 +46,8 @@ frmCalHistory::frmCalHistory(const ArchiveServices& services, archive::Archive& 
     setObjectName("frmCalHistory");
     SetTag(this, txt::kHistoryTitle);
     cboMeter = NewControl<QComboBox>(this, "cboMeter", 0);
-    QLabel* meterCaption = NewWindowLabel(this, "lblMeter");
-    SetTag(meterCaption, txt::kArchiveMeter);
-    meterCaption->setBuddy(cboMeter);
-    lblDue = NewWindowLabel(this, "lblDue");
-    lblDue->setStyleSheet("color: #b00000;");
+    QLabel* meterCaption = NewCaption(this, "lblMeter", txt::kArchiveMeter, cboMeter);
+    lblDue = NewNoticeLabel(this, "lblDue");
     grdProtocols = new QTableWidget(0, Columns, this);
     grdProtocols->setObjectName("grdProtocols");
     grdProtocols->setHorizontalHeaderLabels(ResQString(txt::kHistoryColumns).split(';'));

@@ -40,12 +40,8 @@ frmTrend::frmTrend(const ArchiveServices& services, QWidget* owner) : QDialog(ow
     chtTrend->setObjectName("chtTrend");
     txtLower = NewControl<QLineEdit>(this, "txtLower", 0);
     txtUpper = NewControl<QLineEdit>(this, "txtUpper", 0);
-    QLabel* lower = NewWindowLabel(this, "lblLower");
-    SetTag(lower, txt::kTrendLower);
-    lower->setBuddy(txtLower);
-    QLabel* upper = NewWindowLabel(this, "lblUpper");
-    SetTag(upper, txt::kTrendUpper);
-    upper->setBuddy(txtUpper);
+    QLabel* lower = NewCaption(this, "lblLower", txt::kTrendLower, txtLower);
+    QLabel* upper = NewCaption(this, "lblUpper", txt::kTrendUpper, txtUpper);
     lblOutside = NewWindowLabel(this, "lblOutside");
     cmdSaveImage = NewControl<QPushButton>(this, "cmdSaveImage", txt::kTrendSaveImage);
     cmdClose = NewControl<QPushButton>(this, "cmdClose", txt::kArchiveClose);
