@@ -15,10 +15,10 @@ packages=(
   # renders the menu icons, help2man makes the manual pages, and the desktop entry, metainfo,
   # manual pages and the package itself are checked by the test (lintian, man).
   dpkg-dev file librsvg2-bin desktop-file-utils appstream help2man lintian man-db
-  # The measurement archive: Qt's SQLite and PostgreSQL drivers; the archive's tests start a
-  # throwaway PostgreSQL cluster of their own, the benchmarks compare with sqlite3 and psql.
-  # SQLite's header: the archive's statements run on the handle of Qt's SQLite connection.
-  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3 libsqlite3-dev
+  # The measurement archive: Qt's SQLite and PostgreSQL drivers; the benchmarks compare with the
+  # sqlite3 shell. SQLite's header: the archive's statements run on the handle of Qt's SQLite
+  # connection.
+  libqt6sql6-sqlite libqt6sql6-psql sqlite3 libsqlite3-dev
   # The .xlsx export's writer; the tests read its workbooks back with openpyxl.
   libxlsxwriter-dev python3-openpyxl
 )
@@ -38,6 +38,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The PostgreSQL server's programs: the archive's tests start a throwaway cluster of their own
+# (initdb, pg_ctl) and the benchmarks compare with psql. A machine where the server cannot be
+# installed still builds and tests; those tests then say they were skipped.
+if ! dpkg-query -W -f='${Status}' postgresql 2>/dev/null | grep -q "install ok installed"; then
+  echo "Installing: postgresql"
+  [ ${#missing[@]} -gt 0 ] || "${sudo_cmd[@]}" apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends postgresql ||
+    echo "Note: postgresql could not be installed; the PostgreSQL archive tests will be skipped."
 fi
 
 # The German UTF-8 locale for the tests' second run (without root, scripts/test.sh builds it into
