@@ -2,17 +2,10 @@
 
 #include <set>
 
+#include "core/CsvField.h"
 #include "link/DeviceCatalogue.h"
 
 namespace kelvra::archive {
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
 
 const std::string& RecordsCsvHeader()
 {
@@ -23,11 +16,11 @@ const std::string& RecordsCsvHeader()
 std::string RecordCsvLine(const StoredRecord& s)
 {
     const ArchivedRecord& r = s.record;
-    std::string line = CsvField(s.serial);
+    std::string line = CsvField(s.serial, ';');
     for (const std::string* f : {&s.meterName, &r.number, &r.measuredAt, &r.date, &r.time, &r.sampleId, &r.program,
                                  &r.citation, &r.value1.value, &r.value1.unit, &r.value1.valid, &r.value2.value,
                                  &r.value2.unit, &r.value2.valid})
-        line += ";" + CsvField(*f);
+        line += ";" + CsvField(*f, ';');
     return line;
 }
 

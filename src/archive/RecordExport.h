@@ -10,9 +10,6 @@
 
 namespace kelvra::archive {
 
-// A field of a ";"-separated line: quoted where it holds ";", a quote or a line break.
-std::string CsvField(const std::string& text);
-
 // "SERIAL;METER;NO;DATETIME;DATE;TIME;ID;PROG;CIT;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2".
 const std::string& RecordsCsvHeader();
 // A record as a line of that CSV (fields with ";", a quote or a line break quoted).

@@ -83,6 +83,16 @@ bool ParseUserDateTime(std::string_view text, bool endOfDay, std::string& iso)
     return !iso.empty();
 }
 
+RangeProblem ParseDateRange(std::string_view from, std::string_view to, std::string& isoFrom, std::string& isoTo)
+{
+    isoFrom.clear();
+    isoTo.clear();
+    if (!from.empty() && !ParseUserDateTime(from, false, isoFrom)) return RangeProblem::From;
+    if (!to.empty() && !ParseUserDateTime(to, true, isoTo)) return RangeProblem::To;
+    if (!isoFrom.empty() && !isoTo.empty() && isoTo < isoFrom) return RangeProblem::Reversed;
+    return RangeProblem::None;
+}
+
 ArchivedRecord MapRecord(std::string_view line, size_t columns)
 {
     std::vector<std::string_view> f;

@@ -18,6 +18,10 @@ std::string IsoDateTime(std::string_view date, std::string_view time);
 // "2024-03-15T09:12" / "2024-03-15 09:12:44") as an ISO text; `endOfDay` fills a missing time
 // as the day's last second. False when it names no real moment.
 bool ParseUserDateTime(std::string_view text, bool endOfDay, std::string& iso);
+// "from" and "to" as typed (either may be empty) as the ISO bounds of a range, "to" a day's end;
+// which of them cannot be used, if any.
+enum class RangeProblem { None, From, To, Reversed };
+RangeProblem ParseDateRange(std::string_view from, std::string_view to, std::string& isoFrom, std::string& isoTo);
 
 struct RecordValue {
     std::string value, unit, valid;

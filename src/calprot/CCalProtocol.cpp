@@ -213,13 +213,7 @@ bool CCalProtocol::SetChargeID(const CalProtocolLot& lot)
     return true;
 }
 
-std::string CCalProtocol::OneDecimal(double value) const
-{
-    std::string text = FormatNumber(value, "0.0");
-    for (char& c : text)
-        if (c == '.') c = m_dateTimes.DecimalSeparator();
-    return text;
-}
+std::string CCalProtocol::OneDecimal(double value) const { return kelvra::OneDecimal(value, m_dateTimes.DecimalSeparator()); }
 
 std::string CCalProtocol::SlopeText(const std::string& strSlope, bool fShowSlopePC)
 {

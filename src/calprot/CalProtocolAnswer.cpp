@@ -148,4 +148,12 @@ double SlopePercent(const std::string& slopeText)
     return LeadingNumber(slopeText) / -59.16 * 100;
 }
 
+std::string OneDecimal(double value, char decimalSeparator)
+{
+    std::string text = FormatNumber(value, "0.0");
+    for (char& c : text)
+        if (c == '.') c = decimalSeparator;
+    return text;
+}
+
 }  // namespace kelvra

@@ -60,6 +60,8 @@ struct CalProtocolRecord {
 bool CalibrationDateTime(const CalProtocolRecord& record, DateTime& when);
 // A pH slope in per cent of the ideal -59.16 mV/pH (at 25 °C): the text's leading number.
 double SlopePercent(const std::string& slopeText);
+// A number the program computes for display, with one decimal and the user's separator.
+std::string OneDecimal(double value, char decimalSeparator);
 
 // The meter's answer to "U.586" or to "U.585"/"U.587", whole (lead-in and terminator included),
 // into `record` (which the caller starts empty). False for a refusal or any malformed answer;

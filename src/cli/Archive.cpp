@@ -75,19 +75,13 @@ void AddFilterOptions(CommandLine& line)
 // The date options as ISO bounds; false after a usage error.
 bool TakeDates(const CommandLine& line, std::string& from, std::string& to, int& exit)
 {
-    for (auto [name, endOfDay, target] : {std::tuple{"from", false, &from}, std::tuple{"to", true, &to}}) {
-        if (!line.IsSet(name)) continue;
-        const std::string given = line.Value(name);
-        if (!archive::ParseUserDateTime(given, endOfDay, *target)) {
-            exit = line.Usage(ResFormat(txt::kArchiveBadDate, {std::string("--") + name, given}));
-            return false;
-        }
+    switch (archive::ParseDateRange(line.Value("from"), line.Value("to"), from, to)) {
+    case archive::RangeProblem::None: return true;
+    case archive::RangeProblem::From: exit = line.Usage(ResFormat(txt::kArchiveBadDate, {"--from", line.Value("from")})); break;
+    case archive::RangeProblem::To: exit = line.Usage(ResFormat(txt::kArchiveBadDate, {"--to", line.Value("to")})); break;
+    case archive::RangeProblem::Reversed: exit = line.Usage(ResText(txt::kArchiveFromAfterTo)); break;
     }
-    if (!from.empty() && !to.empty() && from > to) {
-        exit = line.Usage(ResText(txt::kArchiveFromAfterTo));
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool TakeFilter(const CommandLine& line, archive::RecordFilter& f, int& exit)

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/Cli.h"
+#include "core/CsvField.h"
 #include "core/Convert.h"
 #include "core/StringTable.h"
 #include "link/DeviceCatalogue.h"
@@ -58,15 +59,6 @@ void AddField(QJsonObject& record, const Field& field, const std::string& text)
     case Kind::Text: record.insert(key, JsonText(text)); return;
     }
     record.insert(key + "Text", JsonText(text));
-}
-
-// RFC 4180: a field with the separator, a quote or a line break is quoted, quotes doubled.
-std::string CsvField(const std::string& text, char separator)
-{
-    if (text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
 }
 
 int WriteCsv(const MeasurementDataSet& data, const std::vector<Field>& fields, size_t columns, char separator, char decimal)

@@ -201,6 +201,14 @@ bool TryParseNumber(std::string_view text, double& value)
     return true;
 }
 
+bool TryParseTypedNumber(std::string_view text, double& value)
+{
+    std::string t(text);
+    for (char& c : t)
+        if (c == ',') c = '.';
+    return TryParseNumber(t, value);
+}
+
 bool TryParsePlainNumber(std::string_view text, bool allowFraction, double& value)
 {
     text = TrimBlanks(text);

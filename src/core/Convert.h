@@ -15,6 +15,8 @@ double LeadingNumber(std::string_view text);
 
 // The whole text, blanks around it aside, is a decimal number with "." as the decimal point.
 bool TryParseNumber(std::string_view text, double& value);
+// A number as a user types it, with a decimal comma or point.
+bool TryParseTypedNumber(std::string_view text, double& value);
 
 // A number as people write one in a table cell: an optional sign, digits, and with
 // `allowFraction` a "." with digits; blanks around it allowed; no exponent ("1E2" is no number

@@ -12,6 +12,7 @@
 #endif
 
 #include "core/CodePage.h"
+#include "core/CsvField.h"
 #include "core/Convert.h"
 #include "core/FileIO.h"
 #include "core/Platform.h"
@@ -254,19 +255,6 @@ CsvStyle CsvStyleFor(char userDecimalSeparator)
 
 namespace {
 
-void AppendCsvField(std::string& out, std::string_view text, char separator)
-{
-    if (text.find_first_of(std::string("\"\r\n") + separator) == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 }  // namespace
 
@@ -274,7 +262,7 @@ std::string CsvText(const Sheet& sheet, CsvStyle style)
 {
     std::string out = "\xEF\xBB\xBF";
     for (const std::string& line : sheet.header) {
-        AppendCsvField(out, line, style.separator);
+        out += CsvField(line, style.separator);
         out += "\r\n";
     }
     if (!sheet.header.empty()) out += "\r\n";
@@ -287,9 +275,9 @@ std::string CsvText(const Sheet& sheet, CsvStyle style)
             if (style.decimal != '.' && NumberCell(cells[c], type, value, format)) {
                 std::string text = cells[c];
                 std::replace(text.begin(), text.end(), '.', style.decimal);
-                AppendCsvField(out, text, style.separator);
+                out += CsvField(text, style.separator);
             } else {
-                AppendCsvField(out, cells[c], style.separator);
+                out += CsvField(cells[c], style.separator);
             }
         }
         out += "\r\n";

@@ -12,13 +12,7 @@ namespace {
 bool IsBlankOnly(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
 // A pair field's number; a "," is taken as the point, as the field turns it into one on typing.
-bool PairValue(const std::string& text, double& value)
-{
-    std::string t = text;
-    for (char& c : t)
-        if (c == ',') c = '.';
-    return TryParseNumber(t, value);
-}
+bool PairValue(const std::string& text, double& value) { return TryParseTypedNumber(text, value); }
 
 std::string Scientific(double v) { return FormatNumber(v, "0.000E+00"); }
 

@@ -240,31 +240,35 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QList<SaveF
     }
 }
 
-QString AskOpenFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension)
-{
-    QFileDialog dialog(parent, title, LastFolder(), Filter(filterName, extension));
-    dialog.setObjectName("dlgCommonDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    PrepareList(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    const QString path = dialog.selectedFiles().front();
-    LastFolder() = QFileInfo(path).absolutePath();
-    return QDir::toNativeSeparators(path);
-}
+namespace {
 
-QStringList AskOpenFileNames(QWidget* parent, const QString& title, const QString& filterName, const QString& extension)
+// The files chosen to open (one or several by `mode`); empty when cancelled.
+QStringList AskOpen(QWidget* parent, const QString& title, const QString& filterName, const QString& extension,
+                    QFileDialog::FileMode mode)
 {
     QFileDialog dialog(parent, title, LastFolder(), Filter(filterName, extension));
     dialog.setObjectName("dlgCommonDialog");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setFileMode(mode);
     PrepareList(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     QStringList paths;
     for (const QString& path : dialog.selectedFiles()) paths << QDir::toNativeSeparators(path);
     LastFolder() = QFileInfo(dialog.selectedFiles().front()).absolutePath();
     return paths;
+}
+
+}  // namespace
+
+QString AskOpenFileName(QWidget* parent, const QString& title, const QString& filterName, const QString& extension)
+{
+    const QStringList paths = AskOpen(parent, title, filterName, extension, QFileDialog::ExistingFile);
+    return paths.isEmpty() ? QString() : paths.front();
+}
+
+QStringList AskOpenFileNames(QWidget* parent, const QString& title, const QString& filterName, const QString& extension)
+{
+    return AskOpen(parent, title, filterName, extension, QFileDialog::ExistingFiles);
 }
 
 }  // namespace kelvra

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
 #include <QWidget>
@@ -35,6 +36,18 @@ QLabel* NewNoticeLabel(QWidget* parent, const char* name)
     QLabel* label = NewWindowLabel(parent, name);
     label->setStyleSheet("color: #b00000;");
     return label;
+}
+
+std::string TypedRangeRefusal(const QLineEdit* from, const QLineEdit* to, std::string& isoFrom, std::string& isoTo)
+{
+    const std::string typedFrom = from->text().trimmed().toStdString(), typedTo = to->text().trimmed().toStdString();
+    switch (archive::ParseDateRange(typedFrom, typedTo, isoFrom, isoTo)) {
+    case archive::RangeProblem::None: return "";
+    case archive::RangeProblem::From: return ResFormat(txt::kArchiveBadDateTyped, {typedFrom});
+    case archive::RangeProblem::To: return ResFormat(txt::kArchiveBadDateTyped, {typedTo});
+    case archive::RangeProblem::Reversed: return ResText(txt::kArchiveToBeforeFrom);
+    }
+    return "";
 }
 
 QTableView* NewRecordGrid(QWidget* parent, const char* name)

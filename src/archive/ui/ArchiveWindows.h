@@ -9,6 +9,7 @@
 #include "archive/ui/ArchiveServices.h"
 
 class QLabel;
+class QLineEdit;
 class QTableView;
 class QWidget;
 
@@ -29,6 +30,9 @@ QLabel* NewWindowLabel(QWidget* parent, const char* name);
 QLabel* NewCaption(QWidget* parent, const char* name, int captionId, QWidget* field);
 // A line in red for what needs the user's attention (a due calibration, a date refused).
 QLabel* NewNoticeLabel(QWidget* parent, const char* name);
+// The range typed in the "von" and "bis" fields as ISO bounds; "" when it can be used, else why
+// not ("Kein Datum: ...", "„bis“ liegt vor „von“.").
+std::string TypedRangeRefusal(const QLineEdit* from, const QLineEdit* to, std::string& isoFrom, std::string& isoTo);
 // A read-only grid of whole rows, one selected at a time.
 QTableView* NewRecordGrid(QWidget* parent, const char* name);
 // `width` x `height`, or less on a small screen.

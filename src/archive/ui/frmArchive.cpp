@@ -169,18 +169,8 @@ bool frmArchive::FilterOf(archive::RecordFilter& f, std::string& reason) const
     f.text = txtText->text().trimmed().toStdString();
     f.onlyValid = cboValidity->currentIndex() == 1;
     f.onlyInvalid = cboValidity->currentIndex() == 2;
-    for (auto [field, endOfDay, target] : {std::tuple{txtFrom, false, &f.from}, std::tuple{txtTo, true, &f.to}}) {
-        const std::string typed = field->text().trimmed().toStdString();
-        if (!typed.empty() && !archive::ParseUserDateTime(typed, endOfDay, *target)) {
-            reason = ResFormat(txt::kArchiveBadDateTyped, {typed});
-            return false;
-        }
-    }
-    if (!f.from.empty() && !f.to.empty() && f.to < f.from) {
-        reason = ResText(txt::kArchiveToBeforeFrom);
-        return false;
-    }
-    return true;
+    reason = TypedRangeRefusal(txtFrom, txtTo, f.from, f.to);
+    return reason.empty();
 }
 
 // A date that cannot be read, or "bis" before "von", is said where it is typed, and the
@@ -240,11 +230,11 @@ void frmArchive::ShowOrigin()
     m_services.reporter.Information(OriginText(d));
 }
 
-bool frmArchive::AllShown(std::vector<archive::StoredRecord>& records)
+bool frmArchive::AllFound(const archive::RecordFilter& filter, std::vector<archive::StoredRecord>& records)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string error;
-    const bool found = m_archive->Query(m_model->Filter(), records, error);
+    const bool found = m_archive->Query(filter, records, error);
     QApplication::restoreOverrideCursor();
     if (!found) m_services.reporter.Error(error);
     return found;
@@ -260,11 +250,7 @@ void frmArchive::ShowTrend()
         f.program = r->record.program;
     }
     std::vector<archive::StoredRecord> records;
-    std::string error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool found = m_archive->Query(f, records, error);
-    QApplication::restoreOverrideCursor();
-    if (!found) return m_services.reporter.Error(error);
+    if (!AllFound(f, records)) return;
     frmTrend trend(m_services, this);
     trend.Show(f.program.empty() ? f.citation : f.program, records);
     trend.exec();
@@ -285,7 +271,7 @@ void frmArchive::ShowAuditTrail()
 void frmArchive::PrintShown()
 {
     std::vector<archive::StoredRecord> records;
-    if (!AllShown(records)) return;
+    if (!AllFound(m_model->Filter(), records)) return;
     MeasurementDataSet data;
     if (!archive::RecordsAsDataSet(records, m_services.login.UserName(), m_services.clock.Now(), data))
         return m_services.reporter.Error(ResText(txt::kArchiveMixedColumnsShown));
@@ -303,7 +289,7 @@ void frmArchive::PrintShown()
 void frmArchive::ExportShown()
 {
     std::vector<archive::StoredRecord> records;
-    if (!AllShown(records)) return;
+    if (!AllFound(m_model->Filter(), records)) return;
     ExportRecords(m_services, this, records, ResQString(txt::kArchiveTitle));
 }
 

@@ -49,8 +49,8 @@ private:
     void Connect();
     void CheckDates();
     void ShowDue();
-    // Every record the current filter finds; false after a message.
-    bool AllShown(std::vector<archive::StoredRecord>& records);
+    // Every record `filter` finds; false after a message.
+    bool AllFound(const archive::RecordFilter& filter, std::vector<archive::StoredRecord>& records);
 
     ArchiveServices m_services;
     archive::Archive* m_archive = nullptr;

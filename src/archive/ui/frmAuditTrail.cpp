@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "archive/RecordExport.h"
+#include "core/CsvField.h"
 #include "archive/ui/ArchiveWindows.h"
 #include "core/FileIO.h"
 #include "core/Reporter.h"
@@ -108,12 +108,7 @@ void frmAuditTrail::Search()
     archive::AuditFilter f;
     f.user = txtUser->text().trimmed().toStdString();
     f.action = cboAction->currentData().toString().toStdString();
-    std::string reason;
-    for (auto [field, endOfDay, target] : {std::tuple{txtFrom, false, &f.from}, std::tuple{txtTo, true, &f.to}}) {
-        const std::string typed = field->text().trimmed().toStdString();
-        if (!typed.empty() && !archive::ParseUserDateTime(typed, endOfDay, *target)) reason = ResFormat(txt::kArchiveBadDateTyped, {typed});
-    }
-    if (reason.empty() && !f.from.empty() && !f.to.empty() && f.to < f.from) reason = ResText(txt::kArchiveToBeforeFrom);
+    const std::string reason = TypedRangeRefusal(txtFrom, txtTo, f.from, f.to);
     lblProblem->setText(Q(reason));
     lblProblem->setVisible(!reason.empty());
     if (!reason.empty()) return;
@@ -140,7 +135,7 @@ void frmAuditTrail::ExportShown()
     for (const archive::AuditEntry& e : m_entries) {
         std::string line;
         for (const std::string* field : {&e.at, &e.user, &e.pc, &e.action, &e.object, &e.detail})
-            line += (line.empty() ? "" : ";") + archive::CsvField(*field);
+            line += (line.empty() ? "" : ";") + CsvField(*field, ';');
         text += line + "\r\n";
     }
     std::string error;

@@ -26,15 +26,6 @@ namespace {
 
 enum Column { Calibrated, Kind, Mode, Points, SlopeMv, SlopePc, Asymmetry, Quality, Interval, Standards, Lot, ReadBy, ReadAt, Columns };
 
-// A number the program computes, with one decimal and the user's separator.
-std::string OneDecimal(double value, char separator)
-{
-    std::string text = FormatNumber(value, "0.0");
-    for (char& c : text)
-        if (c == '.') c = separator;
-    return text;
-}
-
 // "2024-03-15T14:05:09" as the meter's date and time.
 QDateTime WhenOf(const std::string& iso) { return QDateTime::fromString(Q(iso), Qt::ISODate); }
 

@@ -22,14 +22,6 @@ namespace {
 
 constexpr const char* kLimitsSection = "TrendLimits";
 
-// A number as the user types it: with the decimal comma or point.
-bool ReadUserNumber(std::string text, double& value)
-{
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return TryParseNumber(text, value);
-}
-
 }  // namespace
 
 frmTrend::frmTrend(const ArchiveServices& services, QWidget* owner) : QDialog(owner), m_services(services)
@@ -116,7 +108,7 @@ bool frmTrend::LimitOf(QLineEdit* field, std::optional<double>& limit) const
     const std::string typed = field->text().trimmed().toStdString();
     if (typed.empty()) return true;
     double value = 0;
-    if (!ReadUserNumber(typed, value)) return false;
+    if (!TryParseTypedNumber(typed, value)) return false;
     limit = value;
     return true;
 }
