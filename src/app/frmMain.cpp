@@ -266,7 +266,11 @@ void frmMain::ShowCalibrationDue(const std::string& serial)
     std::vector<archive::DueCalibration> due;
     std::string error;
     if (!a || !a->DueCalibrations(TodayIso(*m_services->env.clock), due, error, serial) || due.empty()) return;
-    sbDue->setText(" " + Q(DueText(due.front().overdueDays)) + " ");
+    const QString text = " " + Q(DueText(due.front().overdueDays)) + " ";
+    sbDue->setText(text);
+    sbDue->setToolTip(text.trimmed());
+    // Said whole: the other panels give way before this one is cut.
+    sbDue->setMinimumWidth(sbDue->fontMetrics().horizontalAdvance(text) + 8);
     sbDue->show();
 }
 
