@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/check-numbers.sh
 # No include may reach a floor the file's floor does not stand on.
 bash scripts/check-floors.sh
-bash scripts/build.sh
+# A new compiler warning fails the tests' build.
+KELVRA_WERROR=ON bash scripts/build.sh
 # An independent spreadsheet reader for the export tests (skipped there when it cannot be had).
 if command -v npm >/dev/null && [ ! -f build/npm/node_modules/xlsx/package.json ]; then
   mkdir -p build/npm

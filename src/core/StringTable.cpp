@@ -479,6 +479,11 @@ constexpr Entry kEntries[] = {
     {2631, "%1 von %2 Werten außerhalb der Grenzen"},
     {2632, "Das Archiv hält keine Kalibrierprotokolle."},
 
+    // Choosing the working directory.
+    {3400, "Das Laufwerk %1 ist nicht bereit."},
+    {3401, "Das Verzeichnis %1 ist bereits vorhanden."},
+    {3402, "Das Verzeichnis %1 kann nicht erstellt werden."},
+
     // The .xlsx and CSV export.
 };
 

@@ -256,6 +256,9 @@ constexpr int kReasonNotWritten = 2460;
 constexpr int kReasonSeeAbove = 2461;
 constexpr int kHintJoinGroup = 2470;  // %1 the group, %2 the user
 constexpr int kHintUdevRule = 2471;   // %1 the rule, %2 the user
+constexpr int kDriveNotReady = 3400;       // %1 the drive
+constexpr int kFolderExists = 3401;        // %1 the folder
+constexpr int kFolderCannotCreate = 3402;  // %1 the folder
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

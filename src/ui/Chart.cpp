@@ -291,9 +291,14 @@ std::vector<size_t> Chart::OutsideLimits() const
     const Series& s = m_series.front();
     for (size_t i = 0; i < s.y.size(); ++i) {
         const double y = s.y[i];
-        if (std::isfinite(y) && ((m_lower && y < *m_lower) || (m_upper && y > *m_upper))) outside.push_back(i);
+        if (IsOutside(y)) outside.push_back(i);
     }
     return outside;
+}
+
+bool Chart::IsOutside(double y) const
+{
+    return std::isfinite(y) && ((m_lower && y < *m_lower) || (m_upper && y > *m_upper));
 }
 
 void Chart::SetHome(std::optional<Range> home)
@@ -537,7 +542,7 @@ void Chart::DrawSeries(QPainter& p, const QRectF& plot, const Series& s, bool ma
         if (!std::isfinite(s.y[i])) continue;
         const QPointF c = pixel(i);
         if (!near.contains(c)) continue;
-        if (markLimits && ((m_lower && s.y[i] < *m_lower) || (m_upper && s.y[i] > *m_upper))) {
+        if (markLimits && IsOutside(s.y[i])) {
             if (outside.First(c)) marked.push_back(c);
         } else if (marker != Marker::None && normal.First(c)) {
             put(normalStamp, c, [&](QPainter& q, QPointF at) { DrawMarker(q, marker, at); });

@@ -108,6 +108,8 @@ private:
     std::vector<Tick> XTicksFor(double plotWidth, const QFontMetricsF& fm) const;
     std::vector<Tick> YTicksFor(double plotHeight, const QFontMetricsF& fm) const;
     void DrawSeries(QPainter& p, const QRectF& plot, const Series& s, bool markLimits) const;
+    // Beyond a limit; a value exactly on a limit is inside.
+    bool IsOutside(double y) const;
 
     XKind m_xKind = XKind::Number;
     Axes m_axes = Axes::Box;

@@ -419,7 +419,7 @@ void frmChangeDir::ChangeDrive(int index)
 {
     const QString root = drv->itemData(index).toString();
     if (!QFileInfo(root).isDir() || !QFileInfo(root).isReadable()) {
-        m_reporter.Error("Das Laufwerk " + QDir::toNativeSeparators(root).toStdString() + " ist nicht bereit.");
+        m_reporter.Error(ResFormat(txt::kDriveNotReady, {QDir::toNativeSeparators(root).toStdString()}));
         OpenDirectory(drv->itemData(0).toString());
         return;
     }
@@ -436,8 +436,8 @@ void frmChangeDir::NewDirectory()
     const QString path = JoinDirectory(parent, name);
     const bool allowed = !name.contains('/') && !name.contains('\\') && name != "." && name != "..";
     if (!allowed || QFileInfo::exists(path) || !QDir().mkdir(path)) {
-        m_reporter.Error("Das Verzeichnis " + QDir::toNativeSeparators(path).toStdString() +
-                         (QFileInfo::exists(path) ? " ist bereits vorhanden." : " kann nicht erstellt werden."));
+        m_reporter.Error(ResFormat(QFileInfo::exists(path) ? txt::kFolderExists : txt::kFolderCannotCreate,
+                                   {QDir::toNativeSeparators(path).toStdString()}));
         return;
     }
     OpenDirectory(path);

@@ -20,7 +20,9 @@ TEST(ArchiveRecords, AValueIsANumberOnlyWhereTheMeterGaveOne)
     for (const auto& c : cases) {
         const std::optional<double> n = NumericValue(c.field);
         EXPECT_EQ(n.has_value(), c.number) << c.field;
-        if (n && c.number) EXPECT_DOUBLE_EQ(*n, c.value) << c.field;
+        if (n && c.number) {
+            EXPECT_DOUBLE_EQ(*n, c.value) << c.field;
+        }
     }
 }
 

@@ -241,8 +241,9 @@ TEST(FileIO, AFullDiskLeavesAFileWrittenInPlaceAsItWas)
     const std::string old = SomeBytes(4096);
     { std::ofstream(path, std::ios::binary) << old; }
     { std::ofstream(disk.path + "/filler", std::ios::binary) << SomeBytes(40 * 1024); }
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         for (const std::string& p : {folder, path}) ASSERT_EQ(chown(p.c_str(), ro.user, ro.user), 0);
+    }
     fs::permissions(folder, fs::perms(0555), fs::perm_options::replace);
 
     const std::string big = SomeBytes(61440);

@@ -119,7 +119,9 @@ TEST(Conversation, ALateAnswerIsNeverTakenForTheNextCommandsAnswer)
                     EXPECT_FALSE(t.device.Online()) << what;
                 }
                 // One answer late by less than two time-outs: the repetition is answered in time.
-                if (!everyTime && delay < 8000) EXPECT_EQ(result, 0) << what << ": recovered by the repetition";
+                if (!everyTime && delay < 8000) {
+                    EXPECT_EQ(result, 0) << what << ": recovered by the repetition";
+                }
                 // The import that follows reads its own records, whatever came late before it.
                 t.Meter({{"U.400", ""}, {"U.581", "1;a\r\n2;b"}, {"U.999", ""}},
                         [=](const std::string& c, int n) { return c == command && (everyTime || n == 1) ? delay : 0; });

@@ -102,9 +102,10 @@ TEST(Services, ADataSetWithoutAMeterNameIsWrittenWithTheRecognisedMetersColumns)
                 << name << " " << shown.headers[col];
         const TableConfig all = catalogue::TableConfigFor(ColumnSet::ProgramTwoValues);
         const size_t n = shown.headers.size();
-        if (n < all.headers.size())
+        if (n < all.headers.size()) {
             EXPECT_EQ(sheet.find(TextCell(8, static_cast<int>(n) + 1, all.headers[n])), std::string::npos)
                 << name << ": no column of the default set beyond the meter's";
+        }
         EXPECT_EQ(shown.headers.size(), name.empty() ? 14u : c.meter == std::string("Nebo 210 T") ? 7u : 10u);
     }
 }

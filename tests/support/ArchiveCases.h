@@ -274,10 +274,12 @@ inline void PagesTextImportsAndDueCalibrations(const Connect& connect)
     std::string error;
     std::vector<std::string> lines = SiteLines();
     lines.push_back("5;03.04.2024;10:00:00;50%_x;901;Fe;AR;1:1;0.40;mg/l;OK;;;");
+    // Value 1 valid, value 2 out of range: the record as a whole is not valid.
+    lines.push_back("6;03.04.2024;10:05:00;12;910;NO3-N;AR;1:1;5.20;mg/l;OK;23.0;mg/l NO3;OR");
     QVERIFY(a->AddDataSet(MeterMemory(lines), Who()).ok);
     std::vector<archive::StoredRecord> all, page;
     QVERIFY(a->Query({}, all, error));
-    QCOMPARE(all.size(), size_t{5});
+    QCOMPARE(all.size(), size_t{6});
     QVERIFY(a->QueryPage({}, 1, 2, page, error));
     QCOMPARE(page.size(), size_t{2});
     QCOMPARE(page[0].record.number, all[1].record.number);
@@ -286,13 +288,17 @@ inline void PagesTextImportsAndDueCalibrations(const Connect& connect)
         archive::RecordFilter filter;
         int64_t count;
     } cases[] = {
-        {{}, 5},
-        {{.text = "NO3"}, 3},        // citation, and a unit of record 3
+        {{}, 6},
+        {{.text = "NO3"}, 4},        // citation, and a unit of record 3
         {{.text = "50%_"}, 1},       // taken literally
         {{.text = "%"}, 1},
-        {{.text = "a-10"}, 5},       // the meter's serial number, in any case
-        {{.onlyInvalid = true}, 2},  // ">30.0" OR and "<0.02" UR
+        {{.text = "a-10"}, 6},       // the meter's serial number, in any case
+        {{.onlyInvalid = true}, 3},  // ">30.0" OR, "<0.02" UR, and record 6's second value OR
+        // Both values count: record 3 (both OK) is valid, record 6 (second OR) is not.
         {{.program = "910", .onlyValid = true}, 1},
+        {{.program = "910", .onlyInvalid = true}, 3},
+        {{.program = "901", .onlyValid = true}, 2},  // an empty second value is no fault
+        {{.program = "901", .onlyInvalid = true}, 0},
     };
     for (const auto& c : cases) {
         int64_t count = -1;
@@ -300,14 +306,20 @@ inline void PagesTextImportsAndDueCalibrations(const Connect& connect)
         std::vector<archive::StoredRecord> found;
         QVERIFY(a->Query(c.filter, found, error));
         QVERIFY2(count == c.count && static_cast<int64_t>(found.size()) == c.count,
-                 qPrintable(QString("%1: %2 counted, %3 found").arg(c.filter.text.c_str()).arg(count).arg(found.size())));
+                 qPrintable(QString("text \"%1\", program \"%2\", valid %3, invalid %4: %5 counted, %6 found, %7 expected")
+                                .arg(c.filter.text.c_str(), c.filter.program.c_str())
+                                .arg(c.filter.onlyValid)
+                                .arg(c.filter.onlyInvalid)
+                                .arg(count)
+                                .arg(found.size())
+                                .arg(c.count)));
     }
     archive::ImportDetails d;
     QVERIFY2(a->Import(all[0].importId, d, error), error.c_str());
     QCOMPARE(d.serial, std::string("A-1001"));
     QCOMPARE(d.user, std::string("Lab"));
     QCOMPARE(d.addedAt, std::string("2024-04-03T10:00:00"));
-    QCOMPARE(d.records, int64_t{5});
+    QCOMPARE(d.records, int64_t{6});
     QVERIFY(!a->Import(all[0].importId + 1000, d, error));
 
     // pH calibrated on 15 March with a 7-day interval: due on the 22nd.

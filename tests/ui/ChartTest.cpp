@@ -159,6 +159,15 @@ private slots:
         QCOMPARE(chart.OutsideLimits(), (std::vector<size_t>{1, 2}));  // b below, c above
         chart.SetLimits(std::nullopt, 2.0);
         QCOMPARE(chart.OutsideLimits(), (std::vector<size_t>{2}));
+        // A value exactly on a limit is inside: a (1.5) on the lower, d (1.9) on the upper one.
+        chart.SetLimits(1.5, 1.9);
+        QCOMPARE(chart.OutsideLimits(), (std::vector<size_t>{1, 2}));
+        const QImage onLimits = Drawn(chart);
+        for (size_t i = 0; i < chart.Count(); ++i) {
+            const TrendPoint& p = chart.Points()[i];
+            const QPoint c = chart.ToPixel(ChartTime(p.when), p.value).toPoint();
+            QCOMPARE(onLimits.pixelColor(c), i == 1 || i == 2 ? kLimitRed : kTrendBlue);
+        }
         chart.SetLimits(1.0, 2.0);
         // The limits stay in sight, and the drawing marks exactly the points outside them.
         const QImage image = Drawn(chart);

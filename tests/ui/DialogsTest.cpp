@@ -289,6 +289,8 @@ private slots:
             QTest::mouseClick(test::Button(chooser, "cmdNewDir"), Qt::LeftButton);
             QCOMPARE(t.reporter.boxes.size(), size_t(1));
             QCOMPARE(t.reporter.boxes[0].titleId, 1033);
+            QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text),
+                     "Das Verzeichnis " + QDir::toNativeSeparators(work + "/Daten") + " ist bereits vorhanden.");
 
             chooser.OpenDirectory(work + "/Daten");
             WhenModal([&](QWidget*) { QTest::mouseClick(test::Button(chooser, "cmdOK"), Qt::LeftButton); });
