@@ -76,7 +76,7 @@ int WriteCsv(const MeasurementDataSet& data, const std::vector<Field>& fields, s
             if (decimal != '.' && fields[c].kind == Kind::Decimal && TryParsePlainNumber(text, true, number))
                 for (char& ch : text)
                     if (ch == '.') ch = decimal;
-            out += (c ? std::string(1, separator) : "") + CsvField(text, separator);
+            out += (c ? std::string(1, separator) : "") + CsvField(text, separator, decimal);
         }
         out += "\r\n";
     }

@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +34,13 @@ class CliTest : public QObject {
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_home.filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+        return file.fileName();
+    }
+
 private slots:
     // RFC 4180 with the separator and decimal mark asked for: a field holding the separator is
     // quoted, a number takes the decimal mark, a text that is no number stays as it was.
@@ -60,6 +70,24 @@ private slots:
         const Result r = Run(QStringList{"show", data.fileName(), "--csv"} + options);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, expected);
+    }
+
+    // Every CSV the command line writes hands a spreadsheet text where a field would start a
+    // formula; the meter's negative values stay numbers.
+    void csvOutputsCarryNoFormula()
+    {
+        const QString data = Write("formel.csv", "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N2;Anna;3/7/2024;9:5:3\r\n\r\n"
+                                                 "NO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n1;14.03.2024;10:01:12;=1+2;-0.50;@x;-");
+        const Result show = Run({"show", data, "--csv"});
+        QCOMPARE(show.code, 0);
+        QCOMPARE(show.out, QString("no,date,time,id,value,unit,status\r\n1,14.03.2024,10:01:12,'=1+2,-0.50,'@x,'-\r\n"));
+        const QString out = m_home.filePath("formel-export.csv");
+        const Result exported = Run({"export", data, out});
+        QVERIFY2(exported.code == 0, qPrintable(exported.err));
+        QFile csv(out);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray written = csv.readAll();
+        QVERIFY2(written.endsWith("\r\n1;14.03.2024;10:01:12;'=1+2;-0,50;'@x;'-\r\n"), written.constData());
     }
 
     void stringsPrintsTheTextsOfIds()
