@@ -403,11 +403,11 @@ bool FileReplacement::Open(const std::string& path, std::string& error)
         error = ResFormat(txt::kFileLinkLoop, {path});
         return false;
     }
-    ClearLeftoverTempFiles(m_target.parent_path());
     // Every link followed, the system's own too ("/dev/stdout" ends at a terminal or a pipe).
     std::error_code ec;
     const fs::file_status status = fs::status(ToPath(path), ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) return OpenDirect(status, error);
+    ClearLeftoverTempFiles(m_target.parent_path());
     int err = 0;
     for (int attempt = 0; attempt < 100 && !m_file; ++attempt) {
         const fs::path temp = TempPathBeside(m_target);
