@@ -155,28 +155,38 @@ bool FirstVisit(const fs::path& folder)
     return visited.insert(key).second;
 }
 
-// Removes the temporary files of replacements beside their targets in `folder` whose writer was
-// killed: "<target>.kelvra-<pid>-<counter>-<salt>.tmp", regular files only.
-void ClearLeftoverTempFiles(const fs::path& folder)
+// Removes from `folder` what killed writers left: files (or, with `folders`, folders; never links)
+// whose name `writerOf` reads a writer's process id from, where that process no longer runs and
+// the entry has lain untouched long enough.
+void RemoveLeftovers(const fs::path& folder, bool folders,
+                     const std::function<bool(std::string_view name, unsigned long& pid)>& writerOf)
 {
-    if (!FirstVisit(folder)) return;
     std::error_code ec;
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
-        const std::string name = FromPath(entry.path().filename());
-        const size_t mark = name.rfind(".kelvra-");
         unsigned long pid = 0;
         std::error_code typeError;
-        if (mark == std::string::npos || mark == 0 || !name.ends_with(".tmp") ||
-            !WriterOfSuffix(std::string_view(name).substr(mark + 1, name.size() - mark - 1 - 4), pid) ||
-            entry.is_symlink(typeError) || !entry.is_regular_file(typeError))
+        if (!writerOf(FromPath(entry.path().filename()), pid) || entry.is_symlink(typeError) ||
+            !(folders ? entry.is_directory(typeError) : entry.is_regular_file(typeError)))
             continue;
         if (WriterIsGone(pid) && LongUntouched(entry.path())) left.push_back(entry.path());
     }
     for (const fs::path& p : left) {
         std::error_code ignore;
-        fs::remove(p, ignore);
+        fs::remove_all(p, ignore);
     }
+}
+
+// The temporary files of replacements beside their targets in `folder`:
+// "<target>.kelvra-<pid>-<counter>-<salt>.tmp".
+void ClearLeftoverTempFiles(const fs::path& folder)
+{
+    if (!FirstVisit(folder)) return;
+    RemoveLeftovers(folder, false, [](std::string_view name, unsigned long& pid) {
+        const size_t mark = name.rfind(".kelvra-");
+        return mark != std::string_view::npos && mark > 0 && name.ends_with(".tmp") &&
+               WriterOfSuffix(name.substr(mark + 1, name.size() - mark - 1 - 4), pid);
+    });
 }
 
 // The file a chain of symbolic links ends at (it need not exist); false for a loop.
@@ -760,20 +770,10 @@ void ClearLeftoverScratchFolders()
     std::error_code ec;
     const fs::path base = fs::temp_directory_path(ec);
     if (ec || !FirstVisit(base)) return;
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(base, ec)) {
-        const std::string name = FromPath(entry.path().filename());
-        unsigned long pid = 0;
-        std::error_code typeError;
-        if (!name.ends_with(".tmp") || !WriterOfSuffix(std::string_view(name).substr(0, name.size() - 4), pid) ||
-            entry.is_symlink(typeError) || !entry.is_directory(typeError))
-            continue;
-        if (WriterIsGone(pid) && LongUntouched(entry.path())) left.push_back(entry.path());
-    }
-    for (const fs::path& p : left) {
-        std::error_code ignore;
-        fs::remove_all(p, ignore);
-    }
+    // "kelvra-<pid>-<counter>-<salt>.tmp", as Create names them.
+    RemoveLeftovers(base, true, [](std::string_view name, unsigned long& pid) {
+        return name.ends_with(".tmp") && WriterOfSuffix(name.substr(0, name.size() - 4), pid);
+    });
 }
 
 bool ScratchFolder::Create(std::string& error)
