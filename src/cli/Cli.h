@@ -7,13 +7,13 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/FileIO.h"
 #include "services/Services.h"
 #include "cli/StderrReporter.h"
 #include "link/MeterResult.h"
@@ -122,7 +122,7 @@ public:
     const std::string& Shown() const { return m_shown; }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<ScratchFolder> m_temp;
     std::string m_path, m_shown;
 };
 
@@ -141,7 +141,7 @@ public:
     int Finish();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<ScratchFolder> m_temp;
     std::string m_path, m_shown;
 };
 

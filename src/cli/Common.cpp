@@ -267,10 +267,12 @@ int InputFile::Open(const std::string& given, const std::string& suffix)
         return problem.empty() ? kOk : Fail(kFileError, FileFailure(1180, m_shown, problem));
     }
     m_shown = ResText(txt::kCliStdin);
-    m_temp = std::make_unique<QTemporaryDir>();
-    m_path = m_temp->filePath(QString::fromStdString("stdin" + suffix)).toStdString();
+    m_temp = std::make_unique<ScratchFolder>();
+    std::string error;
+    const bool made = m_temp->Create(error);
+    m_path = m_temp->PathOf("stdin" + suffix);
     QFile in, out(QString::fromStdString(m_path));
-    if (!m_temp->isValid() || !in.open(stdin, QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+    if (!made || !in.open(stdin, QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return Fail(kFileError, FileFailure(1180, m_shown, ResText(txt::kReasonTempFile)));
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 16);
@@ -305,13 +307,15 @@ OutputFile::OutputFile(const std::string& given, const std::string& suffix)
         return;
     }
     m_shown = ResText(txt::kCliStdout);
-    m_temp = std::make_unique<QTemporaryDir>();
-    m_path = m_temp->filePath(QString::fromStdString("stdout" + suffix)).toStdString();
+    m_temp = std::make_unique<ScratchFolder>();
+    std::string error;
+    // Without a scratch folder the path stays empty, which Check reports.
+    if (m_temp->Create(error)) m_path = m_temp->PathOf("stdout" + suffix);
 }
 
 int OutputFile::Check(int whatId) const
 {
-    if (m_temp) return m_temp->isValid() ? kOk : Fail(kFileError, FileFailure(whatId, m_shown, ResText(txt::kReasonTempFile)));
+    if (m_temp) return !m_path.empty() ? kOk : Fail(kFileError, FileFailure(whatId, m_shown, ResText(txt::kReasonTempFile)));
     const std::string problem = WriteProblem(m_path);
     return problem.empty() ? kOk : Fail(kFileError, FileFailure(whatId, m_shown, problem));
 }
@@ -466,6 +470,10 @@ int PrintTarget::Print(Services& s, const std::function<bool(CPrint&)>& job, Aud
     return kOk;
 }
 
-Session::Session() : system(reporter, ProgramFolder()), services(system.Get()) {}
+Session::Session() : system(reporter, ProgramFolder()), services(system.Get())
+{
+    // What an earlier command that was killed left in the temporary folder goes at this start.
+    ClearLeftoverScratchFolders();
+}
 
 }  // namespace kelvra::cli

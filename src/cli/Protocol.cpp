@@ -135,6 +135,11 @@ QJsonObject ProtocolJson(CCalProtocol& protocol)
     AddNumber(o, "intervalDays", r.strCalInterval_d);
     if (r.kind == ProtocolKind::PH) {
         AddNumber(o, "slope", r.strSlope);
+        // Where the meter shows the slope in per cent, that figure too, as the windows and the
+        // printout show it (one decimal); null where the slope is no number.
+        if (r.fShowSlopePC)
+            o.insert("slopePercent", o["slope"].isNull() ? QJsonValue(QJsonValue::Null)
+                                                         : JsonNumber(OneDecimal(SlopePercent(r.strSlope), '.')));
         AddNumber(o, "asymmetry", r.strAsy);
         o.insert("sensorQuality", JsonText(r.strSensQuality));
         o.insert("slopeShownInPercent", r.fShowSlopePC);

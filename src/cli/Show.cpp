@@ -15,7 +15,9 @@ namespace kelvra::cli {
 
 namespace {
 
-enum class Kind { Whole, Decimal, Date, Time, Text };
+// A sample's ID is a name ("007", "1.5"), never a number: its text stands under its key, and
+// under `idText` as well, which scripts read since before.
+enum class Kind { Whole, Decimal, Date, Time, Text, Name };
 struct Field {
     const char* key;
     Kind kind;
@@ -25,7 +27,7 @@ struct Field {
 const std::vector<Field>& FieldsOf(ColumnSet columns)
 {
     static const std::vector<Field> seven = {{"no", Kind::Whole},    {"date", Kind::Date}, {"time", Kind::Time},
-                                             {"id", Kind::Whole},    {"value", Kind::Decimal}, {"unit", Kind::Text},
+                                             {"id", Kind::Name},     {"value", Kind::Decimal}, {"unit", Kind::Text},
                                              {"status", Kind::Text}};
     static const std::vector<Field> ten = [] {
         std::vector<Field> f = seven;
@@ -35,7 +37,7 @@ const std::vector<Field>& FieldsOf(ColumnSet columns)
         return f;
     }();
     static const std::vector<Field> fourteen = {
-        {"no", Kind::Whole},        {"date", Kind::Date},        {"time", Kind::Time},       {"id", Kind::Whole},
+        {"no", Kind::Whole},        {"date", Kind::Date},        {"time", Kind::Time},       {"id", Kind::Name},
         {"program", Kind::Text},    {"citation", Kind::Text},    {"mode", Kind::Text},       {"dilution", Kind::Text},
         {"value1", Kind::Decimal},  {"unit1", Kind::Text},       {"status1", Kind::Text},    {"value2", Kind::Decimal},
         {"unit2", Kind::Text},      {"status2", Kind::Text}};
@@ -56,6 +58,7 @@ void AddField(QJsonObject& record, const Field& field, const std::string& text)
     case Kind::Decimal: record.insert(key, JsonNumber(text)); break;
     case Kind::Date: record.insert(key, JsonMeterDate(text)); break;
     case Kind::Time: record.insert(key, JsonMeterTime(text)); break;
+    case Kind::Name: record.insert(key, JsonText(text)); break;
     case Kind::Text: record.insert(key, JsonText(text)); return;
     }
     record.insert(key + "Text", JsonText(text));
@@ -76,7 +79,7 @@ int WriteCsv(const MeasurementDataSet& data, const std::vector<Field>& fields, s
             if (decimal != '.' && fields[c].kind == Kind::Decimal && TryParsePlainNumber(text, true, number))
                 for (char& ch : text)
                     if (ch == '.') ch = decimal;
-            out += (c ? std::string(1, separator) : "") + CsvField(text, separator);
+            out += (c ? std::string(1, separator) : "") + CsvField(text, separator, decimal);
         }
         out += "\r\n";
     }

@@ -1,14 +1,19 @@
 #include "core/FileIO.h"
 
+#include "core/Convert.h"
 #include "core/StringTable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <random>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -16,7 +21,6 @@
 #include <process.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -98,6 +102,91 @@ fs::path TempPathBeside(const fs::path& target)
     fs::path tmp = target;
     tmp += "." + UniqueSuffix() + ".tmp";
     return tmp;
+}
+
+// The writer's process id from the part of a name that UniqueSuffix made
+// ("kelvra-<pid>-<counter>-<8 hex digits>"); false for any other text.
+bool WriterOfSuffix(std::string_view suffix, unsigned long& pid)
+{
+    constexpr std::string_view kMark = "kelvra-";
+    if (!suffix.starts_with(kMark)) return false;
+    const std::vector<std::string_view> parts = SplitLimited(suffix.substr(kMark.size()), "-", 4);
+    auto all = [](std::string_view t, auto isDigit) { return !t.empty() && std::all_of(t.begin(), t.end(), isDigit); };
+    const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    int32_t id = 0;
+    if (parts.size() != 3 || !all(parts[0], decimal) || !all(parts[1], decimal) || parts[2].size() != 8 ||
+        !all(parts[2], hex) || parts[0].size() > 9 || !TryParseInt32(parts[0], id))
+        return false;
+    pid = static_cast<unsigned long>(id);
+    return true;
+}
+
+// Whether the process that made a name of ours is gone, so what it left is nobody's.
+bool WriterIsGone(unsigned long pid) { return pid != ProcessId() && !ProcessRuns(pid); }
+
+// An entry untouched for this long belongs to no writer that still works on it.
+constexpr auto kLeftoverAge = std::chrono::hours(1);
+
+// Whether the entry, and for a folder also what it holds, has not changed for kLeftoverAge.
+bool LongUntouched(const fs::path& p)
+{
+    std::error_code ec;
+    const auto limit = fs::file_time_type::clock::now() - kLeftoverAge;
+    auto old = [&](const fs::path& entry) {
+        const fs::file_time_type changed = fs::last_write_time(entry, ec);
+        return !ec && changed < limit;
+    };
+    if (!old(p)) return false;
+    if (!fs::is_directory(fs::symlink_status(p, ec))) return true;
+    for (const auto& entry : fs::directory_iterator(p, ec))
+        if (!old(entry.path())) return false;
+    return !ec;
+}
+
+// True the first time a folder is named in this process: a folder is cleared once per run.
+bool FirstVisit(const fs::path& folder)
+{
+    static std::mutex mutex;
+    static std::set<fs::path> visited;
+    std::error_code ec;
+    const fs::path key = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).lexically_normal();
+    const std::lock_guard<std::mutex> lock(mutex);
+    return visited.insert(key).second;
+}
+
+// Removes from `folder` what killed writers left: files (or, with `folders`, folders; never links)
+// whose name `writerOf` reads a writer's process id from, where that process no longer runs and
+// the entry has lain untouched long enough.
+void RemoveLeftovers(const fs::path& folder, bool folders,
+                     const std::function<bool(std::string_view name, unsigned long& pid)>& writerOf)
+{
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        unsigned long pid = 0;
+        std::error_code typeError;
+        if (!writerOf(FromPath(entry.path().filename()), pid) || entry.is_symlink(typeError) ||
+            !(folders ? entry.is_directory(typeError) : entry.is_regular_file(typeError)))
+            continue;
+        if (WriterIsGone(pid) && LongUntouched(entry.path())) left.push_back(entry.path());
+    }
+    for (const fs::path& p : left) {
+        std::error_code ignore;
+        fs::remove_all(p, ignore);
+    }
+}
+
+// The temporary files of replacements beside their targets in `folder`:
+// "<target>.kelvra-<pid>-<counter>-<salt>.tmp".
+void ClearLeftoverTempFiles(const fs::path& folder)
+{
+    if (!FirstVisit(folder)) return;
+    RemoveLeftovers(folder, false, [](std::string_view name, unsigned long& pid) {
+        const size_t mark = name.rfind(".kelvra-");
+        return mark != std::string_view::npos && mark > 0 && name.ends_with(".tmp") &&
+               WriterOfSuffix(name.substr(mark + 1, name.size() - mark - 1 - 4), pid);
+    });
 }
 
 // The file a chain of symbolic links ends at (it need not exist); false for a loop.
@@ -328,6 +417,7 @@ bool FileReplacement::Open(const std::string& path, std::string& error)
     std::error_code ec;
     const fs::file_status status = fs::status(ToPath(path), ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) return OpenDirect(status, error);
+    ClearLeftoverTempFiles(m_target.parent_path());
     int err = 0;
     for (int attempt = 0; attempt < 100 && !m_file; ++attempt) {
         const fs::path temp = TempPathBeside(m_target);
@@ -505,30 +595,11 @@ namespace {
 
 // The hidden folders of a set writer beside `target`: ".<name>.kelvra-<pid>-<n>-<salt>.new" for
 // a new set being written, ".old" for an old set on its way out.
-std::string SetFolderPrefix(const fs::path& target) { return "." + FromPath(target.filename()) + ".kelvra-"; }
+std::string SetFolderPrefix(const fs::path& target) { return "." + FromPath(target.filename()) + "."; }
 
 fs::path SetFolderBeside(const fs::path& target, const char* kind)
 {
-    return target.parent_path() / ToPath("." + FromPath(target.filename()) + "." + UniqueSuffix() + "." + kind);
-}
-
-// Whether the process that made a set folder is gone (its folder is then a leftover).
-bool WriterIsGone(const std::string& name, const std::string& prefix)
-{
-    const std::string rest = name.substr(prefix.size());
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos) return false;
-    unsigned long pid = 0;
-    for (size_t i = 0; i < dash; ++i) {
-        if (rest[i] < '0' || rest[i] > '9' || pid > 100'000'000) return false;
-        pid = pid * 10 + static_cast<unsigned long>(rest[i] - '0');
-    }
-    if (pid == ProcessId()) return false;
-#ifdef _WIN32
-    return false;  // no cheap way to ask; the hidden folder stays
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-#endif
+    return target.parent_path() / ToPath(SetFolderPrefix(target) + UniqueSuffix() + "." + kind);
 }
 
 // Clears away what a killed writer left beside `target`: a new set it had not finished, and an
@@ -540,9 +611,11 @@ void ClearLeftovers(const fs::path& target)
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec)) {
         const std::string name = FromPath(entry.path().filename());
-        const bool ours = name.rfind(prefix, 0) == 0 && name.size() > 4 &&
-                          (name.ends_with(".new") || name.ends_with(".old"));
-        if (ours && WriterIsGone(name, prefix)) left.push_back(entry.path());
+        unsigned long pid = 0;
+        const bool ours = name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4 &&
+                          (name.ends_with(".new") || name.ends_with(".old")) &&
+                          WriterOfSuffix(std::string_view(name).substr(prefix.size(), name.size() - 4 - prefix.size()), pid);
+        if (ours && WriterIsGone(pid)) left.push_back(entry.path());
     }
     for (const fs::path& p : left) {
         std::error_code ignore;
@@ -692,8 +765,20 @@ ScratchFolder::~ScratchFolder()
     if (!m_folder.empty()) fs::remove_all(m_folder, ec);
 }
 
+void ClearLeftoverScratchFolders()
+{
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec || !FirstVisit(base)) return;
+    // "kelvra-<pid>-<counter>-<salt>.tmp", as Create names them.
+    RemoveLeftovers(base, true, [](std::string_view name, unsigned long& pid) {
+        return name.ends_with(".tmp") && WriterOfSuffix(name.substr(0, name.size() - 4), pid);
+    });
+}
+
 bool ScratchFolder::Create(std::string& error)
 {
+    ClearLeftoverScratchFolders();
     std::error_code ec;
     const fs::path base = fs::temp_directory_path(ec);
     // A new name each try; create_directory fails on anything already there, a planted link too.

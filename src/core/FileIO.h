@@ -110,6 +110,21 @@ private:
     std::filesystem::path m_folder;
 };
 
+// What a killed process of this program left stays no longer than until a later run writes in
+// the same place: the temporary file of a replacement beside its target goes with the next
+// replacement in that folder, a scratch folder with the next one made or at the command line's
+// start (ClearLeftoverScratchFolders). Only entries named as this program names them are taken,
+// of a process that no longer runs (ProcessRuns), untouched for an hour: a writer on another
+// machine or one the system does not show to this process has long finished by then.
+
+// Whether the process of this id on this machine still runs. Where the system cannot tell (no
+// right to ask), it is taken to run, so nothing that may be its is touched.
+bool ProcessRuns(unsigned long processId);
+
+// Clears the scratch folders killed processes left in the system's temporary folder (once per
+// process and folder).
+void ClearLeftoverScratchFolders();
+
 // Joins a folder and a file name with the platform's separator.
 std::string JoinPath(const std::string& folder, const std::string& name);
 

@@ -253,16 +253,11 @@ CsvStyle CsvStyleFor(char userDecimalSeparator)
     return userDecimalSeparator == ',' ? CsvStyle{';', ','} : CsvStyle{',', '.'};
 }
 
-namespace {
-
-
-}  // namespace
-
 std::string CsvText(const Sheet& sheet, CsvStyle style)
 {
     std::string out = "\xEF\xBB\xBF";
     for (const std::string& line : sheet.header) {
-        out += CsvField(line, style.separator);
+        out += CsvField(line, style.separator, style.decimal);
         out += "\r\n";
     }
     if (!sheet.header.empty()) out += "\r\n";
@@ -275,9 +270,9 @@ std::string CsvText(const Sheet& sheet, CsvStyle style)
             if (style.decimal != '.' && NumberCell(cells[c], type, value, format)) {
                 std::string text = cells[c];
                 std::replace(text.begin(), text.end(), '.', style.decimal);
-                out += CsvField(text, style.separator);
+                out += CsvField(text, style.separator, style.decimal);
             } else {
-                out += CsvField(cells[c], style.separator);
+                out += CsvField(cells[c], style.separator, style.decimal);
             }
         }
         out += "\r\n";

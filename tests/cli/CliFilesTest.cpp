@@ -1,5 +1,7 @@
-// kelvra-cli writing files: a device or a pipe is written into and never replaced, and a file
-// that is replaced reaches the disk, its folder too, before the command says it is done.
+// kelvra-cli writing files: a device or a pipe is written into and never replaced, a file
+// that is replaced reaches the disk, its folder too, before the command says it is done, and what
+// a killed export left is cleared by a later run.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,7 +11,10 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "core/StringTable.h"
 
@@ -77,6 +82,77 @@ private slots:
         QVERIFY2(r.code == 0, r.err.constData());
         QVERIFY(r.out.startsWith(QByteArray("\x09\x00\x04\x00\x02\x00\x0A\x00", 8)));
         QVERIFY(r.out.endsWith(QByteArray("\x0A\x00\x00\x00", 4)));
+    }
+
+    // Sets a file's or a folder's (and its entries') time of change two hours back.
+    static void Age(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (info.isDir())
+            for (const QString& entry : QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                Age(QDir(path).filePath(entry));
+        timeval now {};
+        gettimeofday(&now, nullptr);
+        const timeval then[2] = {{now.tv_sec - 7200, 0}, {now.tv_sec - 7200, 0}};
+        QVERIFY(lutimes(QFile::encodeName(path).constData(), then) == 0);
+    }
+
+    // Starts `args` with TMPDIR `temp` and kills it (SIGKILL) once `where` holds an entry
+    // matching `pattern`; false when the command ended before.
+    static bool KillWhenThere(const QStringList& args, const QString& temp, const QString& where, const QString& pattern)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", temp);
+        p.setProcessEnvironment(env);
+        p.start(KELVRA_BIN_DIR "/kelvra-cli", args);
+        const bool seen = QTest::qWaitFor(
+            [&] { return p.state() == QProcess::Running && !QDir(where).entryList({pattern}, QDir::AllEntries | QDir::Hidden).isEmpty(); },
+            120000);
+        if (seen) kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        p.waitForFinished(60000);
+        return seen;
+    }
+
+    void whatAKilledExportLeftGoesWithALaterRun()
+    {
+        QTemporaryDir temp, out;
+        QString big = m_dir.filePath("gross.csv");
+        {
+            QFile csv(big);
+            QVERIFY(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray text = "METER;S/N;USER;DATE;TIME\r\nNebo 650 IR;N1;Anna;3/7/2024;9:5:3\r\n\r\n"
+                              "NO;DATE;TIME;ID;VALUE;UNIT;VALID;FLAGS;CALDATE;CALTIME";
+            for (int i = 1; i <= 65000; ++i)
+                text += "\r\n" + QByteArray::number(i) + ";07.03.24;09:01;" + QByteArray::number(i % 1000) + ";0." +
+                        QByteArray::number(i % 90 + 10) + ";NTU;OK;-;01.03.24;08:00";
+            csv.write(text);
+        }
+        // An .xls is written beside its target piece by piece; an .xlsx in a scratch folder first.
+        QVERIFY2(KillWhenThere({"export", big, out.filePath("liste.xls")}, temp.path(), out.path(), "liste.xls.kelvra-*.tmp"),
+                 "the export ended before it could be killed");
+        QVERIFY2(KillWhenThere({"export", big, out.filePath("liste.xlsx")}, temp.path(), temp.path(), "kelvra-*.tmp"),
+                 "the export ended before it could be killed");
+        const QStringList leftBeside = QDir(out.path()).entryList({"*.tmp"}, QDir::Files);
+        const QStringList leftInTemp = QDir(temp.path()).entryList({"kelvra-*.tmp"}, QDir::Dirs);
+        QCOMPARE(leftBeside.size(), 1);
+        QCOMPARE(leftInTemp.size(), 1);
+        // Just left, they could as well belong to a writer that cannot be asked: they stay.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", temp.path());
+        QProcess later;
+        later.setProcessEnvironment(env);
+        later.start(KELVRA_BIN_DIR "/kelvra-cli", {"export", DataFile(), out.filePath("klein.csv")});
+        QVERIFY(later.waitForFinished(60000) && later.exitCode() == 0);
+        QCOMPARE(QDir(out.path()).entryList({"*.tmp"}, QDir::Files), leftBeside);
+        QCOMPARE(QDir(temp.path()).entryList({"kelvra-*.tmp"}, QDir::Dirs), leftInTemp);
+
+        for (const QString& name : leftBeside) Age(out.filePath(name));
+        for (const QString& name : leftInTemp) Age(temp.filePath(name));
+        later.start(KELVRA_BIN_DIR "/kelvra-cli", {"export", DataFile(), out.filePath("klein.csv")});
+        QVERIFY(later.waitForFinished(60000) && later.exitCode() == 0);
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"klein.csv"});
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 
     void aReplacedFileAndItsFolderReachTheDiskBeforeItIsDone()

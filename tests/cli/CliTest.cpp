@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +34,13 @@ class CliTest : public QObject {
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_home.filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+        return file.fileName();
+    }
+
 private slots:
     // RFC 4180 with the separator and decimal mark asked for: a field holding the separator is
     // quoted, a number takes the decimal mark, a text that is no number stays as it was.
@@ -60,6 +70,67 @@ private slots:
         const Result r = Run(QStringList{"show", data.fileName(), "--csv"} + options);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, expected);
+    }
+
+    // Every CSV the command line writes hands a spreadsheet text where a field would start a
+    // formula; the meter's negative values stay numbers.
+    void csvOutputsCarryNoFormula()
+    {
+        const QString data = Write("formel.csv", "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N2;Anna;3/7/2024;9:5:3\r\n\r\n"
+                                                 "NO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n1;14.03.2024;10:01:12;=1+2;-0.50;@x;-");
+        const Result show = Run({"show", data, "--csv"});
+        QCOMPARE(show.code, 0);
+        QCOMPARE(show.out, QString("no,date,time,id,value,unit,status\r\n1,14.03.2024,10:01:12,'=1+2,-0.50,'@x,'-\r\n"));
+        const QString out = m_home.filePath("formel-export.csv");
+        const Result exported = Run({"export", data, out});
+        QVERIFY2(exported.code == 0, qPrintable(exported.err));
+        QFile csv(out);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray written = csv.readAll();
+        QVERIFY2(written.endsWith("\r\n1;14.03.2024;10:01:12;'=1+2;-0,50;'@x;'-\r\n"), written.constData());
+    }
+
+    // A sample ID is a name: "007" and "1.5" stay as the meter sent them, while the record's
+    // number and the values are numbers.
+    void showJsonKeepsSampleIdsAsText()
+    {
+        const QString data = Write("ids.csv", "METER;S/N;USER;DATE;TIME\r\nNebo 210 IR;N2;Anna;3/7/2024;9:5:3\r\n\r\n"
+                                              "NO;DATE;TIME;ID;VALUE;UNIT;VALID\r\n1;14.03.2024;10:01:12;007;2.30;FNU;OK\r\n"
+                                              "2;14.03.2024;10:02:00;1.5;0.5;FNU;OK\r\n3;14.03.2024;10:03:00;17;1;FNU;OK");
+        const Result r = Run({"show", data, "--json"});
+        QCOMPARE(r.code, 0);
+        const QJsonArray records = QJsonDocument::fromJson(r.out.toUtf8()).object()["records"].toArray();
+        QCOMPARE(records.size(), 3);
+        const char* ids[] = {"007", "1.5", "17"};
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject record = records[i].toObject();
+            QVERIFY2(record["id"].isString(), qPrintable(r.out));
+            QCOMPARE(record["id"].toString(), QString(ids[i]));
+            QCOMPARE(record["idText"].toString(), QString(ids[i]));
+            QCOMPARE(record["no"].toInt(), i + 1);
+        }
+        QCOMPARE(records[0].toObject()["value"].toDouble(), 2.3);
+    }
+
+    // Where the meter shows the slope in per cent, the JSON has it beside the mV/pH, as the
+    // printout shows it (one decimal); where it does not, there is no per cent.
+    void protocolJsonHasTheSlopeInPerCentWhereTheMeterShowsIt()
+    {
+        for (const bool percent : {true, false}) {
+            const QString file = Write("protokoll.csv", QByteArray("METER;SERNO;USER;PH\r\nQuantilux pH;QP1;Meier;True\r\n"
+                                                               "YEAR;MONTH;DAY;HOUR;MIN;SEC;INTERVAL;MODE;SLOPE;ASY;QUAL;SHOWF;SHOWPC\r\n"
+                                                               "2024;3;15;14;5;9;7;Buffset TEC;-58.9;3;+++;False;") +
+                                                        (percent ? "True" : "False") +
+                                                        "\r\nCALPTS;PH1;VOLT1;TEMP1;PH2;VOLT2;TEMP2;PH3;VOLT3;TEMP3\r\n"
+                                                        "2;4.01;172;25.0;7.00;-3;25.1;;;");
+            const Result r = Run({"protocol", "show", file, "--json"});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+            QCOMPARE(o["slope"].toDouble(), -58.9);
+            QCOMPARE(o["slopeShownInPercent"].toBool(), percent);
+            QCOMPARE(o.contains("slopePercent"), percent);
+            if (percent) QCOMPARE(o["slopePercent"].toDouble(), 99.6);
+        }
     }
 
     void stringsPrintsTheTextsOfIds()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -242,7 +244,9 @@ TEST(FileIO, AFullDiskLeavesAFileWrittenInPlaceAsItWas)
     { std::ofstream(path, std::ios::binary) << old; }
     { std::ofstream(disk.path + "/filler", std::ios::binary) << SomeBytes(40 * 1024); }
     if (geteuid() == 0) {
-        for (const std::string& p : {folder, path}) ASSERT_EQ(chown(p.c_str(), ro.user, ro.user), 0);
+        for (const std::string& p : {folder, path}) {
+            ASSERT_EQ(chown(p.c_str(), ro.user, ro.user), 0);
+        }
     }
     fs::permissions(folder, fs::perms(0555), fs::perm_options::replace);
 
@@ -463,6 +467,131 @@ TEST(FileIO, TwoProcessesReplacingOneFileEachWriteTheirOwn)
     EXPECT_EQ(dir.Read("shared.csv"), "child's content") << "and its content is in place";
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+// The id of a process that has ended and been reaped: the id a killed writer's names carry.
+pid_t EndedProcess()
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// A process that runs until the returned descriptor is closed.
+pid_t RunningProcess(int& release)
+{
+    int p[2];
+    if (pipe(p) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(p[1]);
+        char c = 0;
+        static_cast<void>(read(p[0], &c, 1));
+        _exit(0);
+    }
+    close(p[0]);
+    release = p[1];
+    return pid;
+}
+
+void MakeOld(const std::string& path)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
+}
+
+std::string Id(pid_t pid) { return std::to_string(pid); }
+
+// What a killed writer left beside its target (its temporary file) goes with the next write into
+// that folder: only names of ours, of a process that no longer runs, untouched for long enough.
+TEST(FileIO, AKilledWritersTemporaryFileGoesWithTheNextWriteIntoItsFolder)
+{
+    test::TempDir dir;
+    const pid_t gone = EndedProcess();
+    int release = -1;
+    const pid_t running = RunningProcess(release);
+    ASSERT_GT(running, 0);
+    const struct {
+        std::string name;
+        bool old;
+        bool cleared;
+    } cases[] = {
+        {"daten.xls.kelvra-" + Id(gone) + "-1-0badcafe.tmp", true, true},
+        {"andere.csv.kelvra-" + Id(gone) + "-17-12345678.tmp", true, true},
+        {"daten.xls.kelvra-" + Id(gone) + "-2-0badcafe.tmp", false, false},     // too fresh to be sure
+        {"daten.xls.kelvra-" + Id(running) + "-1-0badcafe.tmp", true, false},   // its writer still runs
+        {"daten.xls.kelvra-" + Id(getpid()) + "-99-0badcafe.tmp", true, false}, // this process's own
+        {"daten.xls.kelvra-x" + Id(gone) + "-1-0badcafe.tmp", true, false},
+        {"daten.xls.kelvra-" + Id(gone) + "-1-0badcafe.tmp.bak", true, false},
+        {"daten.xls.kelvra-" + Id(gone) + "-1-cafe.tmp", true, false},
+        {"notiz.tmp", true, false},
+    };
+    for (const auto& c : cases) {
+        dir.Write(c.name, "half");
+        if (c.old) MakeOld(dir.File(c.name));
+    }
+    // A folder of that name is not a temporary file of ours.
+    const std::string folder = "ordner.kelvra-" + Id(gone) + "-3-0badcafe.tmp";
+    fs::create_directory(dir.File(folder));
+    MakeOld(dir.File(folder));
+
+    std::string error;
+    ASSERT_TRUE(WriteFileReplacing(dir.File("neu.csv"), "neu", error)) << error;
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.File(c.name)), !c.cleared) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir.File(folder)));
+    EXPECT_EQ(dir.Read("neu.csv"), "neu");
+    close(release);
+    waitpid(running, nullptr, 0);
+}
+
+// The scratch folders of processes that no longer run go when the next one is made.
+TEST(FileIO, AKilledWritersScratchFolderGoesWithTheNextOne)
+{
+    test::TempDir temp;
+    const char* before = std::getenv("TMPDIR");
+    const std::string old = before ? before : "";
+    setenv("TMPDIR", temp.Path().c_str(), 1);
+    const pid_t gone = EndedProcess();
+    int release = -1;
+    const pid_t running = RunningProcess(release);
+    ASSERT_GT(running, 0);
+    const struct {
+        std::string name;
+        bool old;
+        bool cleared;
+    } cases[] = {
+        {"kelvra-" + Id(gone) + "-1-0badcafe.tmp", true, true},
+        {"kelvra-" + Id(gone) + "-2-0badcafe.tmp", false, false},
+        {"kelvra-" + Id(running) + "-1-0badcafe.tmp", true, false},
+        {"kelvra-cli-" + Id(gone) + ".tmp", true, false},
+    };
+    for (const auto& c : cases) {
+        fs::create_directory(temp.File(c.name));
+        temp.Write(c.name + "/sheet.xlsx", std::string(1000, 'x'));
+        if (c.old) {
+            MakeOld(temp.File(c.name + "/sheet.xlsx"));
+            MakeOld(temp.File(c.name));
+        }
+    }
+    // A folder whose content changed lately is still in use, however old the folder itself.
+    const std::string busy = "kelvra-" + Id(gone) + "-3-0badcafe.tmp";
+    fs::create_directory(temp.File(busy));
+    temp.Write(busy + "/sheet.xlsx", "x");
+    MakeOld(temp.File(busy));
+    {
+        ScratchFolder scratch;
+        std::string error;
+        ASSERT_TRUE(scratch.Create(error)) << error;
+        for (const auto& c : cases) EXPECT_EQ(fs::exists(temp.File(c.name)), !c.cleared) << c.name;
+        EXPECT_TRUE(fs::exists(temp.File(busy + "/sheet.xlsx")));
+    }
+    if (before)
+        setenv("TMPDIR", old.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    close(release);
+    waitpid(running, nullptr, 0);
 }
 #endif
 

@@ -110,6 +110,24 @@ TEST(SheetTest, CsvInBothStylesWithByteOrderMarkAndQuoting)
     EXPECT_EQ(CsvStyleFor('.').decimal, '.');
 }
 
+// A sample ID or a unit that a spreadsheet would run as a formula arrives as text; a negative
+// value stays a number in either style.
+TEST(SheetTest, CsvNeverHandsASpreadsheetAFormula)
+{
+    Sheet sheet;
+    sheet.captions = {"Nr.", "ID", "Wert", "Einheit"};
+    sheet.types = {ValueWholeNumber, ValueText, ValueDecimal, ValueText};
+    sheet.rows = {{"1", "=1+2", "-1.50", "@x"}, {"2", "-", "+3", "-abc"}};
+    EXPECT_EQ(CsvText(sheet, {';', ','}),
+              "\xEF\xBB\xBFNr.;ID;Wert;Einheit\r\n"
+              "1;'=1+2;-1,50;'@x\r\n"
+              "2;'-;+3;'-abc\r\n");
+    EXPECT_EQ(CsvText(sheet, {',', '.'}),
+              "\xEF\xBB\xBFNr.,ID,Wert,Einheit\r\n"
+              "1,'=1+2,-1.50,'@x\r\n"
+              "2,'-,+3,'-abc\r\n");
+}
+
 // The library writes in a folder of our own in the temporary folder; it goes on every way out.
 class SheetFileTest : public ::testing::Test {
 protected:
