@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "ui/QtReporter.h"
+#include "core/FileIO.h"
 #include "app/basMain.h"
 #include "app/frmMain.h"
 #include "platform/QtEnvironment.h"
@@ -51,6 +52,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName("com.kelvra.Kelvra");
     kelvra::InstallGermanQtTexts();
     kelvra::UseUserLocaleAsDefault();
+    // Scratch folders that an earlier run left when it was killed go now, not only at the next export.
+    kelvra::ClearLeftoverScratchFolders();
     kelvra::QtReporter reporter;
     kelvra::QtEnvironment system(reporter, kelvra::ProgramFolder());
     std::unique_ptr<kelvra::frmMain> window = kelvra::Main(system.Get());
