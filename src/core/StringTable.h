@@ -256,6 +256,23 @@ constexpr int kReasonNotWritten = 2460;
 constexpr int kReasonSeeAbove = 2461;
 constexpr int kHintJoinGroup = 2470;  // %1 the group, %2 the user
 constexpr int kHintUdevRule = 2471;   // %1 the rule, %2 the user
+constexpr int kArchiveNoSerial = 3200;
+constexpr int kArchiveReadOnly = 3201;       // %1 the archive's location
+constexpr int kArchiveLocked = 3202;         // %1 the location
+constexpr int kArchiveDatabaseError = 3203;  // %1 the location, %2 the engine's words
+constexpr int kArchiveDiskFull = 3204;       // %1 the location
+constexpr int kArchiveCannotOpen = 3205;     // %1 the location
+constexpr int kArchiveNoPermission = 3206;   // %1 the location
+constexpr int kArchiveIoError = 3207;        // %1 the location, %2 the engine's error number
+constexpr int kArchiveReadOnlyOld = 3208;    // %1 the location, %2 its schema, %3 the schema needed
+constexpr int kArchiveIncompleteRecord = 3209;  // %1 the record's position
+constexpr int kArchiveIncompleteLine = 3210;    // %1 the file, %2 its line
+constexpr int kIncompleteRecords = 3211;        // %1 the lines
+constexpr int kLineNumber = 3212;               // %1 the line
+constexpr int kAndMore = 3213;                  // %1 how many more
+constexpr int kArchiveLotDetail = 3214;  // %1 the kind, %2 the calibration, %3 the new LOT, %4 the earlier one
+constexpr int kArchiveLotsAdded = 3215;  // %1 protocols
+constexpr int kArchiveLotNotArchived = 3216;  // %1 the reason
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(b.Count(), QString("30 Datensätze"));
         // The meter chosen from the list.
         auto* meter = test::Child<QComboBox>(*b.window, "cboMeter");
-        meter->setCurrentIndex(meter->findData("B-2002"));
+        meter->setCurrentIndex(meter->findText("B-2002 (R-7100)"));
         test::Child<QComboBox>(*b.window, "cboValidity")->setCurrentIndex(0);
         b.Search();
         QCOMPARE(b.Count(), QString("20 Datensätze"));
