@@ -4,36 +4,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "platform/QtDatabase.h"
 #include "support/ArchiveCases.h"
+#include "support/OrdinaryUser.h"
 
 namespace kelvra {
 
 namespace {
-
-// Root may write whatever the permissions say: while it lives, this takes the rights of an
-// ordinary account, so a write-protected file or folder is one for the archive too.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() != 0) return;
-        const passwd* pw = ::getpwnam("nobody");
-        m_switched = pw && ::setegid(pw->pw_gid) == 0 && ::seteuid(pw->pw_uid) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (!m_switched) return;
-        if (::seteuid(0) != 0 || ::setegid(0) != 0) qFatal("cannot take the root rights back");
-    }
-    bool Ok() const { return ::geteuid() != 0; }
-
-private:
-    bool m_switched = false;
-};
 
 void SetMode(const QString& path, QFile::Permissions permissions) { QFile::setPermissions(path, permissions); }
 
@@ -91,12 +69,12 @@ private slots:
         const QString path = m_path, dir = QFileInfo(m_path).absolutePath();
         // The ordinary account must reach the folder of the test's own temporary folder.
         SetMode(m_dir.path(), kFolderReadable | QFile::WriteOwner);
-        std::unique_ptr<AsOrdinaryUser> user;
+        std::unique_ptr<test::AsOrdinaryUser> user;
         auto makeReadOnly = [&] {
             SetMode(path, folder ? kWritable | QFile::WriteGroup | QFile::WriteOther : kReadable);
             SetMode(dir, folder ? kFolderReadable : kFolderWritable | QFile::WriteGroup | QFile::WriteOther);
-            user = std::make_unique<AsOrdinaryUser>();
-            if (!user->Ok()) qWarning("still root: the archive stays writable");
+            user = std::make_unique<test::AsOrdinaryUser>();
+            QVERIFY2(user->Ok(), "no ordinary account to take the rights of");
         };
         auto restore = [&] {
             user.reset();
