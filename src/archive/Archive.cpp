@@ -247,7 +247,8 @@ AddOutcome Archive::AddProtocol(const CalProtocolRecord& p, const Origin& origin
                  rows, out.error))
         return fail();
     const db::Row* latest = nullptr;
-    bool lotHeld = NoLot(p.lot);  // an empty LOT takes nothing away
+    // A reading without LOT data takes none away; the user's own edit may clear them.
+    bool lotHeld = NoLot(p.lot) && origin.action != AuditAction::LotChanged;
     for (const db::Row& row : rows) {
         CalProtocolRecord held;
         std::string unread;

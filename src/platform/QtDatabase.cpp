@@ -1,6 +1,7 @@
 #include "platform/QtDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -364,6 +365,9 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
             if (mode == SQLiteMode::Immutable) error = SQLiteFailure(handle, location);
             QSqlDatabase::database(name, false).close();
         }
+        // A file that cannot be made where it should be: the folder is write-protected.
+        if (!opened && !QFile::exists(path))
+            error = ResFormat(txt::kArchiveCannotCreate, {s.path, ResText(txt::kFileCannotWrite)});
     } else {
         location = (s.host.empty() ? std::string("localhost") : s.host) + ":" + std::to_string(s.port) + "/" + s.database;
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);

@@ -173,6 +173,26 @@ private slots:
         QCOMPARE(back.readAll(), garbage);
     }
 
+    // A new archive in a folder that may not be written: said so, in German, with the file.
+    void aNewArchiveInAWriteProtectedFolderIsNamed()
+    {
+        const QString folder = m_dir.filePath("closed");
+        QVERIFY(QDir().mkpath(folder));
+        SetMode(m_dir.path(), kFolderReadable | QFile::WriteOwner);
+        SetMode(folder, kFolderReadable);
+        db::ConnectionSettings s;
+        s.path = (folder + "/archive.sqlite").toStdString();
+        std::string error;
+        {
+            test::AsOrdinaryUser user;
+            QVERIFY2(user.Ok(), "no ordinary account to take the rights of");
+            QVERIFY(!OpenQtDatabase(s, error));
+        }
+        SetMode(folder, kFolderWritable);
+        QVERIFY2(error.find("kann nicht angelegt werden") != std::string::npos && error.find(s.path) != std::string::npos,
+                 error.c_str());
+    }
+
     void aFolderThatCannotBeMadeIsNamed()
     {
         db::ConnectionSettings s;

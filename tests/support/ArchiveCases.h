@@ -305,6 +305,13 @@ inline void ProtocolsAreKeptOnceAndLotDataCompleteThem(const Connect& connect)
     QVERIFY2(changes[1].detail.find("SET-78") != std::string::npos && changes[1].detail.find("SET-77") != std::string::npos,
              changes[1].detail.c_str());
     QCOMPARE(changes[1].object, std::string("T-300"));
+    // The user clearing them in the editor is a change too, the cleared LOT kept.
+    const archive::AddOutcome cleared = a->AddProtocol(TurbidityProtocol(), edited);
+    QCOMPARE(cleared.lotsAdded, size_t{1});
+    held.clear();
+    QVERIFY(a->Protocols(held, error, "T-300"));
+    QCOMPARE(held[0].lotTotal, std::string());
+    QCOMPARE(held[0].earlierLots, std::vector<std::string>({"", "SET-77", "SET-78"}));
 
     // Another calibration of the same meter is another protocol.
     CalProtocolRecord later = TurbidityProtocol("SET-78");
