@@ -117,7 +117,9 @@ ArchiveNotice Services::ArchiveImport(const MeasurementDataSet& data)
     archive::Archive* a = OpenArchive(error);
     if (!a) return {true, JoinLines({ResFormat(txt::kArchiveNotArchived, {error}), ResText(txt::kArchiveAddLater)})};
     archive::Origin origin = ArchiveOrigin("meter", AuditAction::Import);
-    if (!data.strSerNo.empty() && data.strSerNo == device.SerialNumber())
+    // The firmware of the meter recognised, where the data are that meter's (model and serial
+    // number, which may be none).
+    if (!data.strMeter.empty() && data.strMeter == device.DeviceName() && data.strSerNo == device.SerialNumber())
         origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
     const archive::AddOutcome added = a->AddDataSet(data, origin);
     if (!added.ok)
@@ -132,7 +134,7 @@ ArchiveNotice Services::ArchiveProtocol(const CalProtocolRecord& protocol)
     archive::Archive* a = OpenArchive(error);
     if (!a) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {error})};
     archive::Origin origin = ArchiveOrigin("meter", AuditAction::ProtocolRead);
-    if (protocol.strSerNo == device.SerialNumber())
+    if (!protocol.strMeter.empty() && protocol.strMeter == device.DeviceName() && protocol.strSerNo == device.SerialNumber())
         origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
     const archive::AddOutcome added = a->AddProtocol(protocol, origin);
     if (!added.ok) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {added.error})};
