@@ -39,6 +39,7 @@ inline ProtocolServices ForProtocols(Services& s)
 {
     ProtocolServices p{s.reporter, s.settings, s.device, s.link, s.calProtocol, s.print, *s.env.dateTimes, *s.env.clock};
     p.archiveProtocol = [&s](const CalProtocolRecord& protocol) { return s.ArchiveProtocol(protocol); };
+    p.archiveLot = [&s](const CalProtocolRecord& protocol) { return s.ArchiveLot(protocol); };
     p.audit = AuditOf(s);
     return p;
 }

@@ -6,6 +6,7 @@
 #include "core/Convert.h"
 #include "core/StringTable.h"
 #include "link/DeviceCatalogue.h"
+#include "measure/CImportMVal.h"
 
 namespace kelvra::archive {
 
@@ -46,7 +47,26 @@ struct Where {
     }
 };
 
+// The audit trail's name of a meter: its serial number, or its model where it has none.
+std::string MeterObject(const std::string& name, const std::string& serial)
+{
+    return serial.empty() ? name + " (" + SerialNumberShown(serial) + ")" : serial;
+}
+
+bool SameCalibrationTexts(const CalProtocolRecord& a, const CalProtocolRecord& b)
+{
+    return a.strYear == b.strYear && a.strMonth == b.strMonth && a.strDay == b.strDay && a.strHour == b.strHour &&
+           a.strMin == b.strMin && a.strSec == b.strSec;
+}
+
+bool NoLot(const CalProtocolLot& lot) { return lot == CalProtocolLot{}; }
+
 }  // namespace
+
+std::string SerialNumberShown(const std::string& serial)
+{
+    return serial.empty() ? ResText(txt::kArchiveNoSerial) : serial;
+}
 
 std::string ProtocolIdentity(const CalProtocolRecord& protocol)
 {
@@ -64,9 +84,13 @@ std::unique_ptr<Archive> Archive::Open(std::unique_ptr<db::Connection> connectio
     if (connection->Kind() == db::Engine::SQLite) {
         std::vector<db::Row> rows;
         std::string why;
-        if (!connection->Query("PRAGMA quick_check", {}, rows, why) || rows.empty() || db::TextOf(rows[0][0]) != "ok") {
-            if (why.empty() && !rows.empty()) why = db::TextOf(rows[0][0]);
-            error = ResFormat(txt::kArchiveDamaged, {connection->Location(), why});
+        // Only what the check finds is damage; a check that cannot run says why itself.
+        if (!connection->Query("PRAGMA quick_check", {}, rows, why)) {
+            error = why;
+            return nullptr;
+        }
+        if (rows.empty() || db::TextOf(rows[0][0]) != "ok") {
+            error = ResFormat(txt::kArchiveDamaged, {connection->Location(), rows.empty() ? "" : db::TextOf(rows[0][0])});
             return nullptr;
         }
     }
@@ -75,28 +99,32 @@ std::unique_ptr<Archive> Archive::Open(std::unique_ptr<db::Connection> connectio
     return std::unique_ptr<Archive>(new Archive(std::move(connection), version));
 }
 
+bool Archive::Writable(std::string& error) const
+{
+    if (!m_connection->ReadOnly()) return true;
+    error = ResFormat(txt::kArchiveReadOnly, {m_connection->Location()});
+    return false;
+}
+
 bool Archive::MeterId(const std::string& serial, const std::string& name, const std::string& firmware, int64_t& id,
                       std::string& error)
 {
     db::Connection& c = *m_connection;
-    if (!c.Execute("INSERT INTO meters (serial, name, firmware) VALUES (?, ?, ?) ON CONFLICT (serial) DO NOTHING",
+    if (!c.Execute("INSERT INTO meters (serial, name, firmware) VALUES (?, ?, ?) ON CONFLICT (name, serial) DO NOTHING",
                    {Text(serial), Text(name), Text(firmware)}, error))
         return false;
     std::vector<db::Row> rows;
-    if (!c.Query("SELECT id, name, firmware FROM meters WHERE serial = ?", {Text(serial)}, rows, error)) return false;
+    if (!c.Query("SELECT id, firmware FROM meters WHERE name = ? AND serial = ?", {Text(name), Text(serial)}, rows, error))
+        return false;
     if (rows.empty()) {
         error = ResText(txt::kArchiveNoConnection);
         return false;
     }
     id = db::IntOf(rows[0][0]);
-    // What is known now completes what was known: a file brings no firmware, a meter does.
-    const std::string knownName = db::TextOf(rows[0][1]), knownFirmware = db::TextOf(rows[0][2]);
-    if ((!name.empty() && name != knownName) || (!firmware.empty() && firmware != knownFirmware)) {
-        if (!c.Execute("UPDATE meters SET name = ?, firmware = ? WHERE id = ?",
-                       {Text(name.empty() ? knownName : name), Text(firmware.empty() ? knownFirmware : firmware), Int(id)},
-                       error))
-            return false;
-    }
+    // The meter's latest firmware; each import keeps its own.
+    if (!firmware.empty() && firmware != db::TextOf(rows[0][1]) &&
+        !c.Execute("UPDATE meters SET firmware = ? WHERE id = ?", {Text(firmware), Int(id)}, error))
+        return false;
     return true;
 }
 
@@ -113,14 +141,21 @@ AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& ori
         out.added = 0;
         return out;
     };
-    if (!c.Begin(out.error)) return out;
+    // A record cut short is no measurement: the data set is refused whole, before anything is kept.
+    if (const std::vector<size_t> torn = IncompleteRecords(data.strMVals, columns); !torn.empty()) {
+        out.error = ResFormat(txt::kArchiveIncompleteRecord, {std::to_string(torn.front())});
+        out.refused = true;
+        return out;
+    }
+    if (!Writable(out.error) || !c.Begin(out.error)) return out;
     int64_t meter = 0;
     if (!MeterId(data.strSerNo, data.strMeter, origin.firmware, meter, out.error)) return fail();
     std::vector<db::Row> rows;
     if (!c.Query("INSERT INTO imports (meter_id, source, user_name, pc, added_at, data_user, data_at, records, "
-                 "new_records) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING id",
+                 "new_records, firmware) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?) RETURNING id",
                  {Int(meter), Text(origin.source), Text(origin.user), Text(origin.pc), Text(origin.at),
-                  Text(data.strUser), Text(IsoOf(data.curDate)), Int(static_cast<int64_t>(lines.size()))},
+                  Text(data.strUser), Text(IsoOf(data.curDate)), Int(static_cast<int64_t>(lines.size())),
+                  Text(origin.firmware)},
                  rows, out.error))
         return fail();
     if (rows.empty()) return fail();
@@ -167,7 +202,7 @@ AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& ori
                    out.error))
         return fail();
     const std::string detail = ResFormat(txt::kArchiveAuditRecords, {std::to_string(out.records), std::to_string(out.added)});
-    const std::string object = origin.source == "meter" ? data.strSerNo : origin.source;
+    const std::string object = origin.source == "meter" ? MeterObject(data.strMeter, data.strSerNo) : origin.source;
     if (!AuditInside(origin.action, object, detail, origin, out.error)) return fail();
     if (!c.Commit(out.error)) return fail();
     out.ok = true;
@@ -182,35 +217,80 @@ AddOutcome Archive::AddProtocol(const CalProtocolRecord& p, const Origin& origin
     auto fail = [&]() {
         c.Rollback();
         out.ok = false;
-        out.added = 0;
+        out.added = out.lotsAdded = 0;
         return out;
     };
     if (!p.fValid) {
         out.error = ResText(txt::kArchiveNoProtocol);
+        out.refused = true;
         return out;
     }
-    if (!c.Begin(out.error)) return out;
+    if (!Writable(out.error) || !c.Begin(out.error)) return out;
+    // Two programs bringing the same calibration at once: the second waits (SQLite's writers
+    // queue up already).
+    if (c.Kind() == db::Engine::PostgreSQL && !c.Execute("SELECT pg_advisory_xact_lock(742318)", {}, out.error))
+        return fail();
     int64_t meter = 0;
     if (!MeterId(p.strSerNo, p.strMeter, origin.firmware, meter, out.error)) return fail();
     DateTime when;
     const std::string calibratedAt = CalibrationDateTime(p, when) ? IsoOf(when) : "";
-    const std::unique_ptr<db::Statement> insert = c.Prepare(
-        "INSERT INTO protocols (meter_id, kind, calibrated_at, interval_days, mode, points, slope, asymmetry, quality, "
-        "lot_total, lot_expiry, lot_manufacturer, content, read_by, pc, read_at, source) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
-        out.error);
-    if (!insert) return fail();
-    const std::vector<Value> params = {
-        Int(meter), Text(p.kind == ProtocolKind::PH ? "pH" : "turbidity"), NullIfEmpty(calibratedAt), Text(p.strCalInterval_d),
-        Text(p.strCalMode), Int(p.nNumCalPoints), Text(p.strSlope), Text(p.strAsy), Text(p.strSensQuality),
-        Text(p.lot.strLOTTotal), Text(p.lot.strExpiry), Text(p.lot.strManufacturer), Text(ProtocolIdentity(p)),
-        Text(p.strUser.empty() ? origin.user : p.strUser), Text(origin.pc), Text(origin.at), Text(origin.source)};
-    if (!insert->Run(params, out.error)) return fail();
-    out.added = static_cast<size_t>(insert->RowsAffected());
-    const std::string object = origin.source == "meter" ? p.strSerNo : origin.source;
-    if (!AuditInside(origin.action, object, std::string(p.kind == ProtocolKind::PH ? "pH" : "turbidity") + " " + calibratedAt, origin,
-                     out.error))
+    const std::string kind = p.kind == ProtocolKind::PH ? "pH" : "turbidity";
+    const std::string object = origin.source == "meter" ? MeterObject(p.strMeter, p.strSerNo) : origin.source;
+
+    // The protocol of this calibration, if the archive holds it: its meter, kind and time say
+    // so (the date texts themselves where they name no real moment), not who read it or its LOT.
+    std::vector<db::Row> rows;
+    if (!c.Query(std::string("SELECT id, lot_total, content FROM protocols WHERE meter_id = ? AND kind = ? AND ") +
+                     (calibratedAt.empty() ? "calibrated_at IS NULL" : "calibrated_at = ?") + " ORDER BY id",
+                 calibratedAt.empty() ? std::vector<Value>{Int(meter), Text(kind)}
+                                      : std::vector<Value>{Int(meter), Text(kind), Text(calibratedAt)},
+                 rows, out.error))
         return fail();
+    const db::Row* latest = nullptr;
+    // A reading without LOT data takes none away; the user's own edit may clear them.
+    bool lotHeld = NoLot(p.lot) && origin.action != AuditAction::LotChanged;
+    for (const db::Row& row : rows) {
+        CalProtocolRecord held;
+        std::string unread;
+        const bool read = ParseProtocolFile(db::TextOf(row[2]), held, unread);
+        if (calibratedAt.empty() && (!read || !SameCalibrationTexts(held, p))) continue;
+        latest = &row;
+        if (read && held.lot == p.lot) lotHeld = true;
+    }
+
+    if (!latest) {
+        const std::unique_ptr<db::Statement> insert = c.Prepare(
+            "INSERT INTO protocols (meter_id, kind, calibrated_at, interval_days, mode, points, slope, asymmetry, quality, "
+            "lot_total, lot_expiry, lot_manufacturer, content, read_by, pc, read_at, source) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+            out.error);
+        if (!insert) return fail();
+        const std::vector<Value> params = {
+            Int(meter), Text(kind), NullIfEmpty(calibratedAt), Text(p.strCalInterval_d), Text(p.strCalMode),
+            Int(p.nNumCalPoints), Text(p.strSlope), Text(p.strAsy), Text(p.strSensQuality), Text(p.lot.strLOTTotal),
+            Text(p.lot.strExpiry), Text(p.lot.strManufacturer), Text(ProtocolIdentity(p)),
+            Text(p.strUser.empty() ? origin.user : p.strUser), Text(origin.pc), Text(origin.at), Text(origin.source)};
+        if (!insert->Run(params, out.error)) return fail();
+        out.added = static_cast<size_t>(insert->RowsAffected());
+        if (!AuditInside(origin.action, object, kind + " " + calibratedAt, origin, out.error)) return fail();
+    } else if (!lotHeld) {
+        // LOT data that came later complete the protocol; the ones they replace are kept.
+        const int64_t id = db::IntOf((*latest)[0]);
+        const std::string earlier = db::TextOf((*latest)[1]);
+        if (!c.Execute("INSERT INTO protocol_lots (protocol_id, lot_total, lot_expiry, lot_manufacturer, content, "
+                       "replaced_at, user_name, pc, source) SELECT id, lot_total, lot_expiry, lot_manufacturer, content, "
+                       "?, ?, ?, ? FROM protocols WHERE id = ?",
+                       {Text(origin.at), Text(origin.user), Text(origin.pc), Text(origin.source), Int(id)}, out.error) ||
+            !c.Execute("UPDATE protocols SET lot_total = ?, lot_expiry = ?, lot_manufacturer = ?, content = ? WHERE id = ?",
+                       {Text(p.lot.strLOTTotal), Text(p.lot.strExpiry), Text(p.lot.strManufacturer),
+                        Text(ProtocolIdentity(p)), Int(id)},
+                       out.error))
+            return fail();
+        out.lotsAdded = 1;
+        const std::string detail = ResFormat(txt::kArchiveLotDetail, {kind, calibratedAt, p.lot.strLOTTotal, earlier});
+        if (!AuditInside(AuditAction::LotChanged, MeterObject(p.strMeter, p.strSerNo), detail, origin, out.error))
+            return fail();
+    }
     if (!c.Commit(out.error)) return fail();
     out.ok = true;
     return out;
@@ -229,7 +309,7 @@ bool Archive::AuditInside(AuditAction action, const std::string& object, const s
 bool Archive::Audit(AuditAction action, const std::string& object, const std::string& detail, const Origin& origin,
                     std::string& error)
 {
-    return AuditInside(action, object, detail, origin, error);
+    return Writable(error) && AuditInside(action, object, detail, origin, error);
 }
 
 bool Archive::Count(Counts& counts, std::string& error)
@@ -262,7 +342,14 @@ std::string Containing(const std::string& text)
 Where RecordWhere(const RecordFilter& f, db::Engine engine)
 {
     Where w;
-    w.Add("m.serial = ?", f.meter);
+    if (f.model.empty()) {
+        w.Add("m.serial = ?", f.meter);
+    } else {
+        // One meter: its model with its serial number, which may be none.
+        w.Add("m.name = ?", f.model);
+        w.Add("m.serial = ?");
+        w.params.push_back(Text(f.meter));
+    }
     w.Add("r.program = ?", f.program);
     w.Add("r.citation = ?", f.citation);
     w.Add("r.sample_id = ?", f.sampleId);
@@ -380,7 +467,7 @@ bool Archive::QueryPage(const RecordFilter& f, int64_t offset, int64_t limit, st
 bool Archive::Import(int64_t importId, ImportDetails& d, std::string& error)
 {
     std::vector<db::Row> rows;
-    if (!m_connection->Query("SELECT m.serial, m.name, m.firmware, i.source, i.user_name, i.pc, i.added_at, "
+    if (!m_connection->Query("SELECT m.serial, m.name, i.firmware, i.source, i.user_name, i.pc, i.added_at, "
                              "i.data_user, i.data_at, i.records, i.new_records FROM imports i "
                              "JOIN meters m ON m.id = i.meter_id WHERE i.id = ?",
                              {importId}, rows, error))
@@ -397,7 +484,7 @@ bool Archive::Import(int64_t importId, ImportDetails& d, std::string& error)
 bool Archive::Meters(std::vector<StoredMeter>& meters, std::string& error)
 {
     std::vector<db::Row> rows;
-    if (!m_connection->Query("SELECT serial, name, firmware FROM meters ORDER BY serial", {}, rows, error)) return false;
+    if (!m_connection->Query("SELECT serial, name, firmware FROM meters ORDER BY serial, name", {}, rows, error)) return false;
     for (const db::Row& row : rows) meters.push_back({db::TextOf(row[0]), db::TextOf(row[1]), db::TextOf(row[2])});
     return true;
 }
@@ -409,16 +496,24 @@ bool Archive::Protocols(std::vector<StoredProtocol>& protocols, std::string& err
     std::vector<db::Row> rows;
     if (!m_connection->Query("SELECT m.serial, m.name, p.kind, p.calibrated_at, p.mode, p.lot_total, p.read_by, "
                              "p.read_at, p.source, p.points, p.interval_days, p.slope, p.asymmetry, p.quality, "
-                             "p.lot_expiry, p.lot_manufacturer, p.content FROM protocols p "
+                             "p.lot_expiry, p.lot_manufacturer, p.content, p.id FROM protocols p "
                              "JOIN meters m ON m.id = p.meter_id" +
                                  w.sql + " ORDER BY p.calibrated_at, m.serial, p.id",
                              w.params, rows, error))
         return false;
+    std::vector<db::Row> lots;
+    if (!rows.empty() &&
+        !m_connection->Query("SELECT protocol_id, lot_total FROM protocol_lots ORDER BY id", {}, lots, error))
+        return false;
     for (const db::Row& row : rows) {
         auto t = [&row](size_t i) { return db::TextOf(row[i]); };
-        StoredProtocol p{t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), db::IntOf(row[9])};
+        StoredProtocol p;
+        p.serial = t(0), p.meterName = t(1), p.kind = t(2), p.calibratedAt = t(3), p.mode = t(4), p.lotTotal = t(5);
+        p.readBy = t(6), p.readAt = t(7), p.source = t(8), p.points = db::IntOf(row[9]);
         p.intervalDays = t(10), p.slope = t(11), p.asymmetry = t(12), p.quality = t(13);
         p.lotExpiry = t(14), p.lotManufacturer = t(15), p.content = t(16);
+        for (const db::Row& lot : lots)
+            if (db::IntOf(lot[0]) == db::IntOf(row[17])) p.earlierLots.push_back(db::TextOf(lot[1]));
         protocols.push_back(std::move(p));
     }
     return true;
@@ -433,7 +528,8 @@ bool Archive::DueCalibrations(const std::string& todayIso, std::vector<DueCalibr
     std::vector<const StoredProtocol*> latest;
     for (const StoredProtocol& p : held) {
         if (p.kind != "pH" || p.calibratedAt.empty()) continue;
-        auto same = std::find_if(latest.begin(), latest.end(), [&](const StoredProtocol* q) { return q->serial == p.serial; });
+        auto same = std::find_if(latest.begin(), latest.end(),
+                                 [&](const StoredProtocol* q) { return q->serial == p.serial && q->meterName == p.meterName; });
         if (same == latest.end()) latest.push_back(&p);
         else *same = &p;
     }

@@ -2,9 +2,10 @@
 // The measurement archive: every import kept once, the calibration protocols, the audit trail,
 // and the questions a lab asks of them. It talks to its database through db::Connection only.
 //
-// A record's identity is its meter's serial number with the record's line as the meter sent it
-// (number, date, time and content): the same meter memory downloaded again adds nothing, a
-// memory cleared and numbered anew adds its new records. Each addition is one transaction, so a
+// A meter is its model (device name) with its serial number; a data set without a serial
+// number is kept under its model. A record's identity is its meter with the record's line as
+// the meter sent it (number, date, time and content): the same meter memory downloaded again
+// adds nothing, a memory cleared and numbered anew adds its new records. Each addition is one transaction, so a
 // program stopped in the middle leaves all or none of it.
 #include <cstdint>
 #include <memory>
@@ -34,7 +35,9 @@ struct AddOutcome {
     bool ok = false;
     size_t records = 0;  // records (or protocols) offered
     size_t added = 0;    // of them new to the archive
+    size_t lotsAdded = 0;  // protocols held already whose LOT data this brought
     std::string error;
+    bool refused = false;  // what was offered cannot be kept (a torn record, no valid protocol), not the archive's fault
     size_t Known() const { return records - added; }
 };
 
@@ -51,6 +54,7 @@ struct RecordFilter {
     bool onlyValid = false;    // every value marked OK
     bool onlyInvalid = false;  // some value not marked OK
     std::string text;      // found in the sample ID, program, citation, a value, unit or the meter
+    std::string model;     // with it, `meter` is one meter's serial number, "" for its data without one
 };
 
 struct StoredRecord {
@@ -61,7 +65,7 @@ struct StoredRecord {
 
 // Where a record came from: the import that brought it.
 struct ImportDetails {
-    std::string serial, meterName, firmware;
+    std::string serial, meterName, firmware;  // the firmware the import came with
     std::string source;          // "meter" or the file's path
     std::string user, pc, addedAt;
     std::string dataUser, dataAt;  // the data set's own user and time
@@ -77,6 +81,7 @@ struct StoredProtocol {
     int64_t points = 0;
     std::string intervalDays, slope, asymmetry, quality, lotExpiry, lotManufacturer;
     std::string content;  // the protocol file's text
+    std::vector<std::string> earlierLots;  // the set's LOT before each later change, oldest first
 };
 
 // A meter whose last archived pH calibration is older than its interval allows.
@@ -113,8 +118,10 @@ public:
 
     // The records of a data set (an import from the meter or a data file).
     AddOutcome AddDataSet(const MeasurementDataSet& data, const Origin& origin);
-    // A valid protocol (read from the meter or a protocol file); the same protocol again adds
-    // nothing. Who read it is no part of its identity.
+    // A valid protocol (read from the meter or a protocol file). A protocol is its meter, kind
+    // and calibration time: the same calibration again adds nothing, whoever read it; LOT data
+    // it brings that the archived one lacks replace those (the earlier ones kept, an entry
+    // "lot-changed" in the audit trail).
     AddOutcome AddProtocol(const CalProtocolRecord& protocol, const Origin& origin);
     // One entry of the audit trail.
     bool Audit(AuditAction action, const std::string& object, const std::string& detail, const Origin& origin,
@@ -146,7 +153,9 @@ private:
         : m_connection(std::move(connection)), m_version(version)
     {
     }
-    // The meter's row, made where the archive has none yet.
+    // False with the archive's read-only message when it may not be written.
+    bool Writable(std::string& error) const;
+    // The meter's row (its model with its serial number), made where the archive has none yet.
     bool MeterId(const std::string& serial, const std::string& name, const std::string& firmware, int64_t& id,
                  std::string& error);
     bool AuditInside(AuditAction action, const std::string& object, const std::string& detail, const Origin& origin,
@@ -155,6 +164,9 @@ private:
     std::unique_ptr<db::Connection> m_connection;
     int m_version;
 };
+
+// A meter's serial number as people read it: "ohne Seriennummer" where the data set had none.
+std::string SerialNumberShown(const std::string& serial);
 
 // The text of a protocol as the archive tells protocols apart: its file text without the user
 // who read it.

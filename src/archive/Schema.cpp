@@ -58,6 +58,25 @@ const std::vector<Migration>& Migrations()
           "$$ BEGIN RAISE EXCEPTION 'the audit trail is append-only'; END $$",
           "CREATE TRIGGER audit_no_change BEFORE UPDATE OR DELETE ON audit FOR EACH ROW EXECUTE FUNCTION audit_refuse()",
           "CREATE TRIGGER audit_no_truncate BEFORE TRUNCATE ON audit FOR EACH STATEMENT EXECUTE FUNCTION audit_refuse()"}},
+        // 4: a meter is its model with its serial number (a data set without one is kept under
+        // its model); each import keeps the firmware it came with; a protocol is found by its
+        // meter, kind and calibration time, and the LOT data a later change replaced are kept.
+        {{"ALTER TABLE imports ADD COLUMN firmware TEXT NOT NULL DEFAULT ''",
+          "CREATE INDEX protocols_calibration ON protocols (meter_id, kind, calibrated_at)",
+          "CREATE TABLE protocol_lots (id {id}, protocol_id BIGINT NOT NULL REFERENCES protocols (id), "
+          "lot_total TEXT NOT NULL, lot_expiry TEXT NOT NULL, lot_manufacturer TEXT NOT NULL, content TEXT NOT NULL, "
+          "replaced_at TEXT NOT NULL, user_name TEXT NOT NULL, pc TEXT NOT NULL, source TEXT NOT NULL)"},
+         // SQLite changes no constraint in place: the table is made anew with the same rows and
+         // ids, the references to it checked when the transaction ends.
+         {"PRAGMA defer_foreign_keys = ON",
+          "CREATE TABLE meters_by_serial AS SELECT id, serial, name, firmware FROM meters",
+          "DROP TABLE meters",
+          "CREATE TABLE meters (id {id}, serial TEXT NOT NULL, name TEXT NOT NULL, firmware TEXT NOT NULL, "
+          "UNIQUE (name, serial))",
+          "INSERT INTO meters (id, serial, name, firmware) SELECT id, serial, name, firmware FROM meters_by_serial",
+          "DROP TABLE meters_by_serial"},
+         {"ALTER TABLE meters DROP CONSTRAINT meters_serial_key",
+          "ALTER TABLE meters ADD CONSTRAINT meters_name_serial_key UNIQUE (name, serial)"}},
     };
     return migrations;
 }
@@ -96,9 +115,27 @@ int StoredSchemaVersion(db::Connection& c, std::string& error)
     return rows.empty() || rows[0].empty() ? 0 : static_cast<int>(db::IntOf(rows[0][0]));
 }
 
-bool Migrate(db::Connection& c, int& version, std::string& error)
+bool Migrate(db::Connection& c, int& version, std::string& error, int target)
 {
+    if (target < 0 || target > SchemaVersionKnown()) target = SchemaVersionKnown();
     version = -1;
+    // An archive already up to date is only read: one the user may not write is still opened.
+    int stored = StoredSchemaVersion(c, error);
+    if (stored < 0) return false;
+    if (stored > SchemaVersionKnown()) {
+        error = ResFormat(txt::kArchiveSchemaNewer, {std::to_string(stored), std::to_string(SchemaVersionKnown())});
+        version = stored;
+        return false;
+    }
+    if (stored >= target) {
+        version = stored;
+        return true;
+    }
+    if (c.ReadOnly()) {
+        error = ResFormat(txt::kArchiveReadOnlyOld, {c.Location(), std::to_string(stored), std::to_string(target)});
+        version = stored;
+        return false;
+    }
     if (!c.Begin(error)) return false;
     auto fail = [&c] {
         c.Rollback();
@@ -106,7 +143,7 @@ bool Migrate(db::Connection& c, int& version, std::string& error)
     };
     // Two programs opening a new archive at once: the second waits for the first's schema.
     if (c.Kind() == Engine::PostgreSQL && !c.Execute("SELECT pg_advisory_xact_lock(742317)", {}, error)) return fail();
-    int stored = StoredSchemaVersion(c, error);
+    stored = StoredSchemaVersion(c, error);
     if (stored < 0) return fail();
     if (stored > SchemaVersionKnown()) {
         error = ResFormat(txt::kArchiveSchemaNewer, {std::to_string(stored), std::to_string(SchemaVersionKnown())});
@@ -114,7 +151,7 @@ bool Migrate(db::Connection& c, int& version, std::string& error)
         version = stored;
         return false;
     }
-    if (stored == SchemaVersionKnown()) {
+    if (stored >= target) {
         version = stored;
         c.Rollback();  // nothing was written
         return true;
@@ -127,7 +164,7 @@ bool Migrate(db::Connection& c, int& version, std::string& error)
             return fail();
     }
     const auto& all = Migrations();
-    for (int step = stored; step < SchemaVersionKnown(); ++step) {
+    for (int step = stored; step < target; ++step) {
         const Migration& m = all[static_cast<size_t>(step)];
         std::vector<const char*> statements = m.statements;
         const auto& own = c.Kind() == Engine::PostgreSQL ? m.postgresOnly : m.sqliteOnly;
@@ -135,10 +172,9 @@ bool Migrate(db::Connection& c, int& version, std::string& error)
         for (const char* sql : statements)
             if (!c.Execute(ForEngine(sql, c.Kind()), {}, error)) return fail();
     }
-    if (!c.Execute("UPDATE schema_version SET version = ?", {db::Value(int64_t{SchemaVersionKnown()})}, error))
-        return fail();
+    if (!c.Execute("UPDATE schema_version SET version = ?", {db::Value(int64_t{target})}, error)) return fail();
     if (!c.Commit(error)) return fail();
-    version = SchemaVersionKnown();
+    version = target;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The archive's schema: numbered versions, each a migration from the one before, applied when
-// the archive is opened. A migration only adds; nothing that holds data is dropped or rewritten.
+// the archive is opened. A migration only adds; nothing that holds data is lost (a table whose
+// constraint changes is made anew with every row).
 #include <string>
 
 #include "core/Database.h"
@@ -14,9 +15,9 @@ int SchemaVersionKnown();
 // `error` when it cannot be read.
 int StoredSchemaVersion(db::Connection& connection, std::string& error);
 
-// Brings the schema up to the known version in one transaction. A newer schema than the program
-// knows is refused (and left as it is), with a message saying so. `version` gets the version
-// the archive has afterwards.
-bool Migrate(db::Connection& connection, int& version, std::string& error);
+// Brings the schema up to the known version (or to `target`, for a test of a migration) in one
+// transaction. A newer schema than the program knows is refused (and left as it is), with a
+// message saying so. `version` gets the version the archive has afterwards.
+bool Migrate(db::Connection& connection, int& version, std::string& error, int target = -1);
 
 }  // namespace kelvra::archive

@@ -198,7 +198,7 @@ int Query(Services& s, const archive::RecordFilter& filter, bool csv, bool json)
     }
     for (const auto& r : found) {
         const archive::ArchivedRecord& x = r.record;
-        std::cout << r.serial << "\t" << x.number << "\t" << (x.measuredAt.empty() ? x.date + " " + x.time : x.measuredAt)
+        std::cout << archive::SerialNumberShown(r.serial) << "\t" << x.number << "\t" << (x.measuredAt.empty() ? x.date + " " + x.time : x.measuredAt)
                   << "\t" << x.sampleId << "\t" << x.program << "\t" << x.citation << "\t" << x.value1.value << " "
                   << x.value1.unit << " " << x.value1.valid;
         if (!x.value2.value.empty()) std::cout << "\t" << x.value2.value << " " << x.value2.unit << " " << x.value2.valid;
@@ -262,7 +262,7 @@ int Protocols(Services& s, const std::string& meter, bool json)
                                          {"lot", JsonText(p.lotTotal)},       {"readBy", JsonText(p.readBy)},
                                          {"readAt", JsonText(p.readAt)},      {"source", JsonText(p.source)}});
         else
-            std::cout << p.serial << "\t" << p.kind << "\t" << p.calibratedAt << "\t" << p.mode << "\t" << p.lotTotal
+            std::cout << archive::SerialNumberShown(p.serial) << "\t" << p.kind << "\t" << p.calibratedAt << "\t" << p.mode << "\t" << p.lotTotal
                       << "\t" << p.readBy << "\t" << p.readAt << "\t" << p.source << "\n";
     }
     if (json) Output::Get().Print(QJsonObject{{"count", static_cast<qint64>(count)}, {"protocols", protocols}});

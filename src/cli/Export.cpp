@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 #include "core/StringTable.h"
+#include "link/DeviceCatalogue.h"
 #include "measure/CExportExcel.h"
 #include "measure/CImportMVal.h"
 #include "measure/CMeasVal.h"
@@ -66,6 +67,9 @@ int Export(const QStringList& args)
     Services& s = session.services;
     MeasurementDataSet data;
     if (const int read = OpenDataSet(s, in, data, true); read != kOk) return read;
+    // Exported as the file holds them; a record cut short is said, not hidden.
+    const size_t columns = catalogue::TableLayout(ColumnsOf(data, nullptr)).size();
+    if (const std::string notice = IncompleteRecordsNotice(data.strMVals, columns); !notice.empty()) Say(notice);
     if (format == "xls") {
         if (!s.exportExcel.SetMVals(data, out.Path()))
             return Fail(kFileError, FileFailure(1058, out.Shown(), s.exportExcel.FailureReported() ? ResText(txt::kReasonSeeAbove)

@@ -117,6 +117,8 @@ int Show(const QStringList& args)
     const size_t columns = config.headers.size();
     const std::vector<Field>& fields = FieldsOf(set);
     if (fields.size() != columns) return Fail(kFailed, ResText(1181));
+    // Shown as the file holds them; a record cut short is said, not hidden.
+    if (const std::string notice = IncompleteRecordsNotice(data.strMVals, columns); !notice.empty()) Say(notice);
     if (csv) return WriteCsv(data, fields, columns, separator, decimal);
 
     RecordReader reader(data.strMVals);

@@ -56,6 +56,9 @@ public:
     virtual Engine Kind() const = 0;
     // Where it is, for messages ("/home/x/.local/share/Kelvra/Archiv.sqlite", "db.lab:5432/kelvra").
     virtual std::string Location() const = 0;
+    // Whether this connection may only read (a write-protected file or folder, a read-only
+    // server session): what reads works, a change is refused before it is tried.
+    virtual bool ReadOnly() const { return false; }
     virtual std::unique_ptr<Statement> Prepare(const std::string& sql, std::string& error) = 0;
     // A transaction that writes: on SQLite it takes the write lock at once, so two writers queue
     // up (within the busy time-out) instead of one failing half-way.
@@ -68,7 +71,8 @@ public:
     bool Query(const std::string& sql, const std::vector<Value>& params, std::vector<Row>& rows, std::string& error);
 };
 
-// Opens a connection; nullptr with `error` (naming the reason) when it cannot.
+// Opens a connection; nullptr with `error` (naming the reason) when it cannot. Every error a
+// connection or statement gives is a German sentence that names the database's location.
 using ConnectionMaker = std::function<std::unique_ptr<Connection>(const ConnectionSettings&, std::string& error)>;
 
 }  // namespace kelvra::db

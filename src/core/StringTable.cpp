@@ -479,6 +479,25 @@ constexpr Entry kEntries[] = {
     {2631, "%1 von %2 Werten außerhalb der Grenzen"},
     {2632, "Das Archiv hält keine Kalibrierprotokolle."},
 
+    // The archive's meters, protocols, records and database messages.
+    {3200, "ohne Seriennummer"},
+    {3201, "Das Archiv %1 ist schreibgeschützt: es kann gelesen, aber nicht ergänzt werden."},
+    {3202, "Das Archiv %1 ist von einem anderen Programm gesperrt; bitte später noch einmal versuchen."},
+    {3203, "Fehler der Archivdatenbank %1: %2"},
+    {3204, "Das Archiv %1 kann nicht geschrieben werden: der Datenträger ist voll."},
+    {3205, "Die Archivdatei %1 kann nicht geöffnet werden (fehlende Rechte auf die Datei oder ihren Ordner?)."},
+    {3206, "Keine Berechtigung für diese Änderung im Archiv %1."},
+    {3207, "Beim Lesen oder Schreiben des Archivs %1 ist ein Fehler aufgetreten (Fehlernummer %2)."},
+    {3208, "Das Archiv %1 ist schreibgeschützt und hat ein älteres Schema (%2, dieses Programm braucht %3); es muss einmal mit Schreibrecht geöffnet werden."},
+    {3209, "Datensatz %1 ist unvollständig (abgeschnitten oder ohne Nummer und Datum); es wurde nichts archiviert."},
+    {3210, "%1: Zeile %2 ist ein unvollständiger Datensatz (abgeschnitten oder ohne Nummer und Datum); die Datei wurde nicht archiviert."},
+    {3211, "Unvollständige Datensätze (abgeschnitten oder ohne Nummer und Datum): %1"},
+    {3212, "Zeile %1"},
+    {3213, "und %1 weitere"},
+    {3214, "%1 %2: LOT „%3“, vorher „%4“"},
+    {3215, "%1 archivierte Protokolle um LOT-Daten ergänzt."},
+    {3216, "Die LOT-Daten wurden nicht archiviert: %1"},
+
     // Choosing the working directory.
     {3400, "Das Laufwerk %1 ist nicht bereit."},
     {3401, "Das Verzeichnis %1 ist bereits vorhanden."},

@@ -113,6 +113,43 @@ bool CImportMVal::ExtractNextRecSet(std::vector<std::string>& strMValRecSet, std
     }
 }
 
+bool IsIncompleteRecord(std::string_view line, size_t count)
+{
+    auto blank = [](std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; };
+    std::string_view number = line, date;
+    size_t fields = 1;
+    if (const size_t first = line.find(';'); first != std::string_view::npos) {
+        number = line.substr(0, first);
+        date = line.substr(first + 1);
+        date = date.substr(0, date.find(';'));
+        for (size_t at = first; at != std::string_view::npos && fields < count; at = line.find(';', at + 1)) ++fields;
+    }
+    return fields < count || blank(number) || blank(date);
+}
+
+std::vector<size_t> IncompleteRecords(std::string_view text, size_t count)
+{
+    std::vector<size_t> incomplete;
+    RecordReader reader(text);
+    std::string_view line;
+    for (size_t position = 1; reader.NextLine(line); ++position)
+        if (IsIncompleteRecord(line, count)) incomplete.push_back(position);
+    return incomplete;
+}
+
+std::string IncompleteRecordsNotice(std::string_view text, size_t count)
+{
+    const std::vector<size_t> incomplete = IncompleteRecords(text, count);
+    if (incomplete.empty()) return "";
+    // A file of thousands of torn lines is named by its first few.
+    constexpr size_t kNamed = 10;
+    std::string lines;
+    for (size_t i = 0; i < incomplete.size() && i < kNamed; ++i)
+        lines += (i ? ", " : "") + ResFormat(txt::kLineNumber, {std::to_string(incomplete[i] + kDataFileFirstRecordLine - 1)});
+    if (incomplete.size() > kNamed) lines += " " + ResFormat(txt::kAndMore, {std::to_string(incomplete.size() - kNamed)});
+    return ResFormat(txt::kIncompleteRecords, {lines});
+}
+
 bool RecordReader::NextLine(std::string_view& line)
 {
     m_rest.remove_prefix(std::min<size_t>(2, m_rest.size()));

@@ -66,6 +66,20 @@ private:
 // `count` are dropped.
 void SplitRecord(std::string_view line, size_t count, std::vector<std::string_view>& fields);
 
+// The line of a measurement data file that holds its first record (after the header, its
+// values, an empty line and the column line).
+constexpr size_t kDataFileFirstRecordLine = 5;
+
+// A record cut short or empty: fewer fields than its column set (`count`), or no number or no
+// date. Such a line is still read and shown as it is; it is only never taken for a measurement.
+bool IsIncompleteRecord(std::string_view line, size_t count);
+// The positions of the incomplete records of a measurement text (1: its first record), in
+// the reading of RecordReader.
+std::vector<size_t> IncompleteRecords(std::string_view text, size_t count);
+// What a reader says of them: "Unvollständige Datensätze ...: Zeile 6, Zeile 9" with the data
+// file's line numbers (the first record is line 5); "" when every record is complete.
+std::string IncompleteRecordsNotice(std::string_view text, size_t count);
+
 // Reads all records of a measurement text in one pass, with the same result as repeating
 // "drop 2 characters, ExtractNextRecSet" on a copy of the text, without copying the rest of
 // the text for every record.

@@ -1,6 +1,7 @@
 #include "platform/QtDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -23,6 +24,38 @@ std::string ErrorText(const QSqlError& e)
     if (text.isEmpty()) text = e.driverText().trimmed();
     if (text.isEmpty()) text = e.text().trimmed();
     return text.toStdString();
+}
+
+// What SQLite says, as the user reads it: in German, with the archive's place.
+std::string SQLiteFailure(sqlite3* db, const std::string& location)
+{
+    const int code = sqlite3_extended_errcode(db);
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ResFormat(txt::kArchiveLocked, {location});
+    case SQLITE_READONLY: return ResFormat(txt::kArchiveReadOnly, {location});
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ResFormat(txt::kArchiveDamaged, {location, sqlite3_errmsg(db)});
+    case SQLITE_FULL: return ResFormat(txt::kArchiveDiskFull, {location});
+    case SQLITE_CANTOPEN: return ResFormat(txt::kArchiveCannotOpen, {location});
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return ResFormat(txt::kArchiveNoPermission, {location});
+    case SQLITE_IOERR: return ResFormat(txt::kArchiveIoError, {location, std::to_string(code)});
+    default: return ResFormat(txt::kArchiveDatabaseError, {location, sqlite3_errmsg(db)});
+    }
+}
+
+// The same for the server, by its SQLSTATE.
+std::string ServerFailure(const QSqlError& e, const std::string& location)
+{
+    const QString state = e.nativeErrorCode();
+    if (state == "25006") return ResFormat(txt::kArchiveReadOnly, {location});
+    if (state == "42501") return ResFormat(txt::kArchiveNoPermission, {location});
+    if (state == "55P03" || state == "40P01" || state == "40001") return ResFormat(txt::kArchiveLocked, {location});
+    if (state == "53100") return ResFormat(txt::kArchiveDiskFull, {location});
+    if (state.startsWith("08") || e.type() == QSqlError::ConnectionError)
+        return ResFormat(txt::kArchiveUnreachable, {location, ErrorText(e)});
+    return ResFormat(txt::kArchiveDatabaseError, {location, ErrorText(e)});
 }
 
 QVariant ToVariant(const db::Value& v)
@@ -54,7 +87,11 @@ db::Value FromVariant(const QVariant& v)
 
 class QtStatement : public db::Statement {
 public:
-    QtStatement(const QSqlDatabase& db, QString sql) : m_query(db), m_sql(std::move(sql)) { m_query.setForwardOnly(true); }
+    QtStatement(const QSqlDatabase& db, QString sql, std::string location)
+        : m_query(db), m_sql(std::move(sql)), m_location(std::move(location))
+    {
+        m_query.setForwardOnly(true);
+    }
 
     bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
     {
@@ -65,7 +102,7 @@ public:
         } else {
             if (!m_prepared) {
                 if (!m_query.prepare(m_sql)) {
-                    error = ErrorText(m_query.lastError());
+                    error = ServerFailure(m_query.lastError(), m_location);
                     return false;
                 }
                 m_prepared = true;
@@ -74,7 +111,7 @@ public:
             ran = m_query.exec();
         }
         if (!ran) {
-            error = ErrorText(m_query.lastError());
+            error = ServerFailure(m_query.lastError(), m_location);
             m_affected = 0;
             return false;
         }
@@ -96,6 +133,7 @@ public:
 private:
     QSqlQuery m_query;
     QString m_sql;
+    std::string m_location;
     bool m_prepared = false;
     int64_t m_affected = 0;
 };
@@ -112,14 +150,17 @@ sqlite3* SQLiteHandle(const QSqlDatabase& db)
 
 class SQLiteStatement : public db::Statement {
 public:
-    SQLiteStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+    SQLiteStatement(sqlite3* db, sqlite3_stmt* statement, std::string location)
+        : m_db(db), m_statement(statement), m_location(std::move(location))
+    {
+    }
     ~SQLiteStatement() override { sqlite3_finalize(m_statement); }
 
     bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
     {
         m_affected = 0;
         if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(m_statement)) {
-            error = "parameter count mismatch";
+            error = ResFormat(txt::kArchiveDatabaseError, {m_location, "parameter count mismatch"});
             return false;
         }
         for (size_t i = 0; i < params.size(); ++i) {
@@ -171,7 +212,7 @@ private:
     }
     bool Failed(std::string& error)
     {
-        error = sqlite3_errmsg(m_db);
+        error = SQLiteFailure(m_db, m_location);
         Done();
         return false;
     }
@@ -184,13 +225,14 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
+    std::string m_location;
     int64_t m_affected = 0;
 };
 
 class QtConnection : public db::Connection {
 public:
-    QtConnection(db::Engine engine, QString name, std::string location)
-        : m_engine(engine), m_name(std::move(name)), m_location(std::move(location))
+    QtConnection(db::Engine engine, QString name, std::string location, bool readOnly)
+        : m_engine(engine), m_name(std::move(name)), m_location(std::move(location)), m_readOnly(readOnly)
     {
     }
     ~QtConnection() override
@@ -203,19 +245,20 @@ public:
     }
     db::Engine Kind() const override { return m_engine; }
     std::string Location() const override { return m_location; }
+    bool ReadOnly() const override { return m_readOnly; }
     std::unique_ptr<db::Statement> Prepare(const std::string& sql, std::string& error) override
     {
         const QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (sqlite3* handle = m_engine == db::Engine::SQLite ? SQLiteHandle(db) : nullptr) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
-                error = sqlite3_errmsg(handle);
+                error = SQLiteFailure(handle, m_location);
                 sqlite3_finalize(statement);
                 return nullptr;
             }
-            return std::make_unique<SQLiteStatement>(handle, statement);
+            return std::make_unique<SQLiteStatement>(handle, statement, m_location);
         }
-        return std::make_unique<QtStatement>(db, QString::fromStdString(sql));
+        return std::make_unique<QtStatement>(db, QString::fromStdString(sql), m_location);
     }
     bool Begin(std::string& error) override
     {
@@ -232,6 +275,7 @@ private:
     db::Engine m_engine;
     QString m_name;
     std::string m_location;
+    bool m_readOnly;
 };
 
 QString NewConnectionName()
@@ -242,49 +286,113 @@ QString NewConnectionName()
 
 }  // namespace
 
+namespace {
+
+// Whether the file of an open SQLite connection can be read as it was opened: a write-protected
+// file or folder shows itself here (SQLite opens such a file for reading only, and a file in
+// write-ahead-log mode needs its shared-memory file beside it).
+int ProbeSQLite(sqlite3* handle)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) rc = SQLITE_OK;
+    sqlite3_finalize(statement);
+    return rc;
+}
+
+// A path as SQLite's file URI: the characters a URI gives a meaning escaped.
+QString SQLiteUri(const QString& path, const char* query)
+{
+    QString escaped;
+    for (const QChar c : path) {
+        if (c == '%' || c == '?' || c == '#') escaped += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QChar('0'));
+        else escaped += c;
+    }
+    return "file:" + escaped + "?" + query;
+}
+
+enum class SQLiteMode { ReadWrite, ReadOnly, Immutable };
+
+bool OpenSQLite(const QString& name, const QString& path, int busyMs, SQLiteMode mode, std::string& error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs);
+    if (mode == SQLiteMode::ReadWrite) {
+        db.setDatabaseName(path);
+    } else {
+        // Nobody writes a file through a folder that is write-protected for all: "immutable"
+        // reads it without the shared-memory file it cannot make there.
+        db.setDatabaseName(SQLiteUri(path, mode == SQLiteMode::Immutable ? "mode=ro&immutable=1" : "mode=ro"));
+        options += ";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI";
+    }
+    db.setConnectOptions(options);
+    if (!db.isValid() || !db.open()) {
+        error = ResFormat(txt::kArchiveUnreachable, {path.toStdString(), ErrorText(db.lastError())});
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, std::string& error)
 {
     const QString name = NewConnectionName();
     std::string location;
-    bool opened = false;
-    {
-        QSqlDatabase db;
-        if (s.engine == db::Engine::SQLite) {
-            location = s.path;
-            const QFileInfo file(QString::fromStdString(s.path));
-            if (s.path.empty() || !QDir().mkpath(file.absolutePath())) {
-                error = ResFormat(txt::kArchiveCannotCreate, {s.path, ResText(txt::kFileCannotWrite)});
-                return nullptr;
-            }
-            db = QSqlDatabase::addDatabase("QSQLITE", name);
-            db.setDatabaseName(file.absoluteFilePath());
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.connectTimeoutSeconds * 1000));
-        } else {
-            location = (s.host.empty() ? std::string("localhost") : s.host) + ":" + std::to_string(s.port) + "/" +
-                       s.database;
-            db = QSqlDatabase::addDatabase("QPSQL", name);
-            db.setHostName(QString::fromStdString(s.host));
-            db.setPort(s.port);
-            db.setDatabaseName(QString::fromStdString(s.database));
-            db.setUserName(QString::fromStdString(s.user));
-            QString options = QStringLiteral("connect_timeout=%1").arg(s.connectTimeoutSeconds);
-            if (!s.sslMode.empty()) options += ";sslmode=" + QString::fromStdString(s.sslMode);
-            db.setConnectOptions(options);
+    bool opened = false, readOnly = false;
+    if (s.engine == db::Engine::SQLite) {
+        location = s.path;
+        const QFileInfo file(QString::fromStdString(s.path));
+        if (s.path.empty() || (!file.exists() && !QDir().mkpath(file.absolutePath()))) {
+            error = ResFormat(txt::kArchiveCannotCreate, {s.path, ResText(txt::kFileCannotWrite)});
+            return nullptr;
         }
-        if (!db.isValid()) {
-            error = ResFormat(txt::kArchiveUnreachable, {location, ErrorText(db.lastError())});
-        } else if (!db.open()) {
+        const QString path = file.absoluteFilePath();
+        const int busyMs = s.connectTimeoutSeconds * 1000;
+        // Opened for writing where it may be; otherwise for reading, and as a file nobody
+        // changes where even that needs what the folder does not allow.
+        for (SQLiteMode mode : {SQLiteMode::ReadWrite, SQLiteMode::ReadOnly, SQLiteMode::Immutable}) {
+            QSqlDatabase::removeDatabase(name);
+            if (!OpenSQLite(name, path, busyMs, mode, error)) break;
+            sqlite3* handle = SQLiteHandle(QSqlDatabase::database(name, false));
+            const int probe = handle ? ProbeSQLite(handle) & 0xff : SQLITE_OK;
+            // Other failures (a damaged file, another writer) are the archive's check's to tell.
+            if (probe != SQLITE_CANTOPEN && probe != SQLITE_READONLY && probe != SQLITE_PERM) {
+                opened = true;
+                readOnly = mode != SQLiteMode::ReadWrite || (handle && sqlite3_db_readonly(handle, "main") == 1);
+                break;
+            }
+            if (mode == SQLiteMode::Immutable) error = SQLiteFailure(handle, location);
+            QSqlDatabase::database(name, false).close();
+        }
+        // A file that cannot be made where it should be: the folder is write-protected.
+        if (!opened && !QFile::exists(path))
+            error = ResFormat(txt::kArchiveCannotCreate, {s.path, ResText(txt::kFileCannotWrite)});
+    } else {
+        location = (s.host.empty() ? std::string("localhost") : s.host) + ":" + std::to_string(s.port) + "/" + s.database;
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+        db.setHostName(QString::fromStdString(s.host));
+        db.setPort(s.port);
+        db.setDatabaseName(QString::fromStdString(s.database));
+        db.setUserName(QString::fromStdString(s.user));
+        QString options = QStringLiteral("connect_timeout=%1").arg(s.connectTimeoutSeconds);
+        if (!s.sslMode.empty()) options += ";sslmode=" + QString::fromStdString(s.sslMode);
+        db.setConnectOptions(options);
+        if (!db.isValid() || !db.open()) {
             error = ResFormat(txt::kArchiveUnreachable, {location, ErrorText(db.lastError())});
         } else {
             opened = true;
+            // A session that may only read (a standby, a database set so) is known from the start.
+            QSqlQuery query(db);
+            readOnly = query.exec("SHOW transaction_read_only") && query.next() && query.value(0).toString() == "on";
         }
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(name);
         return nullptr;
     }
-    auto connection = std::make_unique<QtConnection>(s.engine, name, location);
-    if (s.engine == db::Engine::SQLite) {
+    auto connection = std::make_unique<QtConnection>(s.engine, name, location, readOnly);
+    if (s.engine == db::Engine::SQLite && !readOnly) {
         // A damaged file fails here already; the archive's check says so and leaves it alone.
         std::string ignored;
         // Larger pages for a new file (an existing one keeps its own): an import's records
@@ -292,6 +400,9 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
         connection->Execute("PRAGMA page_size = 16384", {}, ignored);
         connection->Execute("PRAGMA journal_mode = WAL", {}, ignored);
         connection->Execute("PRAGMA synchronous = NORMAL", {}, ignored);
+    }
+    if (s.engine == db::Engine::SQLite) {
+        std::string ignored;
         connection->Execute("PRAGMA foreign_keys = ON", {}, ignored);
     }
     return connection;

@@ -7,6 +7,7 @@
 #include "core/FileIO.h"
 #include "core/Reporter.h"
 #include "core/StringTable.h"
+#include "link/DeviceCatalogue.h"
 
 namespace kelvra {
 
@@ -116,7 +117,9 @@ ArchiveNotice Services::ArchiveImport(const MeasurementDataSet& data)
     archive::Archive* a = OpenArchive(error);
     if (!a) return {true, JoinLines({ResFormat(txt::kArchiveNotArchived, {error}), ResText(txt::kArchiveAddLater)})};
     archive::Origin origin = ArchiveOrigin("meter", AuditAction::Import);
-    if (!data.strSerNo.empty() && data.strSerNo == device.SerialNumber())
+    // The firmware of the meter recognised, where the data are that meter's (model and serial
+    // number, which may be none).
+    if (!data.strMeter.empty() && data.strMeter == device.DeviceName() && data.strSerNo == device.SerialNumber())
         origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
     const archive::AddOutcome added = a->AddDataSet(data, origin);
     if (!added.ok)
@@ -131,10 +134,22 @@ ArchiveNotice Services::ArchiveProtocol(const CalProtocolRecord& protocol)
     archive::Archive* a = OpenArchive(error);
     if (!a) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {error})};
     archive::Origin origin = ArchiveOrigin("meter", AuditAction::ProtocolRead);
-    if (protocol.strSerNo == device.SerialNumber())
+    if (!protocol.strMeter.empty() && protocol.strMeter == device.DeviceName() && protocol.strSerNo == device.SerialNumber())
         origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
     const archive::AddOutcome added = a->AddProtocol(protocol, origin);
     if (!added.ok) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {added.error})};
+    return {};
+}
+
+ArchiveNotice Services::ArchiveLot(const CalProtocolRecord& protocol)
+{
+    if (!ArchiveSetup().enabled || !protocol.fValid) return {};
+    std::string error;
+    archive::Archive* a = OpenArchive(error);
+    if (!a) return {true, ResFormat(txt::kArchiveLotNotArchived, {error})};
+    archive::Origin origin = ArchiveOrigin("meter", AuditAction::LotChanged);
+    const archive::AddOutcome added = a->AddProtocol(protocol, origin);
+    if (!added.ok) return {true, ResFormat(txt::kArchiveLotNotArchived, {added.error})};
     return {};
 }
 
@@ -144,6 +159,7 @@ std::string Services::FilesOutcome::Summary() const
                                                 {std::to_string(files - failed), std::to_string(newRecords),
                                                  std::to_string(knownRecords), std::to_string(newProtocols),
                                                  std::to_string(knownProtocols)})};
+    if (lotsAdded > 0) lines.push_back(ResFormat(txt::kArchiveLotsAdded, {std::to_string(lotsAdded)}));
     if (failed > 0) lines.push_back(ResFormat(txt::kArchiveAddFailures, {std::to_string(failed)}));
     lines.insert(lines.end(), problems.begin(), problems.end());
     return JoinLines(lines);
@@ -154,6 +170,11 @@ bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome&
     archive::Archive* a = OpenArchive(error);
     if (!a) {
         if (error.empty()) error = ResFormat(txt::kArchiveNotArchived, {"[Archive] Enabled=False"});
+        return false;
+    }
+    // A write-protected archive is no fault of the files.
+    if (a->Connection().ReadOnly()) {
+        error = ResFormat(txt::kArchiveReadOnly, {a->Connection().Location()});
         return false;
     }
     for (const std::string& path : paths) {
@@ -173,17 +194,31 @@ bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome&
         if (text.rfind(calprot::kHeaderLine1, 0) == 0) {
             if (!ParseProtocolFile(text, protocol, reason)) {
                 ++outcome.failed;
-                outcome.problems.push_back(path + ": " + (reason.empty() ? ResFormat(txt::kArchiveNotAFile, {path}) : reason));
+                outcome.problems.push_back(reason.empty() ? ResFormat(txt::kArchiveNotAFile, {path}) : path + ": " + reason);
                 continue;
             }
             isProtocol = true;
             added = a->AddProtocol(protocol, origin);
         } else if (measVal.ParseFileText(text, data)) {
+            // A record cut short is named by its line in the file.
+            const size_t columns = catalogue::TableLayout(catalogue::ColumnSetOf(data.strMeter)).size();
+            if (const std::vector<size_t> torn = IncompleteRecords(data.strMVals, columns); !torn.empty()) {
+                ++outcome.failed;
+                outcome.problems.push_back(ResFormat(
+                    txt::kArchiveIncompleteLine, {path, std::to_string(torn.front() + kDataFileFirstRecordLine - 1)}));
+                continue;
+            }
             added = a->AddDataSet(data, origin);
         } else {
             ++outcome.failed;
             outcome.problems.push_back(ResFormat(txt::kArchiveNotAFile, {path}));
             continue;
+        }
+        if (!added.ok && !added.refused) {
+            // The archive failed, not the file: said as the archive's failure, after what was taken.
+            --outcome.files;
+            error = outcome.files > 0 ? JoinLines({outcome.Summary(), added.error}) : added.error;
+            return false;
         }
         if (!added.ok) {
             ++outcome.failed;
@@ -192,6 +227,7 @@ bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome&
         }
         (isProtocol ? outcome.newProtocols : outcome.newRecords) += added.added;
         (isProtocol ? outcome.knownProtocols : outcome.knownRecords) += added.Known();
+        outcome.lotsAdded += added.lotsAdded;
     }
     return true;
 }

@@ -73,14 +73,20 @@ struct Services {
     ArchiveNotice ArchiveImport(const MeasurementDataSet& data);
     // A protocol read from the meter: a warning only when it could not be archived.
     ArchiveNotice ArchiveProtocol(const CalProtocolRecord& protocol);
+    // LOT data entered for the protocol held: they complete its archived protocol (which is
+    // archived now where it was not), with their entry in the audit trail; a warning only
+    // when they could not be archived.
+    ArchiveNotice ArchiveLot(const CalProtocolRecord& protocol);
     // Data files and protocol files brought into the archive, each in a transaction of its own.
     struct FilesOutcome {
         size_t files = 0, failed = 0;
         size_t newRecords = 0, knownRecords = 0, newProtocols = 0, knownProtocols = 0;
+        size_t lotsAdded = 0;  // protocols held already that LOT data of a file completed
         std::vector<std::string> problems;  // a line per file not taken, and why
         std::string Summary() const;        // the counts, then the problems
     };
-    // False (with `error`) when the archive cannot be opened or is switched off.
+    // False (with `error`) when the archive cannot be opened, is switched off, may only be read
+    // or fails on the way; a file that cannot be taken is one of the `problems`.
     bool ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome& outcome, std::string& error);
     // One entry of the audit trail, when the archive is on and can be reached; a trail that
     // cannot be written never stops the work it describes.

@@ -1,6 +1,8 @@
 // kelvra-cli archive: files brought in by two programs at once, a program killed in the middle
 // of an addition, and the queries a LIMS asks.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
 
 #include "core/Reporter.h"
 #include "measure/CMeasVal.h"
@@ -33,6 +36,22 @@ void WriteDataFile(const QString& path, int count)
     d.strMVals += "!\r\n>";
     RecordingReporter reporter;
     QVERIFY(CMeasVal(reporter).SaveFile(d, path.toStdString()));
+}
+
+// A data file of two records as bytes, the second as `second`.
+QByteArray DataFile(const QByteArray& second)
+{
+    return "METER;S/N;USER;DATE;TIME\r\nR-7100;A-1001;Lab;4/3/2024;10:0:0\r\n\r\n"
+           "NO;DATE;TIME;ID;PROG;CIT;AR/BV;DIL;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2\r\n"
+           "1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0.52;mg/l;OK;;;\r\n" +
+           second;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
 }
 
 QJsonObject Json(const QByteArray& out)
@@ -125,6 +144,84 @@ private slots:
         QCOMPARE(Cli({"archive", "query", "--from", "2024-03-05", "--to", "2024-03-01"}).code, 2);
         const test::CliCopy::Result notAFile = Cli({"archive", "add", m_cli.Path("a.sqlite")});
         QCOMPARE(notAFile.code, 6);  // a file that cannot be brought in
+    }
+
+    // A record cut in the middle, or a line of nothing but separators, is no measurement:
+    // "archive add" refuses the file naming the line; show and export keep showing what the
+    // file holds and say which records are incomplete.
+    void tornRecordsAreNotArchived()
+    {
+        const QByteArray torn[] = {"2;15.03.2024;09:20:31;12;910;NO3-N;AR;1:1;0.", QByteArray(10 * 1024 * 1024, ';')};
+        for (const QByteArray& second : torn) {
+            const QString file = m_cli.Path("torn.csv");
+            Write(file, DataFile(second));
+            const test::CliCopy::Result add = Cli({"archive", "add", file});
+            QCOMPARE(add.code, 6);
+            QVERIFY2(add.err.contains("Zeile 6"), add.err.left(400).constData());
+            QCOMPARE(add.err.count(file.toUtf8()), 1);
+            QCOMPARE(Json(Cli({"archive", "info", "--json"}).out)["records"].toInt(), 0);
+        }
+        const test::CliCopy::Result show = Cli({"show", m_cli.Path("torn.csv")});
+        QCOMPARE(show.code, 0);
+        QVERIFY2(show.err.contains("Unvollständige Datensätze") && show.err.contains("Zeile 6"), show.err.left(400).constData());
+        Write(m_cli.Path("torn.csv"), DataFile("2;15.03.2024;09:20:31;12;910;NO3-N;AR;1:1;0."));
+        const test::CliCopy::Result shown = Cli({"show", m_cli.Path("torn.csv")});
+        QVERIFY2(shown.out.contains("\t0."), shown.out.constData());
+        const test::CliCopy::Result exported = Cli({"export", m_cli.Path("torn.csv"), m_cli.Path("torn-out.csv")});
+        QCOMPARE(exported.code, 0);
+        QVERIFY2(exported.err.contains("Unvollständige Datensätze") && exported.err.contains("Zeile 6"), exported.err.constData());
+        // A complete file says nothing of the kind.
+        Write(m_cli.Path("whole.csv"), DataFile("2;15.03.2024;09:20:31;12;910;NO3-N;AR;1:1;0.61;mg/l;OK;;;"));
+        const test::CliCopy::Result whole = Cli({"show", m_cli.Path("whole.csv")});
+        QVERIFY2(!whole.err.contains("Unvollständige Datensätze"), whole.err.constData());
+        QCOMPARE(Cli({"archive", "add", m_cli.Path("whole.csv")}).code, 0);
+    }
+
+    // A protocol file that cannot be read is named once.
+    void aBadProtocolFileIsNamedOnce()
+    {
+        const QString file = m_cli.Path("bad-protocol.csv");
+        Write(file, "METER;SERNO;USER;PH\r\nNebo 210 IR;T-1;Lab\r\n");
+        const test::CliCopy::Result add = Cli({"archive", "add", file});
+        QCOMPARE(add.code, 6);
+        QCOMPARE(add.err.count(file.toUtf8()), 1);
+    }
+
+    // In a write-protected folder the archive is read, and adding to it says so without
+    // blaming the file given.
+    void aReadOnlyArchiveIsReadAndRefusesWithoutBlamingTheFile()
+    {
+        WriteDataFile(m_cli.Path("memory.csv"), 50);
+        QCOMPARE(Cli({"archive", "add", m_cli.Path("memory.csv")}).code, 0);
+        const QString folder = m_cli.Path("ro");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::rename(m_cli.Path("a.sqlite"), folder + "/a.sqlite"));
+        const QString exe = m_cli.WithSettings("[Archive]\r\nPath=" + (folder + "/a.sqlite").toLocal8Bit() + "\r\n");
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner |
+                                            QFile::ExeGroup | QFile::ExeOther;
+        QFile::setPermissions(QFileInfo(exe).absolutePath(), readable | QFile::WriteOwner);
+        QFile::setPermissions(m_cli.Path("memory.csv"), readable);
+        QFile::setPermissions(folder + "/a.sqlite", readable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
+        QFile::setPermissions(folder, readable);
+        // Root writes whatever the permissions say: run as an ordinary account then.
+        auto run = [&](const QStringList& args) {
+            if (::geteuid() != 0) return test::CliCopy::Run(exe, args);
+            return test::CliCopy::Run("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", exe} + args);
+        };
+        const test::CliCopy::Result info = run({"archive", "info", "--json"});
+        QVERIFY2(info.code == 0, info.err.constData());
+        QCOMPARE(Json(info.out)["records"].toInt(), 50);
+        const test::CliCopy::Result query = run({"archive", "query", "--program", "901", "--json"});
+        QVERIFY2(query.code == 0, query.err.constData());
+        QCOMPARE(Json(query.out)["count"].toInt(), 25);
+        const test::CliCopy::Result check = run({"archive", "check"});
+        QVERIFY2(check.code == 0, (check.out + check.err).constData());
+        const test::CliCopy::Result add = run({"archive", "add", m_cli.Path("memory.csv")});
+        QFile::setPermissions(folder, readable | QFile::WriteOwner);
+        QCOMPARE(add.code, 1);
+        QVERIFY2(add.err.contains("schreibgeschützt"), add.err.constData());
+        QVERIFY2(add.err.contains(folder.toUtf8()), add.err.constData());
+        QVERIFY2(!add.err.contains("beschädigt") && !add.err.contains("memory.csv"), add.err.constData());
     }
 
     // A program killed while it adds leaves the archive with all or none of that file.

@@ -273,5 +273,41 @@ TEST_F(ImportTest, ARefusalIsATextWithoutRecordsAndInitFailureSendsNothing)
     EXPECT_TRUE(link.IsActive()) << "no COMDeinit after a failed COMInit";
 }
 
+// A record is incomplete when it was cut short or holds neither number nor date; reading it
+// is not changed by telling so.
+TEST(IncompleteRecords, ACutOrEmptyRecordIsToldAndStillRead)
+{
+    const struct { const char* line; size_t columns; bool incomplete; } cases[] = {
+        {"1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0.52;mg/l;OK;;;", 14, false},
+        {"1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0.", 14, true},
+        {"1;15.03.2024;09:12:44;3;0.85;FNU;OK", 7, false},
+        {"1;15.03.2024;09:12:44;3;0.85;FNU;OK;extra", 7, false},
+        {"1;15.03.2024;09:12:44;3;0.85;FNU", 7, true},
+        {";;;;;;;;;;;;;;;;;;;;", 14, true},
+        {"1;;09:12:44;3;0.85;FNU;OK", 7, true},
+        {" ;15.03.2024;09:12:44;3;0.85;FNU;OK", 7, true},
+        {"17", 7, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsIncompleteRecord(c.line, c.columns), c.incomplete) << c.line;
+
+    const std::string text = "\r\n1;15.03.2024;09:12:44;3;0.85;FNU;OK\r\n2;15.03.2024;09\r\n" + std::string(3000, ';') +
+                             "\r\n!\r\n>";
+    EXPECT_EQ(IncompleteRecords(text, 7), (std::vector<size_t>{2, 3}));
+    EXPECT_EQ(IncompleteRecordsNotice(text, 7),
+              "Unvollständige Datensätze (abgeschnitten oder ohne Nummer und Datum): Zeile 6, Zeile 7");
+    EXPECT_EQ(IncompleteRecordsNotice("\r\n1;15.03.2024;09:12:44;3;0.85;FNU;OK\r\n!\r\n>", 7), "");
+    RecordReader reader(text);
+    std::vector<std::string_view> fields;
+    ASSERT_TRUE(reader.Next(7, fields));
+    ASSERT_TRUE(reader.Next(7, fields));
+    EXPECT_EQ(fields[2], "09");
+    EXPECT_EQ(fields[3], "");
+    ASSERT_TRUE(reader.Next(7, fields));
+    EXPECT_FALSE(reader.Next(7, fields));
+    std::string many = "\r\n";
+    for (int i = 0; i < 12; ++i) many += "xy\r\n";
+    EXPECT_NE(IncompleteRecordsNotice(many + "!\r\n>", 7).find("Zeile 14 und 2 weitere"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -40,10 +40,24 @@ private slots:
     void manyRecordsAreKeptOnceAcrossStatements() { test::ManyRecordsAreKeptOnceAcrossStatements(Fresh()); }
     void queriesFilterAndKeepBoundsAsText() { test::QueriesFilterAndKeepBoundsAsText(Fresh()); }
     void aFailedImportLeavesNothing() { test::AFailedImportLeavesNothing(Fresh()); }
-    void protocolsAreKeptOnce() { test::ProtocolsAreKeptOnce(Fresh()); }
+    void protocolsAreKeptOnceAndLotDataCompleteThem() { test::ProtocolsAreKeptOnceAndLotDataCompleteThem(Fresh()); }
+    void metersAreTheirModelAndSerialNumber() { test::MetersAreTheirModelAndSerialNumber(Fresh()); }
+    void tornRecordsAreRefused() { test::TornRecordsAreRefused(Fresh()); }
+    void anArchiveOfSchema3IsMigrated() { test::AnArchiveOfSchema3IsMigrated(Fresh()); }
     void theAuditTrailIsAppendOnly() { test::TheAuditTrailIsAppendOnly(Fresh()); }
     void pagesTextImportsAndDueCalibrations() { test::PagesTextImportsAndDueCalibrations(Fresh()); }
     void aNewerSchemaIsRefused() { test::ANewerSchemaIsRefused(Fresh()); }
+
+    // A database whose transactions are read-only, as for a role that may only read.
+    void aReadOnlyArchiveIsReadable()
+    {
+        const test::Connect connect = Fresh();
+        const QString name = QString("case%1").arg(m_n);
+        auto set = [&](const char* value) {
+            QVERIFY(m_cluster->Psql("kelvra", "ALTER DATABASE " + name + " SET default_transaction_read_only = " + value));
+        };
+        test::AReadOnlyArchiveIsReadable(connect, [&] { set("on"); }, [&] { set("off"); });
+    }
 
     // A server that is not there costs at most the connect time-out and names the place.
     void anUnreachableServerIsNamed()

@@ -2,6 +2,7 @@
 // The archive's cases, run against each engine: the SQLite test and the PostgreSQL test call the
 // same checks with their own connections.
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -14,9 +15,10 @@ namespace kelvra::test {
 
 using Connect = std::function<std::unique_ptr<db::Connection>()>;
 
-inline MeasurementDataSet MeterMemory(const std::vector<std::string>& lines, const std::string& serial = "A-1001")
+inline MeasurementDataSet MeterMemory(const std::vector<std::string>& lines, const std::string& serial = "A-1001",
+                                      const std::string& meter = "R-7100")
 {
-    MeasurementDataSet d{"R-7100", serial, "Lab", {2024, 3, 18, 14, 0, 0}, "\r\n"};
+    MeasurementDataSet d{meter, serial, "Lab", {2024, 3, 18, 14, 0, 0}, "\r\n"};
     for (size_t i = 0; i < lines.size(); ++i) d.strMVals += lines[i] + "\r\n";
     d.strMVals += "!\r\n>";
     return d;
@@ -141,14 +143,14 @@ inline void QueriesFilterAndKeepBoundsAsText(const Connect& connect)
     QVERIFY(a->AddDataSet(MeterMemory({"1;03.04.2024;11:00:00;5;901;Fe;AR;1:1;0.41;mg/l;OK;;;"}, dropping), Who()).ok);
     std::string error;
     const struct { archive::RecordFilter filter; std::vector<std::string> numbers; } cases[] = {
-        {{"A-1001", "910", "", "", "", "", false}, {"2", "3", "4"}},
-        {{"", "910", "", "", "2024-03-01T00:00:00", "2024-03-31T23:59:59", false}, {"2", "3"}},
-        {{"", "", "NO3-N", "", "", "", true}, {"3"}},
-        {{"", "", "", "12", "", "", false}, {"1", "2", "3"}},
-        {{"", "", "", injection, "", "", false}, {"9"}},
-        {{dropping, "", "", "", "", "", false}, {"1"}},
-        {{"", "", "", dropping, "", "", false}, {}},
-        {{"B-9999", "", "", "", "", "", false}, {}},
+        {{"A-1001", "910", "", "", "", "", false, false, "", ""}, {"2", "3", "4"}},
+        {{"", "910", "", "", "2024-03-01T00:00:00", "2024-03-31T23:59:59", false, false, "", ""}, {"2", "3"}},
+        {{"", "", "NO3-N", "", "", "", true, false, "", ""}, {"3"}},
+        {{"", "", "", "12", "", "", false, false, "", ""}, {"1", "2", "3"}},
+        {{"", "", "", injection, "", "", false, false, "", ""}, {"9"}},
+        {{dropping, "", "", "", "", "", false, false, "", ""}, {"1"}},
+        {{"", "", "", dropping, "", "", false, false, "", ""}, {}},
+        {{"B-9999", "", "", "", "", "", false, false, "", ""}, {}},
     };
     for (const auto& c : cases) {
         std::vector<archive::StoredRecord> found;
@@ -230,8 +232,27 @@ inline void AFailedImportLeavesNothing(const Connect& connect)
     }
 }
 
-// A protocol read again, by anyone, is the same protocol; a changed LOT makes another.
-inline void ProtocolsAreKeptOnce(const Connect& connect)
+inline CalProtocolRecord TurbidityProtocol(const std::string& lot = "")
+{
+    CalProtocolRecord p;
+    p.fValid = true;
+    p.strMeter = "Nebo 210 IR";
+    p.strSerNo = "T-300";
+    p.strUser = "Lab";
+    p.kind = ProtocolKind::Turbidity;
+    p.strYear = "2024", p.strMonth = "2", p.strDay = "1", p.strHour = "9", p.strMin = "0", p.strSec = "0";
+    p.strCalInterval_d = "30";
+    p.strCalMode = "3-P StdCAL";
+    p.nNumCalPoints = 3;
+    p.strStd = {"0.02", "10.0", "1000", "", ""};
+    p.lot.strLOTTotal = lot;
+    return p;
+}
+
+// A protocol is its meter, kind and calibration time: read again, by anyone, it adds nothing;
+// LOT data that come later complete it, each change with an entry of its own in the audit
+// trail and the earlier LOT kept; another calibration is another protocol.
+inline void ProtocolsAreKeptOnceAndLotDataCompleteThem(const Connect& connect)
 {
     auto a = OpenArchive(connect);
     QVERIFY(a);
@@ -252,16 +273,236 @@ inline void ProtocolsAreKeptOnce(const Connect& connect)
     QVERIFY(a->AddProtocol(p, Who()).added == 1);
     p.strUser = "Other";
     QCOMPARE(a->AddProtocol(p, Who()).added, size_t{0});
-    p.lot.strLOTTotal = "L-77";
-    QCOMPARE(a->AddProtocol(p, Who()).added, size_t{1});
-    std::vector<archive::StoredProtocol> held;
     std::string error;
+    auto entries = [&](const std::string& action) {
+        std::vector<archive::AuditEntry> found;
+        if (!a->AuditTrail({"", action, "", ""}, found, error)) qWarning("%s", error.c_str());
+        return found;
+    };
+
+    // Read from the meter (no LOT), the LOT entered afterwards, then the saved file added.
+    const CalProtocolRecord read = TurbidityProtocol();
+    QCOMPARE(a->AddProtocol(read, Who()).added, size_t{1});
+    archive::Origin edited = Who();
+    edited.action = AuditAction::LotChanged;
+    const archive::AddOutcome lot = a->AddProtocol(TurbidityProtocol("SET-77"), edited);
+    QVERIFY2(lot.ok, lot.error.c_str());
+    QCOMPARE(lot.added, size_t{0});
+    QCOMPARE(lot.lotsAdded, size_t{1});
+    QCOMPARE(a->AddProtocol(TurbidityProtocol("SET-77"), Who("/tmp/T-300.csv")).added, size_t{0});
+    QCOMPARE(a->AddProtocol(TurbidityProtocol("SET-78"), Who("/tmp/T-300b.csv")).lotsAdded, size_t{1});
+    // Read from the meter once more: its empty LOT takes nothing away.
+    const archive::AddOutcome again = a->AddProtocol(read, Who());
+    QCOMPARE(again.added + again.lotsAdded, size_t{0});
+    std::vector<archive::StoredProtocol> held;
+    QVERIFY(a->Protocols(held, error, "T-300"));
+    QCOMPARE(held.size(), size_t{1});
+    QCOMPARE(held[0].lotTotal, std::string("SET-78"));
+    QVERIFY(held[0].content.find("SET-78") != std::string::npos);
+    QCOMPARE(held[0].earlierLots, std::vector<std::string>({"", "SET-77"}));
+    const std::vector<archive::AuditEntry> changes = entries("lot-changed");
+    QCOMPARE(changes.size(), size_t{2});
+    QVERIFY2(changes[1].detail.find("SET-78") != std::string::npos && changes[1].detail.find("SET-77") != std::string::npos,
+             changes[1].detail.c_str());
+    QCOMPARE(changes[1].object, std::string("T-300"));
+    // The user clearing them in the editor is a change too, the cleared LOT kept.
+    const archive::AddOutcome cleared = a->AddProtocol(TurbidityProtocol(), edited);
+    QCOMPARE(cleared.lotsAdded, size_t{1});
+    held.clear();
+    QVERIFY(a->Protocols(held, error, "T-300"));
+    QCOMPARE(held[0].lotTotal, std::string());
+    QCOMPARE(held[0].earlierLots, std::vector<std::string>({"", "SET-77", "SET-78"}));
+
+    // Another calibration of the same meter is another protocol.
+    CalProtocolRecord later = TurbidityProtocol("SET-78");
+    later.strDay = "2";
+    QCOMPARE(a->AddProtocol(later, Who()).added, size_t{1});
+    held.clear();
     QVERIFY(a->Protocols(held, error));
-    QCOMPARE(held.size(), size_t{2});
-    QCOMPARE(held[0].calibratedAt, std::string("2024-03-15T14:05:09"));
-    QCOMPARE(held[0].kind, std::string("pH"));
+    QCOMPARE(held.size(), size_t{3});
+    QCOMPARE(held[0].calibratedAt, std::string("2024-02-01T09:00:00"));
+    QCOMPARE(held[2].calibratedAt, std::string("2024-03-15T14:05:09"));
+    QCOMPARE(held[2].kind, std::string("pH"));
     CalProtocolRecord invalid;
     QVERIFY(!a->AddProtocol(invalid, Who()).ok);
+}
+
+// A meter is its model with its serial number: the same serial number on another model is
+// another meter, and a data set without a serial number is kept under its model, apart from
+// every other model's; each import keeps the firmware it came with.
+inline void MetersAreTheirModelAndSerialNumber(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    const std::string line = SiteLines()[0];
+    QCOMPARE(a->AddDataSet(MeterMemory({line}, "", "R-7100"), Who()).added, size_t{1});
+    QCOMPARE(a->AddDataSet(MeterMemory({line}, "", "Quantilux"), Who()).added, size_t{1});
+    QCOMPARE(a->AddDataSet(MeterMemory({line}, "", "Quantilux"), Who()).added, size_t{0});
+    archive::Origin first = Who(), second = Who();
+    first.firmware = "1.10";
+    second.firmware = "1.20";
+    QCOMPARE(a->AddDataSet(MeterMemory({line}, "A-1001", "R-7100"), first).added, size_t{1});
+    QCOMPARE(a->AddDataSet(MeterMemory({line}, "A-1001", "Quantilux"), Who()).added, size_t{1});
+    QCOMPARE(a->AddDataSet(MeterMemory({SiteLines()[1]}, "A-1001", "R-7100"), second).added, size_t{1});
+    std::string error;
+    std::vector<archive::StoredMeter> meters;
+    QVERIFY2(a->Meters(meters, error), error.c_str());
+    std::vector<std::string> names;
+    for (const auto& m : meters) names.push_back(m.name + "|" + m.serial + "|" + m.firmware);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, std::vector<std::string>({"Quantilux|A-1001|", "Quantilux||", "R-7100|A-1001|1.20", "R-7100||"}));
+    std::vector<archive::StoredRecord> records;
+    archive::RecordFilter ofA1001;
+    ofA1001.meter = "A-1001";
+    QVERIFY(a->Query(ofA1001, records, error));
+    QCOMPARE(records.size(), size_t{3});
+    std::vector<std::string> firmware;
+    for (const auto& r : records) {
+        archive::ImportDetails d;
+        QVERIFY2(a->Import(r.importId, d, error), error.c_str());
+        firmware.push_back(r.meterName + " " + r.record.number + " " + d.firmware);
+    }
+    std::sort(firmware.begin(), firmware.end());
+    QCOMPARE(firmware, std::vector<std::string>({"Quantilux 1 ", "R-7100 1 1.10", "R-7100 2 1.20"}));
+    QCOMPARE(archive::SerialNumberShown(""), std::string("ohne Seriennummer"));
+    QCOMPARE(archive::SerialNumberShown("A-1001"), std::string("A-1001"));
+    std::vector<std::string> findings;
+    QVERIFY(a->Check(findings, error));
+    QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().c_str());
+}
+
+// A record cut short in the middle, or one without number and date, is no measurement: a data
+// set that holds one is refused whole, naming the record.
+inline void TornRecordsAreRefused(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    for (const std::string& torn : {std::string("1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0."), std::string(5000, ';')}) {
+        const archive::AddOutcome out = a->AddDataSet(MeterMemory({SiteLines()[1], torn}), Who());
+        QVERIFY(!out.ok);
+        QVERIFY2(out.error.find("Datensatz 2") != std::string::npos, out.error.c_str());
+    }
+    QCOMPARE(Count(*a, &archive::Counts::records), int64_t{0});
+    QCOMPARE(Count(*a, &archive::Counts::imports), int64_t{0});
+}
+
+// An archive of the previous schema (3: meters by serial number alone, the firmware only the
+// meter's latest) is brought up to date with every record, import, protocol and audit entry,
+// and its audit trail stays append-only.
+inline void AnArchiveOfSchema3IsMigrated(const Connect& connect)
+{
+    {
+        auto c = connect();
+        QVERIFY(c);
+        int version = 0;
+        std::string error;
+        QVERIFY2(archive::Migrate(*c, version, error, 3), error.c_str());
+        QCOMPARE(version, 3);
+        const char* seed[] = {
+            "INSERT INTO meters (id, serial, name, firmware) VALUES (1, 'A-1001', 'R-7100', '1.20'), (2, '', 'Quantilux', '')",
+            "INSERT INTO imports (id, meter_id, source, user_name, pc, added_at, data_user, data_at, records, new_records) "
+            "VALUES (1, 1, 'meter', 'Lab', 'pc-1', '2024-04-03T10:00:00', 'Lab', '2024-04-03T09:00:00', 2, 2), "
+            "(2, 2, '/tmp/q.csv', 'Lab', 'pc-1', '2024-04-04T10:00:00', 'Lab', '2024-04-04T09:00:00', 1, 1)",
+            "INSERT INTO records (meter_id, import_id, number, date_text, time_text, measured_at, sample_id, program, "
+            "citation, mode, dilution, value1, unit1, valid1, number1, value2, unit2, valid2, number2, flags, cal_date, "
+            "cal_time, line) VALUES "
+            "(1, 1, '1', '15.03.2024', '09:12:44', '2024-03-15T09:12:44', '12', '901', 'Fe', 'AR', '1:1', '0.52', 'mg/l', "
+            "'OK', 0.52, '', '', '', NULL, '', '', '', '1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0.52;mg/l;OK;;;'), "
+            "(1, 1, '2', '15.03.2024', '09:20:31', '2024-03-15T09:20:31', '12', '910', 'NO3-N', 'AR', '1:1', '>30.0', "
+            "'mg/l', 'OR', NULL, '', '', '', NULL, '', '', '', '2;15.03.2024;09:20:31;12;910;NO3-N;AR;1:1;>30.0;mg/l;OR;;;'), "
+            "(2, 2, '1', '15.03.2024', '09:12:44', '2024-03-15T09:12:44', '12', '901', 'Fe', 'AR', '1:1', '0.52', 'mg/l', "
+            "'OK', 0.52, '', '', '', NULL, '', '', '', '1;15.03.2024;09:12:44;12;901;Fe;AR;1:1;0.52;mg/l;OK;;;')",
+            "INSERT INTO protocols (meter_id, kind, calibrated_at, interval_days, mode, points, slope, asymmetry, quality, "
+            "lot_total, lot_expiry, lot_manufacturer, content, read_by, pc, read_at, source) VALUES "
+            "(1, 'pH', '2024-03-15T14:05:09', '7', 'DIN', 2, '-58.6', '-2', '+++', '', '', '', 'pH without LOT', 'Lab', "
+            "'pc-1', '2024-04-03T10:00:00', 'meter')",
+            "INSERT INTO audit (at, user_name, pc, action, object, detail) VALUES "
+            "('2024-04-03T10:00:00', 'Lab', 'pc-1', 'import', 'A-1001', '2 Datensätze, davon 2 neu'), "
+            "('2024-04-04T10:00:00', 'Lab', 'pc-1', 'archive-add', '/tmp/q.csv', '1 Datensätze, davon 1 neu')",
+        };
+        for (const char* sql : seed) QVERIFY2(c->Execute(sql, {}, error), (std::string(sql) + ": " + error).c_str());
+        if (c->Kind() == db::Engine::PostgreSQL)
+            for (const char* table : {"meters", "imports", "records", "protocols"})
+                QVERIFY2(c->Execute(std::string("SELECT setval(pg_get_serial_sequence('") + table + "', 'id'), (SELECT max(id) FROM " +
+                                        table + "))",
+                                    {}, error),
+                         error.c_str());
+    }
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    QCOMPARE(a->SchemaVersion(), archive::SchemaVersionKnown());
+    archive::Counts counts;
+    std::string error;
+    QVERIFY(a->Count(counts, error));
+    QCOMPARE(counts.meters, int64_t{2});
+    QCOMPARE(counts.imports, int64_t{2});
+    QCOMPARE(counts.records, int64_t{3});
+    QCOMPARE(counts.protocols, int64_t{1});
+    QCOMPARE(counts.auditEntries, int64_t{2});
+    std::vector<archive::StoredRecord> records;
+    archive::RecordFilter ofA1001;
+    ofA1001.meter = "A-1001";
+    QVERIFY(a->Query(ofA1001, records, error));
+    QCOMPARE(records.size(), size_t{2});
+    QCOMPARE(records[0].meterName, std::string("R-7100"));
+    archive::ImportDetails d;
+    QVERIFY(a->Import(records[0].importId, d, error));
+    QCOMPARE(d.source, std::string("meter"));
+    std::vector<std::string> findings;
+    QVERIFY(a->Check(findings, error));
+    QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().c_str());
+    // The new identity is in force: the same line again adds nothing, the serial number on
+    // another model is another meter.
+    QCOMPARE(a->AddDataSet(MeterMemory({SiteLines()[0]}, "A-1001", "R-7100"), Who()).added, size_t{0});
+    QCOMPARE(a->AddDataSet(MeterMemory({SiteLines()[0]}, "A-1001", "Quantilux"), Who()).added, size_t{1});
+    QCOMPARE(a->AddDataSet(MeterMemory({SiteLines()[0]}, "", "Quantilux"), Who()).added, size_t{0});
+    QCOMPARE(Count(*a, &archive::Counts::meters), int64_t{3});
+    error.clear();
+    QVERIFY(!a->Connection().Execute("DELETE FROM audit", {}, error));
+    QVERIFY2(error.find("append-only") != std::string::npos, error.c_str());
+    QCOMPARE(Count(*a, &archive::Counts::auditEntries), int64_t{5});  // and an entry for each addition
+}
+
+// An archive the user may only read: everything that reads works, a change is refused saying
+// the archive is write-protected, where it is, and nothing of it is told as damage.
+// `makeReadOnly` takes the right to write away (and `restore` gives it back).
+inline void AReadOnlyArchiveIsReadable(const Connect& connect, const std::function<void()>& makeReadOnly,
+                                       const std::function<void()>& restore)
+{
+    {
+        auto a = OpenArchive(connect);
+        QVERIFY(a);
+        QVERIFY(a->AddDataSet(MeterMemory(SiteLines()), Who()).ok);
+    }
+    makeReadOnly();
+    std::string error;
+    auto a = archive::Archive::Open(connect(), error);
+    QVERIFY2(a, error.c_str());
+    const std::string location = a->Connection().Location();
+    archive::Counts counts;
+    QVERIFY2(a->Count(counts, error), error.c_str());
+    QCOMPARE(counts.records, int64_t{4});
+    std::vector<archive::StoredRecord> found;
+    archive::RecordFilter program;
+    program.program = "910";
+    QVERIFY2(a->Query(program, found, error), error.c_str());
+    QCOMPARE(found.size(), size_t{3});
+    std::vector<std::string> findings;
+    QVERIFY2(a->Check(findings, error), error.c_str());
+    QVERIFY(findings.empty());
+    const archive::AddOutcome added = a->AddDataSet(MeterMemory({"9;03.04.2024;10:00:00;5;901;Fe;AR;1:1;0.40;mg/l;OK;;;"}), Who());
+    QVERIFY(!added.ok);
+    QVERIFY2(added.error.find("schreibgeschützt") != std::string::npos, added.error.c_str());
+    QVERIFY2(added.error.find(location) != std::string::npos, added.error.c_str());
+    QVERIFY2(added.error.find("beschädigt") == std::string::npos, added.error.c_str());
+    QVERIFY(!a->AddProtocol(TurbidityProtocol(), Who()).ok);
+    QVERIFY(!a->Audit(AuditAction::Export, "x.xls", "", Who(), error));
+    QVERIFY2(error.find("schreibgeschützt") != std::string::npos, error.c_str());
+    a.reset();
+    restore();
+    a = OpenArchive(connect);
+    QVERIFY(a);
+    QCOMPARE(Count(*a, &archive::Counts::records), int64_t{4});
 }
 
 // What the archive window asks: pages of the filtered records in the query's order, their count,

@@ -76,10 +76,11 @@ QVariant ArchiveRecordModel::data(const QModelIndex& index, int role) const
     if (!s) return {};
     const archive::ArchivedRecord& r = s->record;
     // Values as the meter sent them: "<0.02" stays "<0.02".
-    const std::string* texts[] = {&s->serial,       &r.number,       &r.date,         &r.time,        &r.sampleId,
+    const std::string serial = archive::SerialNumberShown(s->serial);
+    const std::string* texts[] = {&serial,          &r.number,       &r.date,         &r.time,        &r.sampleId,
                                   &r.program,       &r.citation,     &r.value1.value, &r.value1.unit, &r.value1.valid,
                                   &r.value2.value,  &r.value2.unit,  &r.value2.valid};
-    if (role == Qt::ToolTipRole) return index.column() == Serial ? Q(s->meterName + " " + s->serial) : QVariant();
+    if (role == Qt::ToolTipRole) return index.column() == Serial ? Q(s->meterName + " " + serial) : QVariant();
     return Q(*texts[index.column()]);
 }
 

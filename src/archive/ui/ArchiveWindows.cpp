@@ -88,7 +88,7 @@ std::string DueText(int64_t overdueDays)
 std::string OriginText(const archive::ImportDetails& d)
 {
     const std::string source = d.source == "meter" ? ResText(txt::kOriginMeter) : d.source;
-    return ResFormat(txt::kOriginText, {d.addedAt, d.user, d.pc, d.meterName + " " + d.serial, d.firmware, source,
+    return ResFormat(txt::kOriginText, {d.addedAt, d.user, d.pc, d.meterName + " " + archive::SerialNumberShown(d.serial), d.firmware, source,
                                         std::to_string(d.records), std::to_string(d.newRecords)});
 }
 

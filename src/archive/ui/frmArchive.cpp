@@ -152,8 +152,10 @@ bool frmArchive::Open()
         m_services.reporter.Error(error);
         return false;
     }
-    cboMeter->addItem(ResQString(txt::kArchiveAll), QString());
-    for (const archive::StoredMeter& m : meters) cboMeter->addItem(Q(m.serial + " (" + m.name + ")"), Q(m.serial));
+    cboMeter->addItem(ResQString(txt::kArchiveAll), QVariant());
+    // Each meter is its model with its serial number.
+    for (const archive::StoredMeter& m : meters)
+        cboMeter->addItem(Q(archive::SerialNumberShown(m.serial) + " (" + m.name + ")"), QStringList{Q(m.serial), Q(m.name)});
     ShowDue();
     Search();
     return true;
@@ -162,7 +164,8 @@ bool frmArchive::Open()
 bool frmArchive::FilterOf(archive::RecordFilter& f, std::string& reason) const
 {
     f = {};
-    f.meter = cboMeter->currentData().toString().trimmed().toStdString();
+    const QStringList meter = cboMeter->currentData().toStringList();
+    if (meter.size() == 2) f.meter = meter[0].toStdString(), f.model = meter[1].toStdString();
     f.program = txtProgram->text().trimmed().toStdString();
     f.citation = txtCitation->text().trimmed().toStdString();
     f.sampleId = txtSample->text().trimmed().toStdString();
@@ -215,7 +218,7 @@ void frmArchive::ShowDue()
         return;
     }
     QStringList meters;
-    for (const archive::DueCalibration& d : due) meters << Q(d.meterName + " " + d.serial + ": " + DueText(d.overdueDays));
+    for (const archive::DueCalibration& d : due) meters << Q(d.meterName + " " + archive::SerialNumberShown(d.serial) + ": " + DueText(d.overdueDays));
     lblDue->setText(ResQString(txt::kArchiveDueList).arg(meters.join("; ")));
     lblDue->show();
 }

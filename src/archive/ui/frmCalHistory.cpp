@@ -88,7 +88,7 @@ bool frmCalHistory::Open(const std::string& serial)
     for (const archive::StoredProtocol& p : m_all) {
         if (seen.contains(Q(p.serial))) continue;
         seen << Q(p.serial);
-        cboMeter->addItem(Q(p.serial + " (" + p.meterName + ")"), Q(p.serial));
+        cboMeter->addItem(Q(archive::SerialNumberShown(p.serial) + " (" + p.meterName + ")"), Q(p.serial));
     }
     const int at = cboMeter->findData(Q(serial));
     cboMeter->setCurrentIndex(at >= 0 ? at : 0);

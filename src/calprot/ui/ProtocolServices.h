@@ -31,6 +31,9 @@ struct ProtocolServices {
     // A protocol read from the meter brought into the archive (a warning when it could not be);
     // empty: the windows have no archive.
     std::function<ArchiveNotice(const CalProtocolRecord& protocol)> archiveProtocol = {};
+    // LOT data entered for the protocol held, brought into its archived protocol with their
+    // entry in the audit trail (a warning when they could not be); empty: no archive.
+    std::function<ArchiveNotice(const CalProtocolRecord& protocol)> archiveLot = {};
     // The audit trail's entry for a protocol saved or printed, LOT data changed.
     AuditSink audit = {};
 };

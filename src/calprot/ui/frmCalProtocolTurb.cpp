@@ -140,8 +140,14 @@ void frmCalProtocolTurb::EditLOT()
             s.reporter.Error(ResText(1158));
             return;
         }
-        if (protocol.LotChanged() && s.audit)
+        // The archive's protocol takes the LOT data with their audit entry; without an archive
+        // the change is only recorded.
+        if (protocol.LotChanged() && s.archiveLot) {
+            const ArchiveNotice notice = s.archiveLot(protocol.Protocol());
+            if (notice.warning && !notice.text.empty()) s.reporter.Warning(notice.text);
+        } else if (protocol.LotChanged() && s.audit) {
             s.audit(AuditAction::LotChanged, protocol.Protocol().strSerNo, editor.ChargeIDTotal());
+        }
         if (!ShowHeld()) s.reporter.Error(ResText(1221));
         UpdateButtons();
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 // calibration in the main window's status bar, and an archive that cannot be opened.
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include "archive/ui/frmTrend.h"
 #include "support/Child.h"
 #include "support/Drive.h"
+#include "support/OrdinaryUser.h"
 #include "support/TestEnvironment.h"
 #include "ui/TrendChart.h"
 
@@ -123,7 +126,7 @@ private slots:
         QCOMPARE(b.Count(), QString("30 Datensätze"));
         // The meter chosen from the list.
         auto* meter = test::Child<QComboBox>(*b.window, "cboMeter");
-        meter->setCurrentIndex(meter->findData("B-2002"));
+        meter->setCurrentIndex(meter->findText("B-2002 (R-7100)"));
         test::Child<QComboBox>(*b.window, "cboValidity")->setCurrentIndex(0);
         b.Search();
         QCOMPARE(b.Count(), QString("20 Datensätze"));
@@ -279,6 +282,36 @@ private slots:
     }
 
     // An archive that cannot be opened: one message, and the window stays closed.
+    // An archive in a write-protected folder is shown and searched as any other.
+    void aWriteProtectedArchiveIsShown()
+    {
+        test::TestEnvironment t;
+        {
+            Services seeding(t.env);
+            Seed(seeding);
+        }
+        const QString folder = QFileInfo(t.ArchivePath()).absolutePath();
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner |
+                                            QFile::ExeGroup | QFile::ExeOther;
+        // The ordinary account reaches the test's folder, may write the file but not its folder.
+        QFile::setPermissions(t.Path(""), readable | QFile::WriteOwner);
+        QFile::setPermissions(t.ArchivePath(), readable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
+        QFile::setPermissions(folder, readable);
+        {
+            test::AsOrdinaryUser user;
+            QVERIFY2(user.Ok(), "no ordinary account to take the rights of");
+            Services services(t.env);
+            frmArchive window(ForArchive(services), nullptr);
+            QVERIFY(window.Open());
+            QCOMPARE(test::Label(window, "lblCount")->text(), QString("320 Datensätze"));
+            test::Field(window, "txtProgram")->setText("910");
+            QTest::mouseClick(test::Button(window, "cmdSearch"), Qt::LeftButton);
+            QCOMPARE(test::Label(window, "lblCount")->text(), QString("170 Datensätze"));
+        }
+        QFile::setPermissions(folder, readable | QFile::WriteOwner);
+        QCOMPARE(t.reporter.boxes.size(), size_t{0});
+    }
+
     void anArchiveThatCannotBeOpenedIsOneMessage()
     {
         test::TestEnvironment t("[Archive]\r\nPath=/proc/kelvra/Archiv.sqlite\r\n");

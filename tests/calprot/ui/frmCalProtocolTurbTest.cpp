@@ -154,6 +154,49 @@ private slots:
         QVERIFY(other.Boxes().isEmpty());
     }
 
+    // LOT data entered after the reading complete the archived protocol, with an entry of their
+    // own in the audit trail; the saved file brought into the archive later is the same
+    // calibration, not a second one.
+    void lotDataReachTheArchivedProtocol()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        Bench b({"--profile", "nebo210", "--turb-standards", "3"});
+        QVERIFY(b.Ready());
+        frmCalProtocolTurb w(*b.frame, ForProtocols(*b.s));
+        w.show();
+        std::string error;
+        archive::Archive* a = b.s->OpenArchive(error);
+        QVERIFY2(a, error.c_str());
+        std::vector<archive::StoredProtocol> held;
+        QVERIFY(a->Protocols(held, error));
+        QCOMPARE(held.size(), size_t{1});
+        QCOMPARE(held[0].lotTotal, std::string());
+        EditLot(w, {"SET-2403", "03/2026", "Hersteller AG", "L1", "L2", "L3"}, true);
+        QVERIFY2(b.Boxes().isEmpty(), qPrintable(b.Boxes().join('|')));
+        held.clear();
+        QVERIFY(a->Protocols(held, error));
+        QCOMPARE(held.size(), size_t{1});
+        QCOMPARE(held[0].lotTotal, std::string("SET-2403"));
+        QCOMPARE(held[0].lotManufacturer, std::string("Hersteller AG"));
+        std::vector<archive::AuditEntry> changes;
+        QVERIFY(a->AuditTrail({"", "lot-changed", "", ""}, changes, error));
+        QCOMPARE(changes.size(), size_t{1});
+        QVERIFY2(changes[0].detail.find("SET-2403") != std::string::npos, changes[0].detail.c_str());
+
+        const QString saved = b.t->Path("lot.csv");
+        QVERIFY(b.s->calProtocol.SaveToFile(saved.toStdString()));
+        Services::FilesOutcome outcome;
+        QVERIFY(b.s->ArchiveFiles({saved.toStdString()}, outcome, error));
+        QCOMPARE(outcome.newProtocols, size_t{0});
+        QCOMPARE(outcome.knownProtocols, size_t{1});
+        held.clear();
+        QVERIFY(a->Protocols(held, error));
+        QCOMPARE(held.size(), size_t{1});
+        changes.clear();
+        QVERIFY(a->AuditTrail({"", "lot-changed", "", ""}, changes, error));
+        QCOMPARE(changes.size(), size_t{1});
+    }
+
     void cancellingTheEditorChangesNothing()
     {
         Bench b;
