@@ -480,6 +480,13 @@ constexpr Entry kEntries[] = {
     {2632, "Das Archiv hält keine Kalibrierprotokolle."},
 
     // The .xlsx and CSV export.
+
+    // Why an exchange with the meter failed, and what a change of its programs came to.
+    {3000, "Das Messgerät hat nicht innerhalb von %1 s geantwortet."},
+    {3001, "Die Antwort des Messgeräts ist nicht innerhalb von %1 s vollständig angekommen."},
+    {3002, "Das Messgerät hat die Übertragung abgelehnt."},
+    {3003, "Eine Antwort des Messgeräts ist nicht lesbar (Störung auf der Leitung?)."},
+    {3004, "Ob das Messgerät die Programme trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

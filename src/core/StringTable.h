@@ -256,6 +256,11 @@ constexpr int kReasonNotWritten = 2460;
 constexpr int kReasonSeeAbove = 2461;
 constexpr int kHintJoinGroup = 2470;  // %1 the group, %2 the user
 constexpr int kHintUdevRule = 2471;   // %1 the rule, %2 the user
+constexpr int kNoAnswerWithin = 3000;     // %1 the answer time-out in seconds
+constexpr int kAnswerIncomplete = 3001;   // %1 the same: part of an answer came, the rest did not
+constexpr int kTransferRefused = 3002;    // the meter refused to send its records
+constexpr int kAnswerUnreadable = 3003;   // an identification answer that is noise
+constexpr int kDeleteAllUnknown = 3004;   // a delete of all programs whose outcome the meter could not show
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
