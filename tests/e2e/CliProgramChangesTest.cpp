@@ -72,6 +72,25 @@ private slots:
         QCOMPARE(ListedNumbers(), QStringList({"901", "910"}));
     }
 
+    // Delete-all whose answers come half: decided from the meter's list, as put and delete are.
+    // Whose answers never come, and the programs are still there: a failure that says why.
+    void deleteAllIsDecidedFromTheMetersList()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.520=partial:3"}));
+        Run r = Cli({"programs", "delete", "--all"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QCOMPARE(Received().filter("U.520").size(), 2);
+        QCOMPARE(ListedNumbers(), QStringList());
+
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.520=silent"}));
+        r = Cli({"programs", "delete", "--all"});
+        QCOMPARE(r.code, 5);
+        QVERIFY2(r.err.contains("Löschen aller Programme fehlgeschlagen!"), r.err.constData());
+        QVERIFY2(r.err.contains("Das Messgerät hat nicht innerhalb von 4 s geantwortet."), r.err.constData());
+        QCOMPARE(ListedNumbers(), QStringList({"901", "902", "910"}));
+    }
+
     void restoreCountsWhatTheMeterHolds()
     {
         KELVRA_REQUIRE_METERSIM();
