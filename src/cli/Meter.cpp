@@ -171,7 +171,7 @@ int OpenMeterSession(Services& s, const MeterPlace& place, bool quiet)
     }
     const std::string failure = PlainLineEnds(RecognitionFailureText(result, search));
     if (result == -2) return Fail(kFailed, failure, found.reasons);
-    if (result == -3) return Fail(kTransferFailed, failure, found.reasons);
+    if (result == -3 || result == -4) return Fail(kTransferFailed, failure, found.reasons);
     if (place.port == 0 && result == -1 && s.communication.COMPort() == 0) {
         const std::vector<std::string> lines = SearchDiagnosis(*s.ports, s.link.ScannedPorts());
         // The first line counts the ports tried; the others are the ports that could not be used.

@@ -84,6 +84,9 @@ std::vector<std::string> MeterNumbers(const CUsrDefProg& programs)
 // the outcome, that is said too.
 bool StoreInMeter(CUsrDefProg& programs, const UserProgram& p)
 {
+    // Whether the program is new or replaces one is decided from the meter: after a change that
+    // went unseen the cache is read again first (its failure is the store's, said below).
+    if (!programs.CacheFollowsMeter()) programs.Update();
     const bool exists = programs.AlreadyExistsMeter(p[prog::NO]);
     const MeterResult stored = exists ? programs.Modify(p) : programs.AddNew(p);
     if (stored) return true;
@@ -174,7 +177,9 @@ int Backup(Services& s, const std::string& folder, std::vector<std::string>& sav
 {
     FolderReplacement set;
     std::string error;
-    if (!set.Open(folder, IsBackupFile, error)) return Fail(kFailed, error);
+    // A folder with other files is refused; one that cannot be written is the file's failure.
+    if (!set.Open(folder, IsBackupFile, error))
+        return Fail(error == ResFormat(txt::kFolderHoldsOtherFiles, {folder}) ? kFailed : kFileError, error);
     for (const std::string& no : MeterNumbers(s.usrDefProg)) {
         UserProgram p;
         if (!s.usrDefProg.GetProgramMeter(p, no)) return FailWith(1088);
@@ -225,14 +230,25 @@ int Restore(Session& session, const MeterPlace& place, const std::string& folder
     if (const int read = ReadMeterPrograms(s, place); read != kOk) return read;
     // Counted from what the meter shows: a store whose answer was lost counts when the meter
     // holds the program, and one the meter could not show is counted apart.
-    int unknown = 0;
-    for (const UserProgram& p : programs) {
-        if (StoreInMeter(s.usrDefProg, p)) ++stored;
-        else if (s.usrDefProg.LastChange() == ChangeOutcome::Unknown) ++unknown;
-    }
+    std::vector<ChangeOutcome> outcomes;
+    for (const UserProgram& p : programs)
+        outcomes.push_back(StoreInMeter(s.usrDefProg, p) ? ChangeOutcome::Done
+                           : s.usrDefProg.LastChange() == ChangeOutcome::Unknown ? ChangeOutcome::Unknown
+                                                                                  : ChangeOutcome::Failed);
+    // A later reading of the meter (the line came back) shows what an unclear store came to.
+    if (s.usrDefProg.CacheFollowsMeter())
+        for (size_t i = 0; i < outcomes.size(); ++i)
+            if (outcomes[i] == ChangeOutcome::Unknown)
+                outcomes[i] = s.usrDefProg.HoldsExactly(programs[i]) ? ChangeOutcome::Done : ChangeOutcome::Failed;
+    stored = static_cast<int>(std::count(outcomes.begin(), outcomes.end(), ChangeOutcome::Done));
+    const int unknown = static_cast<int>(std::count(outcomes.begin(), outcomes.end(), ChangeOutcome::Unknown));
+    const int notStored = count - stored - unknown;
     Say(ResFormat(txt::kProgramsRestored, {std::to_string(stored), folder}));
-    if (unknown) Say(ResFormat(txt::kRestoreUnknown, {std::to_string(unknown)}));
-    return stored == count ? kOk : Fail(kFailed, ResFormat(txt::kCliNotAllRestored, {std::to_string(count - stored)}));
+    const std::string unknownText = ResFormat(txt::kRestoreUnknown, {std::to_string(unknown)});
+    if (stored == count) return kOk;
+    if (notStored == 0) return Fail(kFailed, unknownText);
+    if (unknown) Say(unknownText);
+    return Fail(kFailed, ResFormat(txt::kCliNotAllRestored, {std::to_string(notStored)}));
 }
 
 struct Action {

@@ -479,6 +479,13 @@ constexpr Entry kEntries[] = {
     {2631, "%1 von %2 Werten außerhalb der Grenzen"},
     {2632, "Das Archiv hält keine Kalibrierprotokolle."},
 
+    // Why an exchange with the meter failed, and what a change of its programs came to.
+    {3000, "Das Messgerät hat nicht innerhalb von %1 s geantwortet."},
+    {3001, "Die Antwort des Messgeräts ist nicht innerhalb von %1 s vollständig angekommen."},
+    {3002, "Das Messgerät hat die Übertragung abgelehnt."},
+    {3003, "Eine Antwort des Messgeräts ist nicht lesbar (Störung auf der Leitung?)."},
+    {3004, "Ob das Messgerät die Programme trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
+
     // The archive's meters, protocols, records and database messages.
     {3200, "ohne Seriennummer"},
     {3201, "Das Archiv %1 ist schreibgeschützt: es kann gelesen, aber nicht ergänzt werden."},
@@ -502,8 +509,6 @@ constexpr Entry kEntries[] = {
     {3400, "Das Laufwerk %1 ist nicht bereit."},
     {3401, "Das Verzeichnis %1 ist bereits vorhanden."},
     {3402, "Das Verzeichnis %1 kann nicht erstellt werden."},
-
-    // The .xlsx and CSV export.
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

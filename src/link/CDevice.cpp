@@ -25,6 +25,19 @@ bool LooksLikeVersion(const std::string& text)
     return true;
 }
 
+// An accepted identification answer that cannot be read: something in front of its lead-in,
+// no value at all, or control characters in it (noise, or two answers run together). A refusal
+// is read well enough: the meter said no.
+bool Unreadable(const MeterAnswer& answer)
+{
+    if (!answer.Ok()) return false;
+    std::string value;
+    if (answer.text.compare(0, 2, "\r\n") != 0 || !answer.Payload(value) || value.empty()) return true;
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
 }  // namespace
 
 const std::vector<std::string>& CDevice::KnownDeviceNames() { return catalogue::KnownDeviceNames(); }
@@ -178,12 +191,16 @@ int16_t CDevice::QueryDevice(MeterSearch search)
     }
     talk.Close();
 
+    // A meter answered: noise on its answers is no reason to say that none was found.
+    if (Unreadable(answer595)) return -4;
     if (!IdentificationValue(answer595, m_strDeviceName)) return -1;
     if (!catalogue::Accepts(search, m_strDeviceName)) return -1;
     if (!IsFirmwareSufficient(version, m_strDeviceName)) return -2;
+    if (Unreadable(answer596)) return -4;
     if (!IdentificationValue(answer596, m_strSerNum)) return -1;
     if (version >= 200) {
         std::string id;
+        if (Unreadable(answer592)) return -4;
         if (!IdentificationValue(answer592, id)) return -1;
         m_fSpecialFirmware = catalogue::IsSpecialFirmwareId(id);
     }

@@ -38,8 +38,9 @@ public:
     // The search and the identification, with the reasons of the ports and the exchange. Its
     // `code`: 0 recognised; -1 not found, not accepted or the dialogue failed; -2 firmware too
     // old (also a refused version query, or a version text without its dot); -3 the version
-    // answer is no version at all (noise on the line). `search` says which meters are taken;
-    // another meter is "not accepted".
+    // answer is no version at all (noise on the line); -4 the answer with the name, the serial
+    // number or the firmware identification cannot be read (noise, or answers run together).
+    // `search` says which meters are taken; another meter is "not accepted".
     MeterResult Recognise(std::string& strDeviceName, std::string& strSerNum, MeterSearch search);
     // The identification alone, on the port and rate CCommunication holds (a meter whose port
     // is known, as on the command line); the result as Recognise gives it.

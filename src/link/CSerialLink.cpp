@@ -30,6 +30,16 @@ size_t EndOfFirstTerminator(std::string_view text)
     return first == std::string_view::npos ? first : first + static_cast<size_t>(CSerialLink::LenAnswerEnd);
 }
 
+// Where the last terminator in `text` ends, or npos.
+size_t EndOfLastTerminator(std::string_view text)
+{
+    const size_t ok = text.rfind(CSerialLink::AnswerOK);
+    const size_t error = text.rfind(CSerialLink::AnswerError);
+    if (ok == std::string_view::npos && error == std::string_view::npos) return std::string_view::npos;
+    const size_t last = ok == std::string_view::npos ? error : error == std::string_view::npos ? ok : std::max(ok, error);
+    return last + static_cast<size_t>(CSerialLink::LenAnswerEnd);
+}
+
 bool EndsWithError(const std::string& text)
 {
     const size_t n = static_cast<size_t>(CSerialLink::LenAnswerEnd);
@@ -77,7 +87,10 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
         const int64_t start = m_clock.NowMs();
         int64_t lastByte = start;
         std::string bytes;
-        if (slot == 0) m_partialAnswer = false;
+        if (slot == 0) {
+            m_partialAnswer = false;
+            m_timedOut = false;
+        }
         SerialPort* port = m_slots.at(slot).get();
         for (;;) {
             if (!m_fCOMActive) {
@@ -119,17 +132,32 @@ bool CSerialLink::COMReadAnswer(size_t slot, std::string& answer, const Progress
                 return false;
             }
             if (!received.empty() && progress) progress(received);
+            // A whole transfer is too dear to lose to a few bytes behind its terminator: those
+            // belong to the line, and the records are taken once it has been quiet a moment.
+            const size_t transferEnd = span == AnswerSpan::Transfer && !EndsWithTerminator(bytes)
+                                           ? EndOfLastTerminator(bytes)
+                                           : std::string::npos;
+            const int64_t quiet = m_clock.NowMs() - lastByte;
+            if (transferEnd != std::string::npos && quiet >= kDrainQuietMs) {
+                bytes.resize(transferEnd);
+                continue;
+            }
             const int64_t from = span == AnswerSpan::Transfer ? lastByte : start;
             if (TimedOut(from)) {
                 m_cleanConversation = false;
                 m_lastFailure = LinkFailure::NoAnswer;
-                if (slot == 0) m_partialAnswer = !bytes.empty();
+                if (slot == 0) {
+                    m_partialAnswer = !bytes.empty();
+                    m_timedOut = true;
+                }
                 answer.clear();
                 return false;
             }
             // Text that follows a terminator hides it: only the very end of the answer counts.
             if (EndsWithTerminator(bytes))
                 m_pump.ProcessEvents();
+            else if (transferEnd != std::string::npos)
+                m_pump.WaitForData({port}, static_cast<int>(std::min<int64_t>(kDrainQuietMs - quiet, RemainingMs(from))));
             else
                 m_pump.WaitForData({port}, RemainingMs(from));
         }
@@ -284,9 +312,29 @@ bool CSerialLink::COMSendAndReceive(const std::string& strSend, std::string& str
     const bool broken = span == AnswerSpan::Transfer && m_partialAnswer;
     if (broken || !COMExchange(strSend, strAnswer, progress, true, span)) {
         if (span == AnswerSpan::Transfer && m_partialAnswer) ReportError(ResText(txt::kTransferBroken));
+        else if (m_lastFailure == LinkFailure::NoAnswer) NoteUnanswered();
         return false;
     }
     return true;
+}
+
+void CSerialLink::NoteUnanswered()
+{
+    const std::string seconds = std::to_string(m_intMaxAnswTime_s);
+    std::string why = !m_timedOut        ? ResText(txt::kAnswerUnreadable)
+                      : m_partialAnswer ? ResFormat(txt::kAnswerIncomplete, {seconds})
+                                        : ResFormat(txt::kNoAnswerWithin, {seconds});
+    ++m_unansweredCount;
+    m_unanswered.emplace_back(m_unansweredCount, std::move(why));
+    // Only the reasons of the operations that run are wanted.
+    if (m_unanswered.size() > 16) m_unanswered.erase(m_unanswered.begin());
+}
+
+std::string CSerialLink::FirstUnansweredAfter(unsigned count) const
+{
+    for (const auto& [number, why] : m_unanswered)
+        if (number > count) return why;
+    return {};
 }
 
 bool CSerialLink::COMOpenPort(size_t slot, int16_t port, const std::string& baudrate)

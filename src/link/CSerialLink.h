@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorCollection.h"
@@ -66,6 +67,10 @@ public:
     }
     // How many times the user has stopped the exchange (COMStop) since the link was made.
     unsigned StopCount() const { return m_stops; }
+    // How many commands have failed for want of a usable answer (silence, half an answer, or
+    // noise), and why the first of those after the `count`th failed: "" when none has.
+    unsigned UnansweredCount() const { return m_unansweredCount; }
+    std::string FirstUnansweredAfter(unsigned count) const;
 
     bool IsActive() const { return m_fCOMActive; }
     // Why the last COMSendAndReceive failed (None after a complete answer).
@@ -116,6 +121,8 @@ private:
     bool TimedOut(int64_t startMs) const;
     int RemainingMs(int64_t startMs) const;
     void ReportError(const std::string& text);
+    // Keeps why the command just given up on got no usable answer, for the operation's result.
+    void NoteUnanswered();
 
     SerialPortProvider& m_ports;
     EventPump& m_pump;
@@ -141,6 +148,10 @@ private:
     int64_t m_owedLimitMs = 0;
     // The last attempt received part of an answer before it failed.
     bool m_partialAnswer = false;
+    // The last attempt failed because its time-out ran out (not on noise or answers out of step).
+    bool m_timedOut = false;
+    unsigned m_unansweredCount = 0;
+    std::vector<std::pair<unsigned, std::string>> m_unanswered;  // the latest, numbered
     int64_t m_commandStart = 0;  // when the current command was first written
     // Owed answers were given up on, or answers came that no command asked for: the line may be
     // out of step with the commands until a conversation runs clean.

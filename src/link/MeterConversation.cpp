@@ -42,7 +42,8 @@ bool MeterConversation::GetAnswerValue(const std::string& answer, std::string& v
     return found == 1;
 }
 
-MeterReasons::MeterReasons(CSerialLink& link) : m_link(link), m_stopsAtStart(link.StopCount())
+MeterReasons::MeterReasons(CSerialLink& link)
+    : m_link(link), m_stopsAtStart(link.StopCount()), m_unansweredAtStart(link.UnansweredCount())
 {
     m_link.m_errors.Begin();
 }
@@ -67,6 +68,12 @@ MeterResult MeterReasons::Result(bool ok, AskOutcome outcome)
     r.ok = ok;
     r.outcome = !ok && Stopped() ? AskOutcome::Cancelled : outcome;
     r.reasons = m_link.m_errors.Take();
+    // A failure for want of an answer says so, ahead of what the operation made of it.
+    if (!ok && r.outcome == AskOutcome::NoAnswer) {
+        std::string why = m_link.FirstUnansweredAfter(m_unansweredAtStart);
+        if (!why.empty() && std::find(r.reasons.begin(), r.reasons.end(), why) == r.reasons.end())
+            r.reasons.push_back(std::move(why));
+    }
     for (std::string& text : std::exchange(m_own, {}))
         if (std::find(r.reasons.begin(), r.reasons.end(), text) == r.reasons.end()) r.reasons.push_back(std::move(text));
     return r;

@@ -47,12 +47,15 @@ public:
     // Whether the user stopped the exchange since the scope began.
     bool Stopped() const;
     // The result: `ok`, the outcome (Cancelled for a failure after the user's stop) and every
-    // reason so far, which it takes.
+    // reason so far, which it takes; a failure for want of an answer also says why the first
+    // command of the scope that got none failed (no answer within the time-out, half an answer,
+    // noise).
     MeterResult Result(bool ok, AskOutcome outcome = AskOutcome::Answered);
 
 private:
     CSerialLink& m_link;
     unsigned m_stopsAtStart;
+    unsigned m_unansweredAtStart;
     std::vector<std::string> m_own;
 };
 

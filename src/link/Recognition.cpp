@@ -10,6 +10,7 @@ std::string RecognitionFailureText(int16_t result, MeterSearch search)
 {
     if (result == -2) return JoinLines({ResText(1201), ResText(1202)});
     if (result == -3) return ResText(txt::kVersionUnreadable);
+    if (result == -4) return ResText(txt::kAnswerUnreadable);
     return ResText(search == MeterSearch::ExtendedTurbidityOnly ? 1245 : 1060);
 }
 

@@ -9,7 +9,7 @@
 namespace kelvra {
 
 // The message for a result of CDevice::Recognise other than 0: firmware too old (1201, 1202),
-// version unreadable, otherwise no accepted meter (1245 for the single-model search, else 1060).
+// version unreadable, another answer unreadable, otherwise no accepted meter (1245 for the single-model search, else 1060).
 std::string RecognitionFailureText(int16_t result, MeterSearch search);
 // The search an installation makes: the single-model one ("Settings.ini" [General]
 // OnlyNebo650) takes only the turbidimeters with the extended protocol.

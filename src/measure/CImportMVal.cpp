@@ -58,6 +58,11 @@ MeterResult CImportMVal::GetMVals(std::string& strMVals, const std::function<voi
             };
         }
         MeterAnswer transfer = talk.Ask("U.581", heard, AnswerSpan::Transfer);
+        // A meter that refuses to send its records has not said that it holds none.
+        if (transfer.outcome == AskOutcome::Refused) {
+            reasons.Add(ResText(txt::kTransferRefused));
+            return reasons.Result(false, transfer.outcome);
+        }
         if (transfer.Complete()) {
             // Every answer starts with CR LF. Bytes in front of it are noise that cannot be told
             // apart from the records, and the first record would be a torn one.

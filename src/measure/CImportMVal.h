@@ -30,10 +30,11 @@ public:
     }
 
     // "U.400", then "U.581", whose 600 s limit counts from the last byte received, so a long
-    // transfer at a slow rate is never cut off. Fails (with "") when it failed, stopped in the
-    // middle, was cancelled or did not start with its lead-in CR LF, with the reasons; a transfer
-    // left unfinished is stopped with "U.999". `progress` hears the number of records that have
-    // arrived.
+    // transfer at a slow rate is never cut off; bytes behind its terminator are dropped once the
+    // line has been quiet a moment. Fails (with "") when it failed, stopped in the middle, was
+    // cancelled, was refused or did not start with its lead-in CR LF, with the reasons; a
+    // transfer left unfinished is stopped with "U.999". `progress` hears the number of records
+    // that have arrived.
     MeterResult GetMVals(std::string& strMVals, const std::function<void(size_t records)>& progress = {});
     // The same, hearing the bytes as well as the records.
     MeterResult GetMVals(std::string& strMVals, const std::function<void(const TransferProgress&)>& progress);

@@ -82,11 +82,13 @@ ListParse CUsrDefProg::ParseProgramList(std::string_view answer, std::vector<std
         if (!EndsWithOk(rest)) return ListParse::Ok;
         const size_t crlf = rest.find("\r\n");
         if (numbers.size() == static_cast<size_t>(kCacheSize)) return ListParse::TooMany;
-        if (!IsListedNumber(rest.substr(0, crlf), highest)) {
+        // A number listed twice is no list the meter keeps: noise, or two lists run together.
+        const std::string_view entry = rest.substr(0, crlf);
+        if (!IsListedNumber(entry, highest) || std::find(numbers.begin(), numbers.end(), entry) != numbers.end()) {
             numbers.clear();
             return ListParse::BadEntry;
         }
-        numbers.emplace_back(rest.substr(0, crlf));
+        numbers.emplace_back(entry);
         rest.remove_prefix(crlf);
         if (yield) yield();
     }
@@ -433,9 +435,18 @@ MeterResult CUsrDefProg::DeleteAll()
         const bool deleted = Guarded([this](const std::string& text) { Say(text); }, [&] {
             bool sent = false;
             const MeterAnswer answer = Converse("U.520", sent);
-            if (!answer.Ok()) {
-                if (sent) Resync(answer.outcome == AskOutcome::Cancelled);
+            if (!sent) return false;
+            if (answer.outcome == AskOutcome::Cancelled) {
+                Resync(true);
+                m_lastChange = ChangeOutcome::Unknown;
                 return false;
+            }
+            if (!answer.Ok()) {
+                // The first attempt may have deleted them with its answer lost, late or half: a
+                // meter that lists no program has done it.
+                const bool none = DecideFromMeter([this] { return m_count == 0; });
+                if (m_lastChange == ChangeOutcome::Unknown) Say(ResText(txt::kDeleteAllUnknown));
+                return none;
             }
             ClearCache();
             m_stale = false;

@@ -80,15 +80,20 @@ public:
     bool GetProgramMeter(UserProgram& strProgram, const std::string& strProgNum) const;
     // Deletes a program; an unclear answer is decided as for a store (the program is gone).
     MeterResult Delete(const std::string& strProgNum);
+    // Deletes all programs; an unclear answer is decided from the meter's list (none left), and
+    // one the meter could not show says so among the reasons.
     MeterResult DeleteAll();
     ChangeOutcome LastChange() const { return m_lastChange; }
+    // Whether the cache holds the program exactly as the meter keeps it (USER and the pairs
+    // aside); tells only while the cache follows the meter.
+    bool HoldsExactly(const UserProgram& strProgram) const;
 
     int16_t CachedCount() const { return m_count; }
     // False after a change may have reached the meter unseen, until the cache is read again.
     bool CacheFollowsMeter() const { return !m_stale; }
 
     // The parsers of the list and record answers, public for their tests. The list parser calls
-    // `yield` after every number; an entry must be three digits from 900 to `highest`.
+    // `yield` after every number; an entry must be three digits from 900 to `highest`, each listed once.
     static ListParse ParseProgramList(std::string_view answer, std::vector<std::string>& numbers,
                                       const std::function<void()>& yield = {}, int highest = 999);
     static bool ParseProgramRecord(std::string_view answer, MeterProgram& entry);
@@ -129,7 +134,6 @@ private:
     // After an unclear answer to a change: reads the meter's programs again and asks `holds`
     // whether they show the change. Sets the outcome; Unknown when they cannot be read.
     bool DecideFromMeter(const std::function<bool()>& holds);
-    bool HoldsExactly(const UserProgram& strProgram) const;
     int HighestNumber() const;
     void Say(const std::string& text);
     int IndexOf(const std::string& strProgNum) const;

@@ -226,6 +226,27 @@ TEST_F(CalProtocolTest, AFailedReadingKeepsWhatIsHeld)
     EXPECT_EQ(protocol.Protocol().lot, CalProtocolLot{}) << "a reading from the meter brings no LOT data";
 }
 
+// A reading that got no answer says so, with the time the meter had; one that got half an
+// answer says that it did not arrive whole.
+TEST_F(CalProtocolTest, AReadingWithoutAnAnswerSaysWhy)
+{
+    Connect("Quantilux pH");
+    const struct { const char* name; std::string command, answer; std::string reason; } cases[] = {
+        {"silent", "U.586", test::kSilent, ResFormat(txt::kNoAnswerWithin, {"4"})},
+        {"no greeting", "U.400", test::kSilent, ResFormat(txt::kNoAnswerWithin, {"4"})},
+        {"half an answer", "U.586", "\r\nP,2024,3", ResFormat(txt::kAnswerIncomplete, {"4"})},
+    };
+    for (const auto& c : cases) {
+        AnswerRaw("U.400", "\r\n!\r\n>");
+        AnswerRaw(c.command, c.answer);
+        const MeterResult read = protocol.UpdateFromMeter(ProtocolKind::PH, false);
+        EXPECT_FALSE(read) << c.name;
+        EXPECT_EQ(read.outcome, AskOutcome::NoAnswer) << c.name;
+        EXPECT_EQ(read.reasons, std::vector<std::string>{c.reason}) << c.name;
+    }
+    EXPECT_TRUE(reporter.boxes.empty());
+}
+
 TEST_F(CalProtocolTest, WithoutAMeterTheProtocolIsCleared)
 {
     Connect("Quantilux pH");

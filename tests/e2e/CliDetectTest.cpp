@@ -107,6 +107,15 @@ private slots:
             QVERIFY2(r.err.contains("Kein Nebo 650 erkannt!"), r.err.constData());
         }
         {
+            // A meter answered, with noise on its name: unreadable, not "no meter".
+            MeterSim sim({"--profile", "photometer-ph", "--fault", "U.595=reply:\\x13\\xfe\\r\\nQuantilux pH\\r\\n!\\r\\n>"});
+            QVERIFY(sim.Ok());
+            const Run r = Detect(Install(sim.Device()), {});
+            QCOMPARE(r.code, 5);
+            QVERIFY2(r.err.contains("Eine Antwort des Messgeräts ist nicht lesbar"), r.err.constData());
+            QVERIFY2(!r.err.contains("erkannt!"), r.err.constData());
+        }
+        {
             MeterSim sim({"--profile", "nebo650"});
             QVERIFY(sim.Ok());
             const Run r = Detect(Install(sim.Device(), true), {});

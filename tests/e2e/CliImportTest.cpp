@@ -224,6 +224,32 @@ private slots:
         }
     }
 
+    // Stray bytes behind a complete transfer cost it nothing; a refused transfer is a failure,
+    // not an import without records.
+    void strayBytesAfterTheTransferAndARefusal()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        {
+            MeterSim sim({"--profile", "nebo210", "--fault", "U.581=trailing:\\r\\n"});
+            QVERIFY(sim.Ok());
+            const QString file = m_cli.Path("nachlauf.csv");
+            const Run import = Cli(Install(sim.Device()), {"import", "--port", "7", "--baud", "4800", "--out", file});
+            QVERIFY2(import.code == 0, import.err.constData());
+            QVERIFY2(import.err.contains("6 Datensätze gespeichert"), import.err.constData());
+        }
+        {
+            MeterSim sim({"--profile", "nebo210", "--fault", "U.581=refuse"});
+            QVERIFY(sim.Ok());
+            const QString file = m_cli.Path("abgelehnt.csv");
+            const QByteArray old = WriteOldFile(file);
+            const Run import = Cli(Install(sim.Device()), {"import", "--port", "7", "--baud", "4800", "--out", file});
+            QCOMPARE(import.code, 5);
+            QVERIFY2(import.err.contains("Fehler beim Importieren!"), import.err.constData());
+            QVERIFY2(import.err.contains("Das Messgerät hat die Übertragung abgelehnt."), import.err.constData());
+            QCOMPARE(Contents(file), old);
+        }
+    }
+
     // A port another program holds is "belegt", not a missing permission.
     void aPortHeldByAnotherProgramIsBusy()
     {

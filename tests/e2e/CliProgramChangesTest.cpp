@@ -72,6 +72,25 @@ private slots:
         QCOMPARE(ListedNumbers(), QStringList({"901", "910"}));
     }
 
+    // Delete-all whose answers come half: decided from the meter's list, as put and delete are.
+    // Whose answers never come, and the programs are still there: a failure that says why.
+    void deleteAllIsDecidedFromTheMetersList()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.520=partial:3"}));
+        Run r = Cli({"programs", "delete", "--all"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QCOMPARE(Received().filter("U.520").size(), 2);
+        QCOMPARE(ListedNumbers(), QStringList());
+
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.520=silent"}));
+        r = Cli({"programs", "delete", "--all"});
+        QCOMPARE(r.code, 5);
+        QVERIFY2(r.err.contains("Löschen aller Programme fehlgeschlagen!"), r.err.constData());
+        QVERIFY2(r.err.contains("Das Messgerät hat nicht innerhalb von 4 s geantwortet."), r.err.constData());
+        QCOMPARE(ListedNumbers(), QStringList({"901", "902", "910"}));
+    }
+
     void restoreCountsWhatTheMeterHolds()
     {
         KELVRA_REQUIRE_METERSIM();
@@ -91,6 +110,34 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("0 Programme aus"), r.err.constData());
         QVERIFY2(r.err.contains("1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt"), r.err.constData());
+        QVERIFY2(!r.err.contains("nicht gespeichert."), r.err.constData());
+    }
+
+    // The cable pulled in the middle of a restore: stored, unknown and not stored add up to the
+    // files, and each program is counted where the meter's reading puts it.
+    void aRestoreCutOffCountsEveryFileOnce()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        const QString folder = m_cli.Path("drei");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QByteArray no : {"905", "906", "907"}) Write(folder + "/PROG " + no + ".csv", Program(no));
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=after:1", "--fault", "U.500=hangup"}));
+        Run r = Cli({"programs", "restore", folder});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("1 Programme aus " + folder.toUtf8() + " in das Messgerät übertragen"), r.err.constData());
+        QVERIFY2(r.err.contains("1 Programme: Ob das Messgerät sie gespeichert hat, ist nicht bekannt"), r.err.constData());
+        QVERIFY2(r.err.contains("1 Programme wurden nicht gespeichert."), r.err.constData());
+
+        // The store of 905 answered half and the meter unreadable after it; the line is back for
+        // 906, and the meter's reading then shows 905 stored: both count as stored.
+        QFile::remove(folder + "/PROG 907.csv");
+        QVERIFY(Start({"--profile", "photometer-ph", "--fault", "U.500=partial:2", "--fault", "U.512=after:1",
+                       "--fault", "U.512=silent:4"}));
+        r = Cli({"programs", "restore", folder});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QVERIFY2(r.err.contains("2 Programme aus " + folder.toUtf8() + " in das Messgerät übertragen"), r.err.constData());
+        QVERIFY2(!r.err.contains("Programme: Ob das Messgerät"), r.err.constData());
+        QCOMPARE(ListedNumbers(), QStringList({"901", "902", "905", "906", "910"}));
     }
 };
 

@@ -202,6 +202,14 @@ private slots:
         QVERIFY2(r.err.contains("enthält andere Dateien"), r.err.constData());
         QCOMPARE(ReadAll(saved + "/Notizen.txt"), QByteArray("meine"));
         QCOMPARE(current().size(), 6);
+
+        // A folder that cannot be made where a file stands is a file's failure, as the others are.
+        const QString file = m_cli.Path("notiz.txt");
+        Write(file, "meine");
+        r = Cli({"programs", "backup", file});
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.err.contains(file.toUtf8()), r.err.constData());
+        QCOMPARE(ReadAll(file), QByteArray("meine"));
     }
 
     void aGarbledListSendsNothingBuiltFromIt()

@@ -240,6 +240,18 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("alt"));
         }
+        {
+            // An answer later than the reading waits: the line's failure, and it says why.
+            Meter late = Start("late", {"--fault", "U.586=delay:9000"});
+            QVERIFY(late.sim->Ok());
+            const Run read = Cli(late.exe, {"protocol", "read", "--port", "7", "--baud", "4800", "--out", file});
+            QCOMPARE(read.code, 5);
+            QVERIFY2(read.err.contains("Fehler beim Lesen des Kalibrierprotokolls!\nDas Messgerät hat nicht innerhalb von 4 s geantwortet."),
+                     read.err.constData());
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("alt"));
+        }
 
         Meter m = Start("usage", {});
         QVERIFY(m.sim->Ok());

@@ -131,7 +131,8 @@ private slots:
         QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 650 IR"));
     }
 
-    void aRefusedTransferShowsAnEmptyGridAndNoMessage()
+    // A refusal is no import without records: the failure, with the meter's refusal as reason.
+    void aRefusedTransferIsAFailureThatSaysSo()
     {
         KELVRA_REQUIRE_METERSIM();
         MeterSim sim({"--profile", "nebo210", "--fault", "U.581=refuse"});
@@ -139,10 +140,9 @@ private slots:
         Program p(sim);
         frmDocument* doc = p.main.ActiveDocument();
         doc->MenuImport();
-        QVERIFY(p.t.reporter.boxes.empty());
-        QCOMPARE(doc->Model()->columnCount(), 7);
-        QCOMPARE(doc->Model()->rowCount(), 1);
-        QCOMPARE(doc->MVals(), std::string("\r\n?\r\n>"));
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Fehler beim Importieren!\r\nDas Messgerät hat die Übertragung abgelehnt."));
+        QCOMPARE(doc->MVals(), std::string());
     }
 
     void cancelDuringTheTransfer()

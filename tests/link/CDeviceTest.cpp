@@ -127,6 +127,37 @@ TEST_F(DeviceTest, NoiseOnTheVersionAnswerIsUnreadableNotTooOld)
     EXPECT_EQ(SearchOf(false), MeterSearch::AnyKnownMeter);
 }
 
+// Noise on the name, the serial number or the firmware identification is an answer that could
+// not be read (-4), not the absence of a meter; a refusal or a name the program does not know
+// stays "no meter recognised".
+TEST_F(DeviceTest, NoiseOnTheOtherIdentificationAnswersIsUnreadableNotNoMeter)
+{
+    const struct { const char* command; std::string answer; int16_t result; } cases[] = {
+        {"U.595\r\n", "\x13\xfe\r\nQuantilux Turb\r\n!\r\n>", -4},
+        {"U.595\r\n", "\r\nQuanti\x01lux Turb\r\n!\r\n>", -4},
+        {"U.595\r\n", "\r\nQuantilux Turb\r\nQuantilux Turb\r\n!\r\n>", -4},
+        {"U.596\r\n", "\x13\xfe\r\nS1\r\n!\r\n>", -4},
+        {"U.596\r\n", std::string("\r\nS\x00\x7f\r\n!\r\n>", 11), -4},
+        {"U.592\r\n", "\r\n\x1b" "030910\r\n!\r\n>", -4},
+        {"U.595\r\n", "\r\n?\r\n>", -1},
+        {"U.595\r\n", "\r\nQuantilux Tub\r\n!\r\n>", -1},
+        {"U.596\r\n", "\r\n?\r\n>", -1},
+        {"U.595\r\n", "\r\nQuantilux Turb\r\n!\r\n>", 0},
+    };
+    for (const auto& c : cases) {
+        Meter("2.10", "Quantilux Turb", "S1", "ID");
+        auto meter = world.ports[2].meter;
+        world.ports[2].meter = [&, meter](const std::string& cmd) -> std::vector<test::Reply> {
+            if (cmd == c.command) return {{20, c.answer}};
+            return meter(cmd);
+        };
+        EXPECT_EQ(Recognise(), c.result) << c.command << c.answer;
+        EXPECT_EQ(device.Online(), c.result == 0);
+    }
+    EXPECT_EQ(RecognitionFailureText(-4, MeterSearch::AnyKnownMeter), ResText(txt::kAnswerUnreadable));
+    EXPECT_TRUE(reporter.boxes.empty());
+}
+
 TEST_F(DeviceTest, NoMeterMeansMinusOneAndNoPort)
 {
     world.ports[1];
@@ -185,12 +216,13 @@ TEST_F(DeviceTest, TheFirmwareIdentificationIsAskedFromVersion200On)
 
 TEST_F(DeviceTest, AnIdentificationValueWithALineBreakIsRefused)
 {
-    // Two answers read as one would give "N650-1001\r\n!\r\n>\r\nN650-1001" as the serial number.
+    // Two answers read as one would give "N650-1001\r\n!\r\n>\r\nN650-1001" as the serial number:
+    // unreadable, not taken.
     Meter("1.80", "Quantilux", "S1\r\nS1");
-    EXPECT_EQ(Recognise(), -1);
+    EXPECT_EQ(Recognise(), -4);
     EXPECT_FALSE(device.Online());
     Meter("1.80", "Quantilux\nX", "S1");
-    EXPECT_EQ(Recognise(), -1);
+    EXPECT_EQ(Recognise(), -4);
 }
 
 TEST_F(DeviceTest, CapabilitiesOfTheTwelveNames)

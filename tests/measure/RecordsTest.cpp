@@ -255,15 +255,19 @@ TEST_F(ImportTest, CancelDuringTheTransferStillSendsU999)
     EXPECT_LT(world.now, 5000 + 4001 + 100) << "the cancel ends the transfer; U.999 waits at most 4 s";
 }
 
-TEST_F(ImportTest, ARefusalIsATextWithoutRecordsAndInitFailureSendsNothing)
+// A refusal is no import without records: it fails with its reason. Nothing is left to stop.
+TEST_F(ImportTest, ARefusedTransferFailsAndInitFailureSendsNothing)
 {
     Meter([](const std::string&) -> std::vector<Reply> { return {{10, "\r\n?\r\n>"}}; });
-    std::string text;
-    ASSERT_TRUE(import.GetMVals(text));
-    EXPECT_EQ(text, "\r\n?\r\n>");
-    RecordReader reader(text);
-    std::vector<std::string_view> f;
-    EXPECT_FALSE(reader.Next(14, f));
+    std::string text = "old";
+    const MeterResult refused = import.GetMVals(text);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.outcome, AskOutcome::Refused);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(refused.reasons, std::vector<std::string>{ResText(txt::kTransferRefused)});
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.400\r\n", "U.581\r\n", "U.581\r\n"}))
+        << "a refused greeting does not stop the dialogue; each refusal is repeated once";
+    EXPECT_TRUE(reporter.boxes.empty());
 
     world.ports[1].failOpens = 2;
     world.ports[1].written.clear();
@@ -307,6 +311,29 @@ TEST(IncompleteRecords, ACutOrEmptyRecordIsToldAndStillRead)
     std::string many = "\r\n";
     for (int i = 0; i < 12; ++i) many += "xy\r\n";
     EXPECT_NE(IncompleteRecordsNotice(many + "!\r\n>", 7).find("Zeile 14 und 2 weitere"), std::string::npos);
+}
+
+// Bytes behind the terminator of a complete transfer belong to the line, not to the records:
+// the answer is taken once the line has been quiet for a moment, not after the 600 s.
+TEST_F(ImportTest, StrayBytesAfterACompleteTransferDoNotCostIt)
+{
+    const std::string answer = "\r\n1;a\r\n2;b\r\n!\r\n>";
+    for (const std::string& stray : {std::string("\r\n"), std::string("\x00", 1), std::string("\r\n\x13"), std::string(" ")}) {
+        world.ports[1].written.clear();
+        Meter([&](const std::string& cmd) -> std::vector<Reply> {
+            if (cmd == "U.581\r\n") return {{100, answer.substr(0, 9)}, {150, answer.substr(9) + stray}};
+            return {{10, "\r\n!\r\n>"}};
+        });
+        const int64_t start = world.now;
+        std::string text;
+        const MeterResult result = import.GetMVals(text);
+        ASSERT_TRUE(result) << stray.size();
+        EXPECT_EQ(text, answer) << "the records as sent, without the stray bytes";
+        EXPECT_EQ(Sent(), (std::vector<std::string>{"U.400\r\n", "U.581\r\n"}));
+        EXPECT_LT(world.now - start, 2000) << "taken after the quiet time";
+        EXPECT_TRUE(result.reasons.empty());
+    }
+    EXPECT_TRUE(reporter.boxes.empty());
 }
 
 }  // namespace

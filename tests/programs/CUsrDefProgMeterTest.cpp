@@ -155,6 +155,15 @@ TEST_F(ProgramTransfer, AGarbledListSendsNothingBuiltFromIt)
     t.store->Add("950");
     EXPECT_FALSE(t.programs.Update());
     EXPECT_EQ(t.Sent(), (Lines{"U.400\r\n", "U.512\r\n"}));
+
+    // A number listed twice is no list a meter keeps.
+    ProgramLine twice;
+    twice.store->Add("901");
+    twice.store->once["U.512"] = {"\r\n901\r\n902\r\n901\r\n!\r\n>"};
+    const MeterResult doubled = twice.programs.Update();
+    EXPECT_FALSE(doubled);
+    EXPECT_EQ(twice.Sent(), (Lines{"U.400\r\n", "U.512\r\n"}));
+    EXPECT_EQ(doubled.reasons, Lines{ResText(txt::kProgramListGarbled)});
 }
 
 TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
@@ -162,7 +171,7 @@ TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
     const std::string store905 = "U.500#14,905,ABC12,16,436,0.0,2.0,0.0,1.0,0.01,Fe,mg/l,0,1,1";
     const std::string modify901 = "U.502#14,901,ABC12,16,436,0.0,2.0,0.0,1.0,0.01,Fe,mg/l,0,1,1";
     const std::string other905 = "\r\n905;XYZ;16;436;0.0;2.0;0;0.0;1.0;0.01;Fe;mg/l;0;1;1" + kOk;
-    enum class Op { Add, Modify, Delete, DeleteUnlisted };
+    enum class Op { Add, Modify, Delete, DeleteUnlisted, DeleteAll };
     const struct {
         const char* name;
         Op op;
@@ -193,6 +202,21 @@ TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
         {"delete of a number the meter never had", Op::DeleteUnlisted, {}, ChangeOutcome::Failed, {"901", "902"}},
         {"delete's answer lost, the meter cannot be read", Op::Delete, {{"U.521#1,902", {""}}, {"U.512", {"", "", "", ""}}},
          ChangeOutcome::Unknown, {}},
+        {"delete-all's answers lost, the meter lists none", Op::DeleteAll, {{"U.520", {"", ""}}}, ChangeOutcome::Done, {}},
+        {"delete-all answered half, twice", Op::DeleteAll, {{"U.520", {"\r\n!", "\r\n"}}}, ChangeOutcome::Done, {}},
+        {"delete-all refused twice, the meter still lists them", Op::DeleteAll,
+         {{"U.520", {test::kRefused, test::kRefused}},
+          {"U.512", {"\r\n901\r\n902" + kOk}},
+          {"U.513#1,901", {"\r\n901;M;16;436;0.0;2.0;0;0.01;0.5;0.01;Fe;mg/l;0;1;0" + kOk}},
+          {"U.513#1,902", {"\r\n902;M;16;436;0.0;2.0;0;0.01;0.5;0.01;Fe;mg/l;0;1;0" + kOk}}},
+         ChangeOutcome::Failed, {"901", "902"}},
+        {"delete-all's answers lost, the meter still lists them", Op::DeleteAll,
+         {{"U.520", {"", ""}},
+          {"U.512", {"\r\n901" + kOk}},
+          {"U.513#1,901", {"\r\n901;M;16;436;0.0;2.0;0;0.01;0.5;0.01;Fe;mg/l;0;1;0" + kOk}}},
+         ChangeOutcome::Failed, {"901"}},
+        {"delete-all's answers lost, the meter cannot be read", Op::DeleteAll,
+         {{"U.520", {"", ""}}, {"U.512", {"", "", "", ""}}}, ChangeOutcome::Unknown, {}},
     };
     for (const auto& c : cases) {
         ProgramLine t;
@@ -206,6 +230,19 @@ TEST_F(ProgramTransfer, AnUnclearChangeIsDecidedFromWhatTheMeterHolds)
         case Op::Modify: done = t.programs.Modify(Program905("901")).ok; break;
         case Op::Delete: done = t.programs.Delete("902").ok; break;
         case Op::DeleteUnlisted: done = t.programs.Delete("950").ok; break;
+        case Op::DeleteAll: {
+            const MeterResult all = t.programs.DeleteAll();
+            done = all.ok;
+            // Every failure says why; one the meter could not show says that it is not known.
+            const bool unknownSaid =
+                std::find(all.reasons.begin(), all.reasons.end(), ResText(txt::kDeleteAllUnknown)) != all.reasons.end();
+            EXPECT_EQ(unknownSaid, c.outcome == ChangeOutcome::Unknown) << c.name;
+            const bool lost = c.once.at("U.520").front().empty();
+            const bool noAnswerSaid = std::find(all.reasons.begin(), all.reasons.end(),
+                                                ResFormat(txt::kNoAnswerWithin, {"4"})) != all.reasons.end();
+            EXPECT_EQ(noAnswerSaid, lost && !all.ok) << c.name;
+            break;
+        }
         }
         EXPECT_EQ(done, c.outcome == ChangeOutcome::Done) << c.name;
         EXPECT_EQ(t.programs.LastChange(), c.outcome) << c.name;

@@ -297,7 +297,8 @@ private slots:
         frmProgConsole c(p.frame, ForPrograms(p.s));
         c.Open();
         QVERIFY(!p.t.reporter.boxes.empty());
-        QCOMPARE(p.t.reporter.boxes[0].text, std::string("Aktualisieren der Programme fehlgeschlagen!"));
+        QCOMPARE(p.t.reporter.boxes[0].text,
+                 std::string("Aktualisieren der Programme fehlgeschlagen!\r\nDas Messgerät hat nicht innerhalb von 4 s geantwortet."));
         QVERIFY(!c.MeterRead());
         QCOMPARE(test::Child<QListWidget>(c, "lstProgsMeter")->count(), 0);
         for (QPushButton* b : test::Children<QPushButton>(c, {"cmdNewProgram", "cmdModifyProgram", "cmdCopyToMeter", "cmdCopyToMeterAll"}))
