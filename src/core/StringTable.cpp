@@ -479,6 +479,10 @@ constexpr Entry kEntries[] = {
     {2631, "%1 von %2 Werten außerhalb der Grenzen"},
     {2632, "Das Archiv hält keine Kalibrierprotokolle."},
 
+    // The document and program windows.
+    {3100, "Für das Messgerät „%1“ ist kein Spaltensatz bekannt."},
+    {3101, "Die Angabe „%1“ im Kopf hat mehr als 255 Zeichen; das Format .xls fasst so lange Texte nicht."},
+
     // The .xlsx and CSV export.
 };
 

@@ -256,6 +256,9 @@ constexpr int kReasonNotWritten = 2460;
 constexpr int kReasonSeeAbove = 2461;
 constexpr int kHintJoinGroup = 2470;  // %1 the group, %2 the user
 constexpr int kHintUdevRule = 2471;   // %1 the rule, %2 the user
+// The document and program windows.
+constexpr int kExportNoColumns = 3100;      // %1 the meter's name
+constexpr int kExportHeaderTooLong = 3101;  // %1 the caption of the header line
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
