@@ -32,7 +32,9 @@ inline DocumentServices ForDocument(Services& s)
 
 inline ProgramServices ForPrograms(Services& s)
 {
-    return {s.reporter, s.settings, s.login, s.device, s.link, s.usrDefProg, s.math};
+    ProgramServices p{s.reporter, s.settings, s.login, s.device, s.link, s.usrDefProg, s.math};
+    p.audit = AuditOf(s);
+    return p;
 }
 
 inline ProtocolServices ForProtocols(Services& s)

@@ -482,6 +482,9 @@ constexpr Entry kEntries[] = {
     // The document and program windows.
     {3100, "Für das Messgerät „%1“ ist kein Spaltensatz bekannt."},
     {3101, "Die Angabe „%1“ im Kopf hat mehr als 255 Zeichen; das Format .xls fasst so lange Texte nicht."},
+    {3102, "Die Übertragung wurde abgebrochen. Das Messgerät hat das Programm trotzdem gespeichert."},
+    {3103, "Die Übertragung wurde abgebrochen. Das Messgerät hat das Programm nicht gespeichert."},
+    {3104, "Ob das Messgerät das Programm gespeichert hat, ist nicht bekannt. Möchten Sie das Fenster trotzdem schließen?"},
 
     // The .xlsx and CSV export.
 };

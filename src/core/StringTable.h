@@ -259,6 +259,9 @@ constexpr int kHintUdevRule = 2471;   // %1 the rule, %2 the user
 // The document and program windows.
 constexpr int kExportNoColumns = 3100;      // %1 the meter's name
 constexpr int kExportHeaderTooLong = 3101;  // %1 the caption of the header line
+constexpr int kStoreStoppedButHeld = 3102;  // a stopped store the meter took all the same
+constexpr int kStoreStoppedNotHeld = 3103;  // a stopped store the meter did not take
+constexpr int kCloseStoreUnknown = 3104;    // closing the editor while a store's outcome is not known
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
