@@ -47,8 +47,9 @@ inline ProtocolServices ForProtocols(Services& s)
 
 inline ArchiveServices ForArchive(Services& s)
 {
-    ArchiveServices a{s.reporter, s.settings, *s.userStore, s.login, s.exportExcel, s.print, *s.env.dateTimes, *s.env.clock};
-    a.open = [&s](std::string& error) { return s.OpenArchive(error); };
+    ArchiveServices a{s.reporter,        s.settings, *s.userStore,      s.login,
+                      s.exportExcel,     s.print,    *s.env.dateTimes, *s.env.clock,
+                      [&s](std::string& error) { return s.OpenArchive(error); }};
     a.audit = AuditOf(s);
     return a;
 }
