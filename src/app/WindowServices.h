@@ -32,7 +32,9 @@ inline DocumentServices ForDocument(Services& s)
 
 inline ProgramServices ForPrograms(Services& s)
 {
-    return {s.reporter, s.settings, s.login, s.device, s.link, s.usrDefProg, s.math};
+    ProgramServices p{s.reporter, s.settings, s.login, s.device, s.link, s.usrDefProg, s.math};
+    p.audit = AuditOf(s);
+    return p;
 }
 
 inline ProtocolServices ForProtocols(Services& s)
@@ -46,8 +48,9 @@ inline ProtocolServices ForProtocols(Services& s)
 
 inline ArchiveServices ForArchive(Services& s)
 {
-    ArchiveServices a{s.reporter, s.settings, *s.userStore, s.login, s.exportExcel, s.print, *s.env.dateTimes, *s.env.clock};
-    a.open = [&s](std::string& error) { return s.OpenArchive(error); };
+    ArchiveServices a{s.reporter,        s.settings, *s.userStore,      s.login,
+                      s.exportExcel,     s.print,    *s.env.dateTimes, *s.env.clock,
+                      [&s](std::string& error) { return s.OpenArchive(error); }};
     a.audit = AuditOf(s);
     return a;
 }

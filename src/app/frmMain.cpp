@@ -339,17 +339,18 @@ bool frmMain::CloseDocument(frmDocument* document)
     return true;
 }
 
-bool frmMain::CloseAllDocuments(bool untilClosed)
+bool frmMain::CloseAllDocuments()
 {
     if (m_busy > 0 || m_operations.Running()) return false;  // the callers wait for the work first
     for (frmDocument* doc = ActiveDocument(); doc; doc = ActiveDocument())
-        if (!CloseDocument(doc) && !untilClosed) return false;
+        if (!CloseDocument(doc)) return false;
     return true;
 }
 
 frmDocument* frmMain::NewDocument(const std::string& path)
 {
-    CloseAllDocuments(true);
+    // A document the user keeps (Abbrechen, or a save that failed) stays; nothing new opens.
+    if (!CloseAllDocuments()) return nullptr;
     auto* doc = new frmDocument(*this, ForDocument(*m_services));
     TakeDocumentIn(doc);
     QMdiSubWindow* sub = mdiArea->addSubWindow(doc);
@@ -594,7 +595,7 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!CloseAllDocuments(false)) {
+    if (!CloseAllDocuments()) {
         event->ignore();
         return;
     }

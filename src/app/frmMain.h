@@ -60,7 +60,8 @@ public:
     int16_t SearchAndReport(bool fOnlyNebo650);
     // Closes one document, asking its question; false when it stays open.
     bool CloseDocument(frmDocument* document);
-    // Creates the document window, read from `path` unless it is "".
+    // Creates the document window, read from `path` unless it is ""; none (nullptr) when the
+    // open document stays because the user kept it.
     frmDocument* NewDocument(const std::string& path);
     // The help window, if it has been opened.
     HelpWindow* Help() const { return m_help; }
@@ -98,7 +99,8 @@ private:
     void StorePlacement();
     void ShowMenusOf(frmDocument* document);
     void ToolbarClicked(const QString& key);
-    bool CloseAllDocuments(bool untilClosed);
+    // Closes every document, each with its question; false as soon as one stays open.
+    bool CloseAllDocuments();
     void TakeDocumentIn(frmDocument* doc);
     // Runs `action` now, or once the running meter operation has ended: closing, new, open and
     // exit never pull a window from under a conversation.

@@ -486,6 +486,14 @@ constexpr Entry kEntries[] = {
     {3003, "Eine Antwort des Messgeräts ist nicht lesbar (Störung auf der Leitung?)."},
     {3004, "Ob das Messgerät die Programme trotzdem gelöscht hat, ist nicht bekannt: Seine Programme konnten danach nicht gelesen werden."},
 
+    // The document and program windows.
+    {3100, "Für das Messgerät „%1“ ist kein Spaltensatz bekannt."},
+    {3101, "Die Angabe „%1“ im Kopf hat mehr als 255 Zeichen; das Format .xls fasst so lange Texte nicht."},
+    {3102, "Die Übertragung wurde abgebrochen. Das Messgerät hat das Programm trotzdem gespeichert."},
+    {3103, "Die Übertragung wurde abgebrochen. Das Messgerät hat das Programm nicht gespeichert."},
+    {3104, "Ob das Messgerät das Programm gespeichert hat, ist nicht bekannt. Möchten Sie das Fenster trotzdem schließen?"},
+
+
     // The archive's meters, protocols, records and database messages.
     {3200, "ohne Seriennummer"},
     {3201, "Das Archiv %1 ist schreibgeschützt: es kann gelesen, aber nicht ergänzt werden."},

@@ -261,6 +261,12 @@ constexpr int kAnswerIncomplete = 3001;   // %1 the same: part of an answer came
 constexpr int kTransferRefused = 3002;    // the meter refused to send its records
 constexpr int kAnswerUnreadable = 3003;   // an identification answer that is noise
 constexpr int kDeleteAllUnknown = 3004;   // a delete of all programs whose outcome the meter could not show
+// The document and program windows.
+constexpr int kExportNoColumns = 3100;      // %1 the meter's name
+constexpr int kExportHeaderTooLong = 3101;  // %1 the caption of the header line
+constexpr int kStoreStoppedButHeld = 3102;  // a stopped store the meter took all the same
+constexpr int kStoreStoppedNotHeld = 3103;  // a stopped store the meter did not take
+constexpr int kCloseStoreUnknown = 3104;    // closing the editor while a store's outcome is not known
 constexpr int kArchiveNoSerial = 3200;
 constexpr int kArchiveReadOnly = 3201;       // %1 the archive's location
 constexpr int kArchiveLocked = 3202;         // %1 the location

@@ -80,8 +80,9 @@ int16_t CExcelFile::CreateFile(const std::string& FileName)
         m_buffer.clear();
         m_buffer.reserve(kFlushAt + 512);
         return Put(std::string("\x09\x00\x04\x00\x02\x00\x0A\x00", 8));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         m_file.Abandon();
+        m_lastError = e.what();
         return kWriteError;
     }
 }

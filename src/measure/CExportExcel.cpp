@@ -62,35 +62,29 @@ bool CExportExcel::SetMVals(const MeasurementDataSet& data, const std::string& s
     const std::string& strMVals = data.strMVals;
     m_failureReported = false;
     CExcelFile file;
+    // Every failure is said once, in one box: that the export failed, and why. The half-written
+    // file is dropped and the previous one stays.
+    auto fail = [&](const std::string& reason) {
+        file.Discard();
+        m_reporter.Error(JoinLines({ResText(1058), reason}));
+        m_failureReported = true;
+        return false;
+    };
     try {
         const TableConfig config = catalogue::TableConfigFor(ColumnsOf(data, m_device));
         const int32_t n = config.columns;
-        if (n == 0 || n > 14 || strMVals.size() < 2) return false;
+        if (strMVals.size() < 2) return fail(ResText(1055));
+        if (n == 0 || n > 14) return fail(ResFormat(txt::kExportNoColumns, {data.strMeter}));
         // Checked before anything is written: a data set the format cannot hold replaces nothing.
         const size_t records = CountRecords(strMVals);
         constexpr size_t kMaxRecords = kLastRow - kFirstRecordRow + 1;
-        if (records > kMaxRecords) {
-            // One box that says both what failed and why.
-            m_reporter.Error(JoinLines({ResText(1058), ResFormat(txt::kExportTooManyRecords,
-                                                                 {std::to_string(kMaxRecords), std::to_string(records)})}));
-            m_failureReported = true;
-            return false;
-        }
+        if (records > kMaxRecords)
+            return fail(ResFormat(txt::kExportTooManyRecords, {std::to_string(kMaxRecords), std::to_string(records)}));
 
-        // Any other non-zero code ends the export; the half-written file is dropped.
-        auto failed = [&file](int16_t code) {
-            if (code == 0) return false;
-            file.Discard();
-            return true;
-        };
-        // A file that cannot be made or written says why in the one box (a full disk).
-        auto fileFailed = [&] {
-            if (!file.LastError().empty()) {
-                m_reporter.Error(JoinLines({ResText(1058), file.LastError()}));
-                m_failureReported = true;
-            }
-            return false;
-        };
+        // Any other non-zero code ends the export: a file that cannot be made or written says
+        // why (a full disk); a text of the header or a caption too long for a cell names it.
+        auto failed = [&file](int16_t code) { return code != 0; };
+        auto fileFailed = [&] { return fail(file.LastError().empty() ? ResText(txt::kReasonNotWritten) : file.LastError()); };
         if (failed(file.CreateFile(strFileName))) return fileFailed();
         file.PrintGridLines(false);
         for (int32_t margin : {CExcelFile::TopMargin, CExcelFile::LeftMargin, CExcelFile::RightMargin,
@@ -99,15 +93,19 @@ bool CExportExcel::SetMVals(const MeasurementDataSet& data, const std::string& s
         if (failed(file.SetFont("Arial", 10, 0))) return fileFailed();
         if (failed(file.SetColumnWidth(1, static_cast<uint8_t>(n), 10))) return fileFailed();
 
-        const std::string header[] = {
-            ResText(1063) + " " + data.strMeter,
-            ResText(1064) + " " + data.strSerNo,
-            ResText(1176) + " " + data.strUser,
-            ResText(1049) + " " + m_dateTimes.ShortDate(data.curDate),
-            ResText(1050) + " " + m_dateTimes.LongTime(data.curDate),
+        const std::pair<int, std::string> header[] = {
+            {1063, data.strMeter},
+            {1064, data.strSerNo},
+            {1176, data.strUser},
+            {1049, m_dateTimes.ShortDate(data.curDate)},
+            {1050, m_dateTimes.LongTime(data.curDate)},
         };
-        for (int32_t i = 0; i < 5; ++i)
-            if (failed(file.WriteValue(2, 0, kLeft, 0, 2 + i, 1, header[i]))) return fileFailed();
+        for (int32_t i = 0; i < 5; ++i) {
+            const std::string caption = ResText(header[i].first);
+            const int16_t code = file.WriteValue(2, 0, kLeft, 0, 2 + i, 1, caption + " " + header[i].second);
+            if (code == CExcelFile::kOverflow) return fail(ResFormat(txt::kExportHeaderTooLong, {caption}));
+            if (failed(code)) return fileFailed();
+        }
         for (int32_t c = 0; c < n; ++c)
             if (failed(file.WriteValue(2, 0, kLeft, 0, 8, c + 1, config.headers[static_cast<size_t>(c)]))) return fileFailed();
 
@@ -136,9 +134,7 @@ bool CExportExcel::SetMVals(const MeasurementDataSet& data, const std::string& s
         }
         return file.CloseFile() == 0 || fileFailed();
     } catch (const std::exception& e) {
-        file.Discard();
-        m_reporter.Error(e.what());
-        return false;
+        return fail(e.what());
     }
 }
 

@@ -27,8 +27,10 @@
 #include "services/Services.h"
 #include "support/Child.h"
 #include "support/TestEnvironment.h"
+#include "e2e/MeterSim.h"
 
 using namespace kelvra;
+using kelvra::test::MeterSim;
 
 namespace {
 
@@ -139,6 +141,47 @@ private slots:
         main.ToolbarButton("Export")->setEnabled(true);
         main.ToolbarButton("Export")->trigger();
         QVERIFY(t.reporter.boxes.empty());
+    }
+
+    // With imported records not yet saved, New and Exit ask Ja / Nein / Abbrechen once;
+    // Abbrechen keeps the document and the program as they were.
+    void cancellingTheSaveQuestionKeepsTheDocument()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        MeterSim sim({"--profile", "nebo210"});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(QString("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=%1\r\n").arg(sim.Device()));
+        frmMain main(t.env);
+        main.show();
+        t.reporter.answers = {MsgAnswer::Ok};
+        main.SearchAndReport(false);
+        QPointer<frmDocument> doc = main.ActiveDocument();
+        doc->MenuImport();
+        QVERIFY(doc->Changed());
+        const std::string records = doc->MVals();
+        t.reporter.boxes.clear();
+
+        t.reporter.answers = {MsgAnswer::Cancel};
+        main.MenuFileNew();
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QVERIFY(t.reporter.boxes[0].buttons == MsgButtons::YesNoCancelDefaultYes);
+        QCOMPARE(main.NumDocs(), int16_t(1));
+        QCOMPARE(main.ActiveDocument(), doc.data());
+        QCOMPARE(doc->MVals(), records);
+
+        t.reporter.answers = {MsgAnswer::Cancel};
+        main.MenuFileExit();
+        QCOMPARE(t.reporter.boxes.size(), size_t(2));
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.ActiveDocument(), doc.data());
+
+        // Nein: the records go, a new document takes the window's place.
+        t.reporter.answers = {MsgAnswer::No};
+        main.MenuFileNew();
+        QCOMPARE(t.reporter.boxes.size(), size_t(3));
+        QCOMPARE(main.NumDocs(), int16_t(1));
+        QVERIFY(main.ActiveDocument() != doc.data());
+        QVERIFY(!main.ActiveDocument()->Changed());
     }
 
     void singleModelModeOffline()

@@ -185,8 +185,9 @@ private slots:
         const QRegularExpressionMatch m = count.match(said[1]);
         QVERIFY2(m.hasMatch(), qPrintable(said[1]));
         QVERIFY2(m.captured(1).toInt() >= arrived && m.captured(1).toInt() < 5000, qPrintable(said[1]));
+        // A stopped import changes nothing: the empty document stays empty and unchanged.
         QVERIFY(doc->MVals().empty());
-        QVERIFY(doc->Changed());
+        QVERIFY(!doc->Changed());
         QTRY_VERIFY(ReadLog(log).contains("U.999"));
         QCOMPARE(ReadLog(log).last(), QString("U.999"));
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/Platform.h"
 #include "core/Reporter.h"
@@ -113,6 +114,47 @@ TEST_F(ExportTest, NoRecordsAndFailures)
     EXPECT_FALSE(exporter.SetMVals(Data("", "Quantilux"), path)) << "no measurement text";
     EXPECT_EQ(dir.Read("keep.xls"), "previous export");
     EXPECT_FALSE(exporter.SetMVals(Data("\r\n1\r\n!\r\n>", "Quantilux"), dir.File("no/folder.xls")));
+}
+
+TEST_F(ExportTest, EveryFailureIsOneBoxWithItsReason)
+{
+    // The box says that the export failed and why; the caller adds nothing of its own.
+    struct Case {
+        const char* what;
+        MeasurementDataSet data;
+        std::string path;
+        std::string reason;
+    };
+    const std::string records = "\r\n1;a;b;c;0.5;NTU;OK\r\n!\r\n>";
+    const Case cases[] = {
+        {"no folder", {"Nebo 210 T", "N2", "Meier", DateTime{}, records}, dir.File("no/folder.xls"),
+         "Die Datei kann nicht geschrieben werden: " + dir.File("no/folder.xls")},
+        {"a header text too long for a cell", {"Nebo 210 T", "N2", std::string(300, 'M'), DateTime{}, records},
+         dir.File("long.xls"), "Die Angabe „Benutzer:“ im Kopf hat mehr als 255 Zeichen; das Format .xls fasst so lange Texte nicht."},
+        {"no records", {"Nebo 210 T", "N2", "Meier", DateTime{}, ""}, dir.File("empty.xls"), "Keine Datensätze importiert!"},
+    };
+    for (const Case& c : cases) {
+        reporter.boxes.clear();
+        EXPECT_FALSE(exporter.SetMVals(c.data, c.path)) << c.what;
+        ASSERT_EQ(reporter.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(reporter.boxes[0].kind, MsgKind::Error);
+        EXPECT_EQ(reporter.boxes[0].text, "Fehler beim Exportieren!\r\n" + c.reason) << c.what;
+        EXPECT_TRUE(exporter.FailureReported()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(c.path)) << c.what;
+    }
+
+    // An unexpected error inside is said in the same one box.
+    struct FailingDates : DateTimeTexts {
+        std::string ShortDate(const DateTime&) override { throw std::runtime_error("Datumsformat nicht lesbar"); }
+        std::string LongTime(const DateTime&) override { return ""; }
+    } failingDates;
+    CExportExcel failing(reporter, failingDates, clock);
+    reporter.boxes.clear();
+    EXPECT_FALSE(failing.SetMVals({"Nebo 210 T", "N2", "Meier", DateTime{}, records}, dir.File("dates.xls")));
+    ASSERT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(reporter.boxes[0].text, "Fehler beim Exportieren!\r\nDatumsformat nicht lesbar");
+    EXPECT_TRUE(failing.FailureReported());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("dates.xls")));
 }
 
 TEST_F(ExportTest, SignOfZeroAndTheIntegerCellBound)

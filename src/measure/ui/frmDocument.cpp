@@ -314,18 +314,19 @@ void frmDocument::MenuImport()
                 return {MsgKind::Warning, JoinLines(lines)};
             },
             this);
-        if (!import) return;  // another conversation is running; this one never started
-        const bool imported = import->ok;
+        // Another conversation is running (this one never started), or the import failed or
+        // was stopped: the document keeps what it had, saved or not.
+        if (!import || !import->ok) return;
         SetData(std::move(data));
         // Imported records are a new data set: "Speichern" must not put them over the file this
         // window showed before.
         m_filePath.clear();
         setWindowTitle(ResQString(1068));
-        const bool shown = RefreshView(imported);
+        const bool shown = RefreshView(true);
         if (!shown) s.reporter.Error(ResText(1051));
         m_changed = true;
         // The records are in the document whatever the archive makes of them.
-        if (imported && m_data.HasRecords() && s.archiveImport) Tell(s.archiveImport(m_data));
+        if (m_data.HasRecords() && s.archiveImport) Tell(s.archiveImport(m_data));
     } catch (const std::exception& e) {
         m_services.reporter.Error(e.what());
     }
@@ -495,9 +496,11 @@ void frmDocument::MenuExport()
 void frmDocument::closeEvent(QCloseEvent* event)
 {
     // Records not yet saved are not lost without a question; without a file, Yes asks for one.
+    // Abbrechen (and Escape) goes back to the window with everything kept, as a failed save does.
     if (m_changed && m_data.HasRecords()) {
         const std::string question = JoinLines({ResText(1178), ResText(1179)});
-        if (m_services.reporter.Question(question) == MsgAnswer::Yes && SaveDocument(true, m_filePath).empty()) {
+        const MsgAnswer answer = m_services.reporter.Question(question, MsgButtons::YesNoCancelDefaultYes);
+        if (answer == MsgAnswer::Cancel || (answer == MsgAnswer::Yes && SaveDocument(true, m_filePath).empty())) {
             event->ignore();
             return;
         }

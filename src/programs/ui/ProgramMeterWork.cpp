@@ -28,6 +28,9 @@ std::optional<MeterResult> ProgramMeterWork::Run(const std::function<MeterResult
                 if (r.Stopped()) return {};
                 lines = {ResText(failureText)};
                 break;
+            case Failure::StoreReadBack:
+                if (r.Stopped()) return {};
+                [[fallthrough]];
             case Failure::Store:
                 // After the user's stop the meter may have stored the program all the same.
                 if (r.Stopped()) {

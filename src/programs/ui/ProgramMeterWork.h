@@ -23,6 +23,8 @@ public:
         Store,          // a store: after a stop, that it may have been stored; where the meter could
                         // not be read afterwards, that the outcome is not known
         Delete,         // a delete, with the same word about an unknown outcome
+        StoreReadBack,  // a store as Store, but nothing after the user's stop: the window reads the
+                        // meter back and says in one box what it holds
     };
 
     ProgramMeterWork(MainFrame& frame, QWidget& window, const ProgramServices& services)

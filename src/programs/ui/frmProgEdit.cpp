@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -72,11 +74,17 @@ frmProgEdit::frmProgEdit(MainFrame& frame, const ProgramServices& services, frmP
     QVBoxLayout* buttons = BuildButtons();
     BuildCalSection();
     BuildDivider();
+    calScroll = new QScrollArea(this);
+    calScroll->setObjectName("calScroll");
+    calScroll->setFrameShape(QFrame::NoFrame);
+    calScroll->setWidgetResizable(true);
+    calScroll->setWidget(calSection);
+    calScroll->hide();
     auto* body = new QHBoxLayout;
     body->addWidget(fraProgram);
     body->addLayout(buttons);
     body->addWidget(linDiv);
-    body->addWidget(calSection, 1);
+    body->addWidget(calScroll, 1);
     auto* main = new QVBoxLayout(this);
     main->addWidget(NewHeaderBand(this, services.settings, imgHead, imgLogo));
     main->addLayout(body, 1);
@@ -379,11 +387,30 @@ void frmProgEdit::ApplyViewSize()
         layout()->invalidate();
         layout()->activate();
     };
-    ArrangeCalSection(false);
-    activate();
-    if (m_extended && (minimumSizeHint().width() > room.width() || minimumSizeHint().height() > room.height())) {
-        ArrangeCalSection(true);
+    // While the section fits, its scroll area asks for all of it, so nothing scrolls.
+    // Scrolling, the section keeps its width beside the scroll bar where it can.
+    auto arrange = [&](bool compact, bool whole, int width = 0) {
+        ArrangeCalSection(compact);
+        m_calGrid->invalidate();
+        m_calGrid->activate();
+        calScroll->setMinimumSize(whole ? calSection->minimumSizeHint() : QSize(width, 0));
         activate();
+    };
+    auto fits = [&] { return minimumSizeHint().width() <= room.width() && minimumSizeHint().height() <= room.height(); };
+    arrange(false, true);
+    if (m_extended && !fits()) {
+        arrange(true, true);
+        if (!fits()) {
+            // Below what the compact arrangement needs: the section scrolls, side by side where
+            // the screen is wide enough for that, so that it scrolls in one direction only.
+            const int bar = calScroll->verticalScrollBar()->sizeHint().width();
+            arrange(false, true);
+            const bool compact = minimumSizeHint().width() + bar > room.width();
+            arrange(compact, true);
+            const int scrolled = calSection->minimumSizeHint().width() + bar;
+            const bool wholeWidth = minimumSizeHint().width() + bar <= room.width();
+            arrange(compact, false, wholeWidth ? scrolled : 0);
+        }
     }
     const QSize designed(width * logicalDpiX() / 1440, height * logicalDpiY() / 1440);
     resize(designed.expandedTo(minimumSizeHint()).boundedTo(room));
@@ -476,29 +503,71 @@ void frmProgEdit::SaveDevice()
         const std::optional<MeterResult> read = m_work.Run([&] { return m_services.usrDefProg.Update(); },
                                                            ProgramMeterWork::Failure::UnlessStopped, 1150);
         if (!read || !read->ok) return;
+        Settle();
     }
-    if (m_services.usrDefProg.AlreadyExistsMeter(no)) {
+    const bool overwrite = m_services.usrDefProg.AlreadyExistsMeter(no);
+    if (overwrite) {
         const std::string q = (m_new ? ResText(1146) + "\r\n" : std::string()) + ResText(1105) + "\r\n(" +
                               ResText(1076) + " " + no + ")";
         // No keeps what the user typed.
         if (m_services.reporter.Question(q, MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes) return;
-        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.Modify(p); },
-                                                             ProgramMeterWork::Failure::Store, 1106, txt::kTransferring);
-        if (!stored) return;
-        m_console.RequestSelProgram(no, "", true);
-        if (!stored->ok) return;
-    } else {
-        const std::optional<MeterResult> stored = m_work.Run([&] { return m_services.usrDefProg.AddNew(p); },
-                                                             ProgramMeterWork::Failure::Store, 1088, txt::kTransferring);
-        if (!stored) return;
-        m_console.RequestSelProgram(no, "", true);
-        if (!stored->ok) return;
+    }
+    const std::optional<MeterResult> stored = m_work.Run(
+        [&] { return overwrite ? m_services.usrDefProg.Modify(p) : m_services.usrDefProg.AddNew(p); },
+        ProgramMeterWork::Failure::StoreReadBack, overwrite ? 1106 : 1088, txt::kTransferring);
+    if (!stored) return;
+    m_console.RequestSelProgram(no, "", true);
+    if (!stored->ok) {
+        // Stopped, or an answer the meter's programs could not settle: it may hold the program.
+        if (m_services.usrDefProg.LastChange() == ChangeOutcome::Unknown) m_uncertain = UncertainStore{p, overwrite};
+        if (!stored->Stopped()) return;
+        if (m_uncertain)
+            ReadBackStopped();
+        else  // stopped before the program went out
+            m_services.reporter.Warning(ResText(txt::kStoreStoppedNotHeld));
+        return;
     }
     m_services.reporter.Information(ResText(1160));
+    ShowStored(no);
+}
+
+void frmProgEdit::ShowStored(const std::string& no)
+{
     // The fields show what the meter keeps under the number.
     if (!LoadProgram(no, "", true, false)) m_services.reporter.Error(ResText(1103));
     txtUserName->setText(QString::fromStdString(m_services.login.UserName()));
     m_stored = FieldStates();
+}
+
+bool frmProgEdit::Settle()
+{
+    if (!m_uncertain) return false;
+    const UncertainStore store = std::move(*m_uncertain);
+    m_uncertain.reset();
+    const std::string& no = store.program[prog::NO];
+    UserProgram held;
+    if (!m_services.usrDefProg.GetProgramMeter(held, no)) return false;
+    for (size_t element : prog::kMeterElements)
+        if (held[element] != store.program[element]) return false;
+    if (m_services.audit)
+        m_services.audit(store.overwrite ? AuditAction::ProgramChanged : AuditAction::ProgramStored, no,
+                         m_services.device.DeviceName() + " " + m_services.device.SerialNumber());
+    return true;
+}
+
+void frmProgEdit::ReadBackStopped()
+{
+    const std::string no = m_uncertain ? m_uncertain->program[prog::NO] : std::string();
+    const std::optional<MeterResult> read = m_work.Run([&] { return m_services.usrDefProg.Update(); },
+                                                       ProgramMeterWork::Failure::UnlessStopped, 1150);
+    if (!read || !read->ok) {
+        // Still not known: said now, and asked about before the editor closes.
+        m_services.reporter.Warning(ResText(txt::kStoreStopped));
+        return;
+    }
+    const bool held = Settle();
+    m_services.reporter.Warning(ResText(held ? txt::kStoreStoppedButHeld : txt::kStoreStoppedNotHeld));
+    if (held) ShowStored(no);
 }
 
 void frmProgEdit::SaveFile()
@@ -527,6 +596,12 @@ QStringList frmProgEdit::FieldStates() const
 
 void frmProgEdit::reject()
 {
+    // The meter may hold a store whose outcome is not known, whatever the fields show now.
+    if (m_uncertain) {
+        if (m_services.reporter.Question(ResText(txt::kCloseStoreUnknown), MsgButtons::YesNoDefaultNo) == MsgAnswer::Yes)
+            QDialog::reject();
+        return;
+    }
     if (FieldStates() != m_stored &&
         m_services.reporter.Question(ResText(txt::kDiscardProgramChanges), MsgButtons::YesNoDefaultNo) != MsgAnswer::Yes)
         return;
@@ -591,6 +666,7 @@ void frmProgEdit::Transfer()
 void frmProgEdit::ToggleExtended()
 {
     m_extended = !m_extended;
+    calScroll->setVisible(m_extended);
     calSection->setVisible(m_extended);
     linDiv->setVisible(m_extended);
     // In the extended view E0 and the slope come from the calibration line.

@@ -2,6 +2,7 @@
 // The program editor: one program's fields, checked, stored in the meter or in a program file.
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "programs/ui/ProgramFields.h"
@@ -17,6 +18,7 @@ class QLabel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 #include "programs/ui/ProgramServices.h"
@@ -73,12 +75,26 @@ private:
     // CollectProgram and the range check, with their messages; false stops a save.
     bool CollectChecked(UserProgram& program);
     // Sizes the view and, grown, keeps the window inside the screen's available area; where
-    // the pairs, results and chart side by side do not fit, the results go below.
+    // the pairs, results and chart side by side do not fit, the results go below; where that
+    // does not fit either, the calibration section scrolls in the room the screen leaves.
     void ApplyViewSize();
     void ArrangeCalSection(bool compact);
     // Every field's text and every switch, to tell whether something changed since the last
     // showing or storing.
     QStringList FieldStates() const;
+    // After a store that was stopped or whose answer was unclear, the meter may hold the program
+    // or not. Settle asks the meter's programs just read: a store that took effect is recorded
+    // in the audit trail (true). ReadBackStopped reads them at once after the user's stop and
+    // says in one box what the meter holds.
+    bool Settle();
+    void ReadBackStopped();
+    // After a store: the fields as the meter keeps the program, and nothing left to ask about.
+    void ShowStored(const std::string& no);
+
+    struct UncertainStore {
+        UserProgram program;
+        bool overwrite;
+    };
 
     ProgramServices m_services;
     frmProgConsole& m_console;
@@ -88,6 +104,7 @@ private:
     QPushButton* cmdCancel;
     QPushButton* cmdExtended;
     QWidget* calSection;
+    QScrollArea* calScroll;  // holds calSection; it scrolls only on a screen too small for it
     QLineEdit* txtValX[prog::kPairs];
     QLineEdit* txtValY[prog::kPairs];
     QPushButton* cmdCalCalculate;
@@ -106,6 +123,7 @@ private:
     QGroupBox* m_fraCalLine;
     QGridLayout* m_calGrid;
     QStringList m_stored;  // FieldStates() when loaded or last stored
+    std::optional<UncertainStore> m_uncertain;  // a store the meter may or may not hold
     bool m_new = false;
     bool m_extended = false;
     bool m_calValid = false;

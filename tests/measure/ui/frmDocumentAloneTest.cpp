@@ -81,7 +81,9 @@ private slots:
             modality = wait.windowModality();
             doc.MenuImport();  // as from a menu that was still reachable
             inner = frame.MeterOperationRunning();
-            return MeterResult{true};
+            MeterResult done;
+            done.ok = true;
+            return done;
         }));
         QVERIFY(visible);
         QCOMPARE(modality, Qt::ApplicationModal);

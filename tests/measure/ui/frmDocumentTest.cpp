@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 #include <memory>
 
 #include "app/WindowServices.h"
@@ -17,8 +19,12 @@
 #include "support/Drive.h"
 #include "support/StandInFrame.h"
 #include "support/TestEnvironment.h"
+#include "e2e/MeterSim.h"
+#include "ui/Dialogs.h"
+#include "link/CDevice.h"
 
 using namespace kelvra;
+using kelvra::test::MeterSim;
 
 namespace {
 
@@ -175,7 +181,9 @@ private slots:
         QCOMPARE(doc->windowTitle(), QString("Neu.csv"));
     }
 
-    void aFailedImportLeavesNothingToAskAbout()
+    // An import that fails leaves the document as it was: the data set, its file, its title,
+    // the header, the grid and the changed flag.
+    void aFailedImportKeepsTheOpenedFile()
     {
         // The meter is a device that cannot be opened: every import fails.
         test::TestEnvironment t("[Ports]\r\n1=/nonexistent/kelvra-port\r\n");
@@ -183,24 +191,80 @@ private slots:
         test::StandInFrame frame(s);
         const QString path = WriteFile(t, "nebo.csv", kNebo210File);
         auto doc = Open(frame, s, path);
+        const std::string records = doc->MVals();
         t.reporter.boxes.clear();
         doc->MenuImport();
         QCOMPARE(t.reporter.boxes.size(), size_t(1));
         QVERIFY(QString::fromStdString(t.reporter.boxes.back().text).startsWith("Fehler beim Importieren!\r\n"));
-        QVERIFY(doc->Changed());
-        QVERIFY(doc->MVals().empty());
-        QVERIFY2(doc->FilePath().empty(), "the window no longer shows the file");
-        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString());
-        QCOMPARE(doc->Model()->rowCount(), 3);  // the grid keeps its shape, its texts are gone
-        QCOMPARE(doc->Model()->Text(0, 0), QString());
+        QCOMPARE(doc->MVals(), records);
+        QCOMPARE(QString::fromStdString(doc->FilePath()), path);
+        QCOMPARE(doc->windowTitle(), QString("nebo.csv"));
+        QVERIFY(!doc->Changed());
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 210 IR"));
+        QCOMPARE(Row(*doc, 0), QStringList({"1", "07.03.24", "09:01", "Probe 1", "0.52", "NTU", "OK"}));
 
-        // Nothing to save: it closes without a question, and the file is untouched.
+        // Nothing changed: it closes without a question, and the file is untouched.
         t.reporter.boxes.clear();
         QVERIFY(doc->close());
         QVERIFY(t.reporter.boxes.empty());
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         QCOMPARE(f.readAll(), kNebo210File);
+    }
+
+    // Imported records not yet saved survive an import the user stops; closing then asks
+    // Ja / Nein / Abbrechen, and Abbrechen (Escape) keeps the window with its records.
+    void aStoppedImportKeepsUnsavedRecords()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        // The first transfer goes through; the second is late, time for the user to stop it.
+        MeterSim sim({"--profile", "nebo210", "--fault", "U.581=after:1", "--fault", "U.581=delay:4000"});
+        QVERIFY(sim.Ok());
+        test::TestEnvironment t(QString("[General]\r\nOnlyNebo650=False\r\n[Ports]\r\n1=%1\r\n").arg(sim.Device()));
+        Services s(t.env);
+        std::string name, serial;
+        QVERIFY(s.device.Recognise(name, serial, MeterSearch::AnyKnownMeter).code == 0);
+        test::StandInFrame frame(s);
+        auto doc = Open(frame, s);
+        doc->MenuImport();
+        for (const auto& box : t.reporter.boxes) QVERIFY(box.kind == MsgKind::Information);  // the archive's word
+        t.reporter.boxes.clear();
+        QVERIFY(doc->Changed());
+        const std::string records = doc->MVals();
+        QVERIFY(!records.empty());
+        const QStringList firstRow = Row(*doc, 0);
+        const int rows = doc->Model()->rowCount();
+
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (auto* wait = frame.window.findChild<frmWait*>())
+                if (auto* cancel = wait->findChild<QPushButton*>("cmdCancel"); cancel && cancel->isVisible() && cancel->isEnabled())
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        stop.start(300);
+        doc->MenuImport();
+        stop.stop();
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QVERIFY(QString::fromStdString(t.reporter.boxes[0].text).startsWith("Der Import wurde abgebrochen."));
+        QCOMPARE(doc->MVals(), records);
+        QVERIFY(doc->Changed());
+        QCOMPARE(doc->Model()->rowCount(), rows);
+        QCOMPARE(Row(*doc, 0), firstRow);
+        QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 210 IR"));
+
+        // Closing asks as the protocol windows do; Abbrechen keeps everything.
+        t.reporter.boxes.clear();
+        t.reporter.answers = {MsgAnswer::Cancel};
+        QVERIFY(!doc->close());
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text), QString("Daten wurden geändert!\r\nMöchten Sie die Daten speichern?"));
+        QVERIFY(t.reporter.boxes[0].buttons == MsgButtons::YesNoCancelDefaultYes);
+        QCOMPARE(doc->MVals(), records);
+        QVERIFY(doc->Changed());
+        // Nein lets the records go.
+        t.reporter.answers = {MsgAnswer::No};
+        QVERIFY(doc->close());
+        QCOMPARE(t.reporter.boxes.size(), size_t(2));
     }
 
     void exportFromTheWindowEqualsTheCommandLine()
@@ -289,6 +353,28 @@ private slots:
             {AuditAction::Export, t.Path("komma.csv").toStdString()},
             {AuditAction::Export, t.Path("alt.xls").toStdString()}};
         QVERIFY(audited == expected);
+    }
+
+
+    // A failed .xls export says so once, with the reason.
+    void aFailedXlsExportIsOneBoxWithTheReason()
+    {
+        test::TestEnvironment t;
+        Services s(t.env);
+        test::StandInFrame frame(s);
+        QByteArray file = kNebo210File;
+        file.replace("Meier", QByteArray(300, 'M'));  // a user name longer than a cell holds
+        auto doc = Open(frame, s, WriteFile(t, "nebo.csv", file));
+        QVERIFY(t.reporter.boxes.empty());
+        const QString xls = "Microsoft Office Excel-Arbeitsmappe (*.xls)";
+        test::AnswerSaveDialog(t.Path("lang.xls"), xls);
+        doc->MenuExport();
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(t.reporter.boxes[0].text),
+                 QString("Fehler beim Exportieren!\r\nDie Angabe „Benutzer:“ im Kopf hat mehr als 255 Zeichen; "
+                         "das Format .xls fasst so lange Texte nicht."));
+        QVERIFY(!QFileInfo::exists(t.Path("lang.xls")));
+
     }
 
     void printAsksForThePrinterAndPrintsTheList()

@@ -273,6 +273,52 @@ private slots:
         QCOMPARE(StoreCommands(log).filter("933").size(), 1);
     }
 
+    // A store the user stops may reach the meter all the same: the editor reads the meter back
+    // at once and says in one box what it holds; a store that took effect is in the audit trail,
+    // and the editor then closes without a question.
+    void aStoppedStoreIsReadBackAndAudited()
+    {
+        KELVRA_REQUIRE_METERSIM();
+        LoggedMeter m({"--profile", "photometer-ph", "--baud", "1200", "--fault", "U.502=delay:2500"});
+        QVERIFY(m.sim.Ok());
+        Program p(m.sim.Device());
+        std::vector<std::pair<AuditAction, std::string>> audited;
+        ProgramServices services = ForPrograms(p.s);
+        services.audit = [&audited](AuditAction action, const std::string& object, const std::string&) {
+            audited.emplace_back(action, object);
+        };
+        frmProgEdit e(p.frame, services, p.console);  // a change of 901
+        e.show();
+        Retype(test::Field(e, "txtModel"), "Neu1");
+        // The user presses Abbrechen in the wait window of the store, once.
+        bool stopped = false;
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (stopped) return;
+            if (auto* wait = p.frame.window.findChild<frmWait*>())
+                if (auto* cancel = wait->findChild<QPushButton*>("cmdCancel"); cancel && cancel->isVisible() && cancel->isEnabled()) {
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    stopped = true;
+                }
+        });
+        stop.start(300);
+        p.t.reporter.answers = {MsgAnswer::Yes};
+        QTest::mouseClick(test::Button(e, "cmdSaveDevice"), Qt::LeftButton);
+        stop.stop();
+        QVERIFY(stopped);
+        QCOMPARE(StoreCommands(m.log).filter("901").size(), 1);
+        QCOMPARE(p.t.reporter.boxes.size(), size_t(2));  // the overwrite question, then the outcome
+        QCOMPARE(p.t.reporter.boxes[1].text,
+                 std::string("Die Übertragung wurde abgebrochen. Das Messgerät hat das Programm trotzdem gespeichert."));
+        QVERIFY(audited == (std::vector<std::pair<AuditAction, std::string>>{{AuditAction::ProgramChanged, "901"}}));
+        QCOMPARE(test::Field(e, "txtModel")->text(), QString("Neu1"));
+        QCOMPARE(test::Field(e, "txtUserName")->text(), QString("Meier"));
+        p.t.reporter.boxes.clear();
+        QTest::keyClick(&e, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QVERIFY(p.t.reporter.boxes.empty());
+    }
+
     void aStoreWithAnUnclearAnswerSaysWhatTheMeterHolds()
     {
         KELVRA_REQUIRE_METERSIM();
@@ -302,6 +348,21 @@ private slots:
             QVERIFY2(lines.size() >= 3, qPrintable(lines.join('|')));
             QCOMPARE(lines[0], QString("Speichern des Programms fehlgeschlagen!"));
             QVERIFY(lines[1].startsWith("Ob das Messgerät das Programm trotzdem gespeichert hat, ist nicht bekannt"));
+            // Back at the number it opened with, the editor still knows the meter may hold the
+            // program: closing asks, and No keeps it open.
+            e.show();
+            Retype(test::Field(e, "txtProgNum"), "901");
+            p.t.reporter.boxes.clear();
+            p.t.reporter.answers = {MsgAnswer::No};
+            QTest::keyClick(&e, Qt::Key_Escape);
+            QVERIFY(e.isVisible());
+            QCOMPARE(p.t.reporter.boxes.size(), size_t(1));
+            QCOMPARE(p.t.reporter.boxes[0].text,
+                     std::string("Ob das Messgerät das Programm gespeichert hat, ist nicht bekannt. Möchten Sie das Fenster trotzdem schließen?"));
+            QVERIFY(p.t.reporter.boxes[0].buttons == MsgButtons::YesNoDefaultNo);
+            p.t.reporter.answers = {MsgAnswer::Yes};
+            QTest::keyClick(&e, Qt::Key_Escape);
+            QVERIFY(!e.isVisible());
         }
     }
 

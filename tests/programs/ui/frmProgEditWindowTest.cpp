@@ -132,7 +132,7 @@ private slots:
         QVERIFY(e.width() >= px(13770, e.logicalDpiX()) && e.height() >= px(8895, e.logicalDpiY()));
         QCOMPARE(e.size(), QSize(px(13770, e.logicalDpiX()), px(8895, e.logicalDpiY())).expandedTo(e.minimumSizeHint()));
         auto* divider = test::Child<QFrame>(e, "linDiv");
-        QVERIFY(!divider->isHidden() && divider->x() < test::Child<QWidget>(e, "calSection")->x());
+        QVERIFY(!divider->isHidden() && divider->x() < test::Child<QWidget>(e, "calSection")->mapTo(&e, QPoint(0, 0)).x());
         QCOMPARE(test::Button(e, "cmdExtended")->text(), QString("<< Einklappen"));
         // The logo stands at the band's right end, right of the header picture.
         const QRect logo(test::Label(e, "imgLogo")->mapTo(&e, QPoint(0, 0)), test::Label(e, "imgLogo")->size());
