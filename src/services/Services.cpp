@@ -98,6 +98,18 @@ archive::Archive* Services::OpenArchive(std::string& error)
     return m_archive.get();
 }
 
+namespace {
+
+// The firmware of the meter recognised, where what is archived is that meter's (model and serial
+// number, which may be none); "" for anything else.
+std::string FirmwareOf(const CDevice& device, const std::string& meter, const std::string& serial)
+{
+    if (meter.empty() || meter != device.DeviceName() || serial != device.SerialNumber()) return "";
+    return CDevice::FormatFirmwareVersion(device.FirmwareVersion());
+}
+
+}  // namespace
+
 archive::Origin Services::ArchiveOrigin(const std::string& source, AuditAction action)
 {
     archive::Origin o;
@@ -117,10 +129,7 @@ ArchiveNotice Services::ArchiveImport(const MeasurementDataSet& data)
     archive::Archive* a = OpenArchive(error);
     if (!a) return {true, JoinLines({ResFormat(txt::kArchiveNotArchived, {error}), ResText(txt::kArchiveAddLater)})};
     archive::Origin origin = ArchiveOrigin("meter", AuditAction::Import);
-    // The firmware of the meter recognised, where the data are that meter's (model and serial
-    // number, which may be none).
-    if (!data.strMeter.empty() && data.strMeter == device.DeviceName() && data.strSerNo == device.SerialNumber())
-        origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
+    origin.firmware = FirmwareOf(device, data.strMeter, data.strSerNo);
     const archive::AddOutcome added = a->AddDataSet(data, origin);
     if (!added.ok)
         return {true, JoinLines({ResFormat(txt::kArchiveNotArchived, {added.error}), ResText(txt::kArchiveAddLater)})};
@@ -134,8 +143,7 @@ ArchiveNotice Services::ArchiveProtocol(const CalProtocolRecord& protocol)
     archive::Archive* a = OpenArchive(error);
     if (!a) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {error})};
     archive::Origin origin = ArchiveOrigin("meter", AuditAction::ProtocolRead);
-    if (!protocol.strMeter.empty() && protocol.strMeter == device.DeviceName() && protocol.strSerNo == device.SerialNumber())
-        origin.firmware = CDevice::FormatFirmwareVersion(device.FirmwareVersion());
+    origin.firmware = FirmwareOf(device, protocol.strMeter, protocol.strSerNo);
     const archive::AddOutcome added = a->AddProtocol(protocol, origin);
     if (!added.ok) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {added.error})};
     return {};
