@@ -14,11 +14,6 @@ namespace {
 
 using db::Value;
 
-// Records a statement adds: 40 of 23 values stay below the 999 values a statement that SQLite
-// builds before 3.32 take.
-constexpr size_t kValuesPerRecord = 23;
-constexpr size_t kRecordsPerInsert = 40;
-
 Value Text(const std::string& s) { return Value(s); }
 Value Int(int64_t n) { return Value(n); }
 Value Number(const std::optional<double>& n) { return n ? Value(*n) : Value(); }
@@ -160,44 +155,32 @@ AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& ori
         return fail();
     if (rows.empty()) return fail();
     const int64_t importId = db::IntOf(rows[0][0]);
-    // Many records a statement: one statement a record spent more time starting and ending
-    // statements (and on PostgreSQL waiting for the server) than adding records.
-    auto insertOf = [&c, &out](size_t records) {
-        std::string sql =
-            "INSERT INTO records (meter_id, import_id, number, date_text, time_text, measured_at, sample_id, program, "
-            "citation, mode, dilution, value1, unit1, valid1, number1, value2, unit2, valid2, number2, flags, cal_date, "
-            "cal_time, line) VALUES ";
-        for (size_t i = 0; i < records; ++i)
-            sql += std::string(i ? ", " : "") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        return c.Prepare(sql + " ON CONFLICT DO NOTHING", out.error);
+    // The records go through the engine's quickest way of adding rows, one record at a time
+    // from the data set's text.
+    static const std::vector<std::string> kRecordColumns = {
+        "meter_id", "import_id", "number",  "date_text", "time_text", "measured_at", "sample_id", "program",
+        "citation", "mode",      "dilution", "value1",   "unit1",     "valid1",      "number1",   "value2",
+        "unit2",    "valid2",    "number2",  "flags",    "cal_date",  "cal_time",    "line"};
+    size_t at = 0;
+    auto next = [&](db::Row& row) {
+        if (at == lines.size()) return false;
+        ArchivedRecord r = MapRecord(lines[at++], columns);
+        auto text = [&row](std::string& s) { row.emplace_back(std::move(s)); };
+        row.push_back(Int(meter));
+        row.push_back(Int(importId));
+        text(r.number), text(r.date), text(r.time);
+        row.push_back(NullIfEmpty(r.measuredAt));
+        text(r.sampleId), text(r.program), text(r.citation), text(r.mode), text(r.dilution);
+        text(r.value1.value), text(r.value1.unit), text(r.value1.valid);
+        row.push_back(Number(r.value1.number));
+        text(r.value2.value), text(r.value2.unit), text(r.value2.valid);
+        row.push_back(Number(r.value2.number));
+        text(r.flags), text(r.calDate), text(r.calTime), text(r.line);
+        return true;
     };
-    std::unique_ptr<db::Statement> full;
-    std::vector<Value> params;
-    params.reserve(kRecordsPerInsert * kValuesPerRecord);
-    for (size_t first = 0; first < lines.size(); first += kRecordsPerInsert) {
-        const size_t n = std::min(kRecordsPerInsert, lines.size() - first);
-        params.clear();
-        for (size_t i = first; i < first + n; ++i) {
-            ArchivedRecord r = MapRecord(lines[i], columns);
-            auto text = [&params](std::string& s) { params.emplace_back(std::move(s)); };
-            params.push_back(Int(meter));
-            params.push_back(Int(importId));
-            text(r.number), text(r.date), text(r.time);
-            params.push_back(NullIfEmpty(r.measuredAt));
-            text(r.sampleId), text(r.program), text(r.citation), text(r.mode), text(r.dilution);
-            text(r.value1.value), text(r.value1.unit), text(r.value1.valid);
-            params.push_back(Number(r.value1.number));
-            text(r.value2.value), text(r.value2.unit), text(r.value2.valid);
-            params.push_back(Number(r.value2.number));
-            text(r.flags), text(r.calDate), text(r.calTime), text(r.line);
-        }
-        // The last, shorter batch has a statement of its own.
-        std::unique_ptr<db::Statement> rest;
-        if (n == kRecordsPerInsert && !full) full = insertOf(n);
-        db::Statement* insert = n == kRecordsPerInsert ? full.get() : (rest = insertOf(n)).get();
-        if (!insert || !insert->Run(params, out.error)) return fail();
-        out.added += static_cast<size_t>(insert->RowsAffected());
-    }
+    int64_t added = 0;
+    if (!c.AddRows("records", kRecordColumns, next, added, out.error)) return fail();
+    out.added = static_cast<size_t>(added);
     if (!c.Execute("UPDATE imports SET new_records = ? WHERE id = ?", {Int(static_cast<int64_t>(out.added)), Int(importId)},
                    out.error))
         return fail();

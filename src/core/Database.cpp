@@ -32,6 +32,28 @@ int64_t IntOf(const Value& v)
 
 const char* EngineName(Engine engine) { return engine == Engine::PostgreSQL ? "PostgreSQL" : "SQLite"; }
 
+bool Connection::AddRows(const std::string& table, const std::vector<std::string>& columns,
+                         const std::function<bool(Row&)>& next, int64_t& added, std::string& error)
+{
+    std::string names, marks;
+    for (const std::string& column : columns) {
+        names += (names.empty() ? "" : ", ") + column;
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    const std::unique_ptr<Statement> insert =
+        Prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ") ON CONFLICT DO NOTHING", error);
+    if (!insert) return false;
+    added = 0;
+    Row row;
+    row.reserve(columns.size());
+    while (next(row)) {
+        if (!insert->Run(row, error)) return false;
+        added += insert->RowsAffected();
+        row.clear();
+    }
+    return true;
+}
+
 bool Connection::Execute(const std::string& sql, const std::vector<Value>& params, std::string& error)
 {
     const std::unique_ptr<Statement> statement = Prepare(sql, error);

@@ -66,6 +66,14 @@ public:
     virtual bool Commit(std::string& error) = 0;
     virtual void Rollback() = 0;
 
+    // Adds rows to `table` inside the transaction that is open, the row's `columns` in order;
+    // `next` fills the next row and returns false after the last. Rows that collide with a row
+    // held on a unique key are left out, and `added` counts the rows that were new. The values
+    // travel bound or as the engine's own bulk data, never in the statement's text. This one
+    // runs a prepared single-row statement for each row; an engine may bring its own faster way.
+    virtual bool AddRows(const std::string& table, const std::vector<std::string>& columns,
+                         const std::function<bool(Row&)>& next, int64_t& added, std::string& error);
+
     // One statement run once.
     bool Execute(const std::string& sql, const std::vector<Value>& params, std::string& error);
     bool Query(const std::string& sql, const std::vector<Value>& params, std::vector<Row>& rows, std::string& error);
