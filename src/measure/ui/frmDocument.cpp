@@ -346,6 +346,11 @@ bool frmDocument::FillFromFile(const std::string& path)
             m_filePath = path;
             setWindowTitle(QFileInfo(QString::fromStdString(path)).fileName());
             m_changed = false;
+            // Shown as the file holds them; a record cut short is said, not hidden.
+            const TableConfig config = s.device.GetTableConfig(m_data.strMeter);
+            if (const std::string notice = IncompleteRecordsNotice(m_data.strMVals, static_cast<size_t>(config.columns));
+                viewOk && config.columns > 0 && !notice.empty())
+                s.reporter.Warning(notice);
         } else {
             s.reporter.Error(ResText(result == -4 ? 1181 : 1180));
             viewOk = RefreshView(false);

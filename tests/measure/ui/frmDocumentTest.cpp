@@ -86,7 +86,11 @@ private slots:
         test::StandInFrame frame(s);
         const QString path = WriteFile(t, "nebo.csv", kNebo210File);
         auto doc = Open(frame, s, path);
-        QVERIFY(t.reporter.boxes.empty());
+        // Record 2 is cut short (6 of 7 fields): shown as the file holds it, and said by its line.
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));
+        QVERIFY(t.reporter.boxes[0].kind == MsgKind::Warning);
+        QVERIFY2(QString::fromStdString(t.reporter.boxes[0].text).contains("Zeile 6"), t.reporter.boxes[0].text.c_str());
+        QVERIFY(!QString::fromStdString(t.reporter.boxes[0].text).contains("Zeile 7"));
         QCOMPARE(doc->windowTitle(), QString("nebo.csv"));
         QCOMPARE(test::Label(*doc, "lblMeterValue")->text(), QString("Nebo 210 IR"));
         QCOMPARE(test::Label(*doc, "lblSerNoValue")->text(), QString("N21-7"));
@@ -365,7 +369,8 @@ private slots:
         QByteArray file = kNebo210File;
         file.replace("Meier", QByteArray(300, 'M'));  // a user name longer than a cell holds
         auto doc = Open(frame, s, WriteFile(t, "nebo.csv", file));
-        QVERIFY(t.reporter.boxes.empty());
+        QCOMPARE(t.reporter.boxes.size(), size_t(1));  // the notice of record 2, cut short
+        t.reporter.boxes.clear();
         const QString xls = "Microsoft Office Excel-Arbeitsmappe (*.xls)";
         test::AnswerSaveDialog(t.Path("lang.xls"), xls);
         doc->MenuExport();
