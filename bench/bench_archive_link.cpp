@@ -4,6 +4,9 @@
 //    semicolon file into a plain table. Target: within 3 times.
 //  - The same records added again, all of them known already. Target: no slower than the first.
 //  - A query by program and date range over 1,000,000 records. Target: under 50 ms.
+//  - The same query as a whole `kelvra-cli archive query` process (an installation whose archive
+//    is that file) beside the sqlite3 shell running the same statement on the same file, medians
+//    of whole-process runs. Target: within 3 times.
 //  - 100,000 records into PostgreSQL through the Archive beside psql's \copy of the same file
 //    into a plain table, on a throwaway cluster. Target: within 3 times. Skipped, saying why,
 //    where no server can be started here.
@@ -16,9 +19,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "ArchiveFixture.h"
 #include "support/PostgresCluster.h"
@@ -41,8 +47,9 @@ const QString kPlainTable = QStringLiteral(
     "CREATE TABLE plain (number TEXT, date TEXT, time TEXT, sample TEXT, program TEXT, citation TEXT, mode TEXT, "
     "dilution TEXT, value1 TEXT, unit1 TEXT, valid1 TEXT, value2 TEXT, unit2 TEXT, valid2 TEXT)");
 
-// Runs a tool to its end; the wall time it took, nothing when it failed.
-std::optional<double> Timed(const QString& program, const QStringList& args, std::string& error)
+// Runs a tool to its end; the wall time it took, nothing when it failed (or, unless `talks`,
+// said anything on stderr).
+std::optional<double> Timed(const QString& program, const QStringList& args, std::string& error, bool talks = false)
 {
     QProcess p;
     const Clock::time_point t0 = Clock::now();
@@ -50,7 +57,7 @@ std::optional<double> Timed(const QString& program, const QStringList& args, std
     const bool done = p.waitForFinished(600'000);
     const double took = Seconds(t0);
     const QByteArray said = p.readAllStandardError().trimmed();
-    if (!done || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !said.isEmpty()) {
+    if (!done || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || (!talks && !said.isEmpty())) {
         error = program.toStdString() + ": " + said.toStdString();
         return std::nullopt;
     }
@@ -149,6 +156,54 @@ void BM_SQLiteQueryProgramAndMonthOf1M(benchmark::State& state)
     state.counters["archive_build_s"] = million.buildSeconds;
 }
 BENCHMARK(BM_SQLiteQueryProgramAndMonthOf1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// kelvra-cli in a folder of its own whose Settings.ini puts the archive at `archive`.
+QString CliFor(const QTemporaryDir& folder, const QString& archive)
+{
+    const QString exe = folder.filePath("kelvra-cli");
+    QFile::copy(KELVRA_BIN_DIR "/kelvra-cli", exe);
+    QFile ini(folder.filePath("Settings.ini"));
+    if (ini.open(QIODevice::WriteOnly)) ini.write("[Archive]\r\nPath=" + QDir::toNativeSeparators(archive).toLocal8Bit() + "\r\n");
+    return exe;
+}
+
+// The statement `archive query --program 910 --from 2024-03-01 --to 2024-03-31` runs, its
+// values written in.
+const QString kShellQuery = QStringLiteral(
+    "SELECT m.serial, m.name, r.number, r.date_text, r.time_text, r.measured_at, r.sample_id, r.program, "
+    "r.citation, r.mode, r.dilution, r.value1, r.unit1, r.valid1, r.number1, r.value2, r.unit2, r.valid2, "
+    "r.number2, r.flags, r.cal_date, r.cal_time, r.line, r.import_id FROM records r "
+    "JOIN meters m ON m.id = r.meter_id WHERE r.program = '910' AND r.measured_at >= '2024-03-01T00:00:00' "
+    "AND r.measured_at <= '2024-03-31T23:59:59' ORDER BY r.measured_at, m.serial, r.id");
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_CliQueryProgramAndMonthOf1MBesideShell(benchmark::State& state)
+{
+    if (!g_million) g_million = std::make_unique<Million>();
+    Million& million = *g_million;
+    if (!million.archive) return state.SkipWithError(million.error.c_str());
+    const QString file = million.dir.filePath("million.sqlite");
+    QTemporaryDir installation;
+    const QString exe = CliFor(installation, file);
+    std::vector<double> cli, shell;
+    std::string error;
+    for (auto _ : state) {
+        const std::optional<double> c = Timed(exe, {"archive", "query", "--program", "910", "--from", "2024-03-01",
+                                                    "--to", "2024-03-31"}, error, true);
+        const std::optional<double> s = Timed("sqlite3", {file, kShellQuery}, error);
+        if (!c || !s) return state.SkipWithError(error.c_str());
+        cli.push_back(*c), shell.push_back(*s);
+    }
+    state.counters["kelvra_cli_s"] = Median(cli);
+    state.counters["sqlite3_s"] = Median(shell);
+    state.counters["ratio"] = Median(cli) / Median(shell);
+}
+BENCHMARK(BM_CliQueryProgramAndMonthOf1MBesideShell)->Iterations(7)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_PostgresAdd100kBesideCopy(benchmark::State& state)
 {

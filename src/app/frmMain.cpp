@@ -87,6 +87,7 @@ frmMain::frmMain(Environment& env)
     qApp->installEventFilter(this);
 
     s.link.SetStatusCallback([this](const std::string& com, const std::string& baud) { SetStatusBarCOM(com, baud); });
+    s.showArchiveWait = [this](bool waiting) { ShowArchiveWait(waiting); };
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { ShowMenusOf(ActiveDocument()); });
 
     MenuFileNew();
@@ -99,6 +100,21 @@ frmMain::~frmMain()
     // Documents refer to the shared objects: they go first.
     for (QMdiSubWindow* sub : mdiArea->subWindowList()) delete sub;
     m_services->link.COMCloseAll();
+}
+
+void frmMain::ShowArchiveWait(bool waiting)
+{
+    if (!waiting) {
+        m_archiveWait.reset();
+        return;
+    }
+    Services& s = *m_services;
+    m_archiveWait = std::make_unique<frmWait>(this, s.settings, [&s] { s.StopArchiveWait(); });
+    // Events keep running while the archive waits; none but Abbrechen may start other work
+    // on it meanwhile.
+    m_archiveWait->setWindowModality(Qt::ApplicationModal);
+    m_archiveWait->SetText(ResText(txt::kArchiveWaitsForWriter));
+    m_archiveWait->show();
 }
 
 void frmMain::BuildMenus()

@@ -22,6 +22,7 @@ class QToolBar;
 namespace kelvra {
 
 class frmDocument;
+class frmWait;
 class HelpWindow;
 struct Environment;
 struct MenuAvailability;
@@ -105,6 +106,9 @@ private:
     // Runs `action` now, or once the running meter operation has ended: closing, new, open and
     // exit never pull a window from under a conversation.
     bool Deferred(std::function<void()> action);
+    // The wait window while a change to the archive waits for another program's write lock:
+    // the only window that takes input then, its Abbrechen gives the wait up.
+    void ShowArchiveWait(bool waiting);
 
     std::unique_ptr<Services> m_services;
     QMdiArea* mdiArea;
@@ -126,6 +130,7 @@ private:
     HelpWindow* m_help = nullptr;
     QString m_helpFolder;
     bool m_unloaded = false;
+    std::unique_ptr<frmWait> m_archiveWait;
 };
 
 }  // namespace kelvra

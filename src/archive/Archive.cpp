@@ -76,19 +76,6 @@ std::unique_ptr<Archive> Archive::Open(std::unique_ptr<db::Connection> connectio
         if (error.empty()) error = ResText(txt::kArchiveNoConnection);
         return nullptr;
     }
-    if (connection->Kind() == db::Engine::SQLite) {
-        std::vector<db::Row> rows;
-        std::string why;
-        // Only what the check finds is damage; a check that cannot run says why itself.
-        if (!connection->Query("PRAGMA quick_check", {}, rows, why)) {
-            error = why;
-            return nullptr;
-        }
-        if (rows.empty() || db::TextOf(rows[0][0]) != "ok") {
-            error = ResFormat(txt::kArchiveDamaged, {connection->Location(), rows.empty() ? "" : db::TextOf(rows[0][0])});
-            return nullptr;
-        }
-    }
     int version = 0;
     if (!Migrate(*connection, version, error)) return nullptr;
     return std::unique_ptr<Archive>(new Archive(std::move(connection), version));
@@ -139,6 +126,17 @@ AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& ori
     // A record cut short is no measurement: the data set is refused whole, before anything is kept.
     if (const std::vector<size_t> torn = IncompleteRecords(data.strMVals, columns); !torn.empty()) {
         out.error = ResFormat(txt::kArchiveIncompleteRecord, {std::to_string(torn.front())});
+        out.refused = true;
+        return out;
+    }
+    // Nor is a record with a NUL byte or a line longer than any meter sends: neither engine
+    // would keep it alike (PostgreSQL refuses a NUL in a text, and a line that long in its index).
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find('\0') != std::string_view::npos)
+            out.error = ResFormat(txt::kArchiveNulInRecord, {std::to_string(i + 1)});
+        else if (lines[i].size() > kLongestRecordLine)
+            out.error = ResFormat(txt::kArchiveRecordTooLong, {std::to_string(i + 1), std::to_string(lines[i].size())});
+        if (out.error.empty()) continue;
         out.refused = true;
         return out;
     }
@@ -542,6 +540,17 @@ bool Archive::AuditTrail(const AuditFilter& f, std::vector<AuditEntry>& entries,
         entries.push_back({t(0), t(1), t(2), t(3), t(4), t(5)});
     }
     return true;
+}
+
+bool Archive::Sound(std::string& error)
+{
+    if (m_connection->Kind() != db::Engine::SQLite) return true;
+    std::vector<db::Row> rows;
+    // Only what the check finds is damage; a check that cannot run says why itself.
+    if (!m_connection->Query("PRAGMA quick_check", {}, rows, error)) return false;
+    if (!rows.empty() && db::TextOf(rows[0][0]) == "ok") return true;
+    error = ResFormat(txt::kArchiveDamaged, {m_connection->Location(), rows.empty() ? "" : db::TextOf(rows[0][0])});
+    return false;
 }
 
 bool Archive::Check(std::vector<std::string>& findings, std::string& error)

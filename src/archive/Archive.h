@@ -107,16 +107,22 @@ struct AuditEntry {
     std::string at, user, pc, action, object, detail;
 };
 
+// The longest record line the archive keeps, in bytes; no meter sends one near it.
+inline constexpr size_t kLongestRecordLine = 3000;
+
 class Archive {
 public:
-    // Checks the database (SQLite: quick_check, a damaged file is reported and left alone) and
-    // brings its schema up to date; nullptr with `error` when it cannot be used.
+    // Brings the schema up to date (an archive that is up to date is only read: opening costs
+    // no more than its schema's pages); nullptr with `error` when it cannot be used. A damaged
+    // page shows itself when it is used, as the engine's "beschädigt" message with the place.
     static std::unique_ptr<Archive> Open(std::unique_ptr<db::Connection> connection, std::string& error);
 
     db::Connection& Connection() { return *m_connection; }
     int SchemaVersion() const { return m_version; }
 
-    // The records of a data set (an import from the meter or a data file).
+    // The records of a data set (an import from the meter or a data file). A data set with a
+    // record cut short, a NUL byte or a line longer than kLongestRecordLine is refused whole
+    // (`refused`, naming the record) before anything is added, alike on every engine.
     AddOutcome AddDataSet(const MeasurementDataSet& data, const Origin& origin);
     // A valid protocol (read from the meter or a protocol file). A protocol is its meter, kind
     // and calibration time: the same calibration again adds nothing, whoever read it; LOT data
@@ -147,6 +153,9 @@ public:
     // an import, every import's count of new records matches its records); `findings` says
     // what is wrong, empty when all is well.
     bool Check(std::vector<std::string>& findings, std::string& error);
+    // Whether the whole file reads as sound (SQLite's quick_check; it reads every page), before
+    // a copy of it is made; false with the "beschädigt" message naming the place.
+    bool Sound(std::string& error);
 
 private:
     Archive(std::unique_ptr<db::Connection> connection, int version)

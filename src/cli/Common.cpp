@@ -474,6 +474,13 @@ Session::Session() : system(reporter, ProgramFolder()), services(system.Get())
 {
     // What an earlier command that was killed left in the temporary folder goes at this start.
     ClearLeftoverScratchFolders();
+    // No window to show: a change that waits for another program's write lock says so once.
+    services.showArchiveWait = [this, said = false](bool waiting) mutable {
+        if (!waiting || said) return;
+        said = true;
+        const db::ConnectionSettings where = services.ArchiveSetup().connection;
+        Say(ResFormat(txt::kArchiveWaitsForWriterCli, {where.path, std::to_string(where.busyWaitSeconds)}));
+    };
 }
 
 }  // namespace kelvra::cli

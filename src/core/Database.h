@@ -37,6 +37,13 @@ struct ConnectionSettings {
     std::string user;
     std::string sslMode;
     int32_t connectTimeoutSeconds = 5;
+    // SQLite: how long a writer waits for another program's write lock before it gives up.
+    int32_t busyWaitSeconds = 60;
+    // Told while a writer waits for that lock: `whileBusy` when the wait begins and then every
+    // few milliseconds (the program keeps its wait window alive; false gives up at once, the
+    // user's Abbrechen), `busyOver` once when the wait has ended, with the lock or without.
+    std::function<bool()> whileBusy;
+    std::function<void()> busyOver;
 };
 
 // One prepared statement, run as often as needed with new values.

@@ -517,6 +517,12 @@ constexpr Entry kEntries[] = {
     {3400, "Das Laufwerk %1 ist nicht bereit."},
     {3401, "Das Verzeichnis %1 ist bereits vorhanden."},
     {3402, "Das Verzeichnis %1 kann nicht erstellt werden."},
+
+    // The archive: values no record holds, waiting for another writer.
+    {3500, "Datensatz %1 enthält ein Nullzeichen; es wurde nichts archiviert."},
+    {3501, "Datensatz %1 ist länger als 3000 Bytes (%2 Bytes); es wurde nichts archiviert."},
+    {3502, "Das Archiv wird gerade von einem anderen Vorgang beschrieben …"},
+    {3503, "Das Archiv %1 wird gerade von einem anderen Vorgang beschrieben; es wird bis zu %2 Sekunden gewartet …"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

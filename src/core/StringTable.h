@@ -287,6 +287,10 @@ constexpr int kArchiveLotNotArchived = 3216;  // %1 the reason
 constexpr int kDriveNotReady = 3400;       // %1 the drive
 constexpr int kFolderExists = 3401;        // %1 the folder
 constexpr int kFolderCannotCreate = 3402;  // %1 the folder
+constexpr int kArchiveNulInRecord = 3500;     // %1 the record's position
+constexpr int kArchiveRecordTooLong = 3501;   // %1 the record's position, %2 its length
+constexpr int kArchiveWaitsForWriter = 3502;  // the wait window's text
+constexpr int kArchiveWaitsForWriterCli = 3503;  // %1 the location, %2 the seconds at most
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

@@ -9,7 +9,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <sqlite3.h>
 
 #include "core/StringTable.h"
@@ -148,10 +150,52 @@ sqlite3* SQLiteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+// A writer waiting for another program's write lock. SQLite asks WaitWhileBusy between its
+// attempts; it sleeps in short steps so whoever waits (the wait window) is told often, and gives
+// up after the settings' time or when told to.
+struct SQLiteWait {
+    int64_t limitMs = 60'000;
+    std::function<bool()> whileBusy;
+    std::function<void()> over;
+    bool waiting = false;
+    std::chrono::steady_clock::time_point since;
+
+    // After each step of a statement: a wait that began is over, with the lock or without.
+    void End()
+    {
+        if (!waiting) return;
+        waiting = false;
+        if (over) over();
+    }
+    // While it waits, whatever runs meanwhile (an event the wait window lets through) must not
+    // use the connection that waits: SQLite does not allow it.
+    bool Refused(const std::string& location, std::string& error) const
+    {
+        if (!waiting) return false;
+        error = ResFormat(txt::kArchiveLocked, {location});
+        return true;
+    }
+};
+
+int WaitWhileBusy(void* context, int attempts)
+{
+    SQLiteWait& w = *static_cast<SQLiteWait*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0 || !w.waiting) {
+        w.waiting = true;
+        w.since = now;
+    }
+    const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - w.since).count();
+    if (waited >= w.limitMs) return 0;
+    if (w.whileBusy && !w.whileBusy()) return 0;
+    sqlite3_sleep(static_cast<int>(std::min<int64_t>(20, w.limitMs - waited)));
+    return 1;
+}
+
 class SQLiteStatement : public db::Statement {
 public:
-    SQLiteStatement(sqlite3* db, sqlite3_stmt* statement, std::string location)
-        : m_db(db), m_statement(statement), m_location(std::move(location))
+    SQLiteStatement(sqlite3* db, sqlite3_stmt* statement, std::string location, SQLiteWait& wait)
+        : m_db(db), m_statement(statement), m_location(std::move(location)), m_wait(wait)
     {
     }
     ~SQLiteStatement() override { sqlite3_finalize(m_statement); }
@@ -159,6 +203,7 @@ public:
     bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
     {
         m_affected = 0;
+        if (m_wait.Refused(m_location, error)) return false;
         if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(m_statement)) {
             error = ResFormat(txt::kArchiveDatabaseError, {m_location, "parameter count mismatch"});
             return false;
@@ -179,6 +224,7 @@ public:
         }
         for (;;) {
             const int rc = sqlite3_step(m_statement);
+            m_wait.End();
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) return Failed(error);
             if (!rows) continue;
@@ -226,6 +272,7 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
     std::string m_location;
+    SQLiteWait& m_wait;
     int64_t m_affected = 0;
 };
 
@@ -250,13 +297,14 @@ public:
     {
         const QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (sqlite3* handle = m_engine == db::Engine::SQLite ? SQLiteHandle(db) : nullptr) {
+            if (m_wait.Refused(m_location, error)) return nullptr;
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
                 error = SQLiteFailure(handle, m_location);
                 sqlite3_finalize(statement);
                 return nullptr;
             }
-            return std::make_unique<SQLiteStatement>(handle, statement, m_location);
+            return std::make_unique<SQLiteStatement>(handle, statement, m_location, m_wait);
         }
         return std::make_unique<QtStatement>(db, QString::fromStdString(sql), m_location);
     }
@@ -270,12 +318,22 @@ public:
         std::string ignored;
         Execute("ROLLBACK", {}, ignored);
     }
+    // SQLite: a writer that finds the archive busy waits as the settings say.
+    void WaitWhenBusy(const db::ConnectionSettings& s)
+    {
+        m_wait.limitMs = int64_t{s.busyWaitSeconds} * 1000;
+        m_wait.whileBusy = s.whileBusy;
+        m_wait.over = s.busyOver;
+        if (sqlite3* handle = SQLiteHandle(QSqlDatabase::database(m_name, false)))
+            sqlite3_busy_handler(handle, WaitWhileBusy, &m_wait);
+    }
 
 private:
     db::Engine m_engine;
     QString m_name;
     std::string m_location;
     bool m_readOnly;
+    SQLiteWait m_wait;
 };
 
 QString NewConnectionName()
@@ -392,13 +450,18 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
         return nullptr;
     }
     auto connection = std::make_unique<QtConnection>(s.engine, name, location, readOnly);
+    if (s.engine == db::Engine::SQLite) connection->WaitWhenBusy(s);
     if (s.engine == db::Engine::SQLite && !readOnly) {
-        // A damaged file fails here already; the archive's check says so and leaves it alone.
+        // A damaged file fails when it is used; its message says so (these are let pass).
         std::string ignored;
-        // Larger pages for a new file (an existing one keeps its own): an import's records
-        // touch four indexes, and fewer, larger pages split less often.
+        // Larger pages for a new file (an existing one keeps its own, and nothing is written):
+        // an import's records touch four indexes, and fewer, larger pages split less often.
         connection->Execute("PRAGMA page_size = 16384", {}, ignored);
-        connection->Execute("PRAGMA journal_mode = WAL", {}, ignored);
+        // Only a file not yet in write-ahead-log mode is switched, which writes its header: an
+        // archive in that mode is opened without a write, so a reader never waits for a writer.
+        std::vector<db::Row> mode;
+        if (!connection->Query("PRAGMA journal_mode", {}, mode, ignored) || mode.empty() || db::TextOf(mode[0][0]) != "wal")
+            connection->Execute("PRAGMA journal_mode = WAL", {}, ignored);
         connection->Execute("PRAGMA synchronous = NORMAL", {}, ignored);
     }
     if (s.engine == db::Engine::SQLite) {

@@ -87,7 +87,10 @@ archive::Archive* Services::OpenArchive(std::string& error)
         error = setup.problem;
         return nullptr;
     }
-    std::unique_ptr<db::Connection> connection = env.makeDatabase(setup.connection, error);
+    db::ConnectionSettings settings = setup.connection;
+    settings.whileBusy = [this] { return ArchiveBusy(); };
+    settings.busyOver = [this] { ArchiveBusyOver(); };
+    std::unique_ptr<db::Connection> connection = env.makeDatabase(settings, error);
     if (!connection) {
         if (error.empty()) error = ResText(txt::kArchiveNoConnection);
         m_lastOpenFailure = std::chrono::steady_clock::now();
@@ -96,6 +99,24 @@ archive::Archive* Services::OpenArchive(std::string& error)
     m_archive = archive::Archive::Open(std::move(connection), error);
     if (!m_archive) m_lastOpenFailure = std::chrono::steady_clock::now();
     return m_archive.get();
+}
+
+bool Services::ArchiveBusy()
+{
+    if (!m_archiveWaiting) {
+        m_archiveWaiting = true;
+        m_archiveWaitStopped = false;
+        if (showArchiveWait) showArchiveWait(true);
+    }
+    env.pump->ProcessEvents();
+    return !m_archiveWaitStopped;
+}
+
+void Services::ArchiveBusyOver()
+{
+    if (!m_archiveWaiting) return;
+    m_archiveWaiting = false;
+    if (showArchiveWait) showArchiveWait(false);
 }
 
 namespace {

@@ -57,6 +57,13 @@ struct Services {
     CMath math;
     // Called when the wait window closes, beside COMStop (the program transfer's StopUpdate).
     std::function<void()> stopUpdate;
+    // While a change to the archive waits for another program's write lock (SQLite, up to the
+    // connection's busy wait): called with true when the wait begins (the program shows its wait
+    // window, kelvra-cli says so on stderr) and with false when it is over. Events keep running
+    // meanwhile through the pump.
+    std::function<void(bool waiting)> showArchiveWait;
+    // The wait window's Abbrechen: the waiting change gives up and adds nothing.
+    void StopArchiveWait() { m_archiveWaitStopped = true; }
 
     // The measurement archive as "Settings.ini" and the user's store set it up, opened at its
     // first use and kept open; while it cannot be opened, nullptr with the reason in `error`
@@ -93,7 +100,12 @@ struct Services {
     void Audit(AuditAction action, const std::string& object, const std::string& detail);
 
 private:
+    // The connection's busy wait: told every few milliseconds while it waits, and when it is over.
+    bool ArchiveBusy();
+    void ArchiveBusyOver();
+
     std::unique_ptr<archive::Archive> m_archive;
+    bool m_archiveWaiting = false, m_archiveWaitStopped = false;
     std::optional<std::chrono::steady_clock::time_point> m_lastOpenFailure;
 };
 

@@ -91,7 +91,7 @@ private slots:
     {
         db::ConnectionSettings s;
         s.path = m_dir.filePath("locked.sqlite").toStdString();
-        s.connectTimeoutSeconds = 1;
+        s.busyWaitSeconds = 1;
         std::string error;
         auto a = archive::Archive::Open(OpenQtDatabase(s, error), error);
         QVERIFY2(a, error.c_str());
