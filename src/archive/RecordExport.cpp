@@ -31,6 +31,30 @@ std::string RecordsCsv(const std::vector<StoredRecord>& records)
     return text;
 }
 
+bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::function<bool(std::string_view)>& write,
+                     int64_t& count, std::string& error, const std::function<bool()>& goOn)
+{
+    // Pieces of about a megabyte: few writes, little memory.
+    constexpr size_t kPiece = 1 << 20;
+    count = 0;
+    std::string piece = RecordsCsvHeader() + "\r\n";
+    piece.reserve(kPiece + 4096);
+    bool stopped = false;
+    auto flush = [&] {
+        stopped = !write(piece) || (goOn && !goOn());
+        piece.clear();
+        return !stopped;
+    };
+    const bool read = archive.ForEachRecord(filter, [&](const StoredRecord& r) {
+        piece += RecordCsvLine(r);
+        piece += "\r\n";
+        ++count;
+        return piece.size() < kPiece || flush();
+    }, error);
+    if (!read) return false;
+    return flush();
+}
+
 bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, const DateTime& when,
                       MeasurementDataSet& data)
 {

@@ -2,7 +2,10 @@
 // Archived records as files: the archive's CSV (every record with its meter, whatever its
 // column set) and, for the worksheet and the printout, one data set of records that share a
 // column set.
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -16,6 +19,13 @@ const std::string& RecordsCsvHeader();
 std::string RecordCsvLine(const StoredRecord& record);
 // The header and a line per record, each ending in CR LF.
 std::string RecordsCsv(const std::vector<StoredRecord>& records);
+
+// The same CSV of what `filter` finds, handed to `write` a piece at a time as the records are
+// read from the archive, so memory stays the same whatever their number; `count` gets how many
+// were written. `goOn` is asked between pieces. False with `error` when the archive fails, and
+// with "" when `write` or `goOn` said stop.
+bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::function<bool(std::string_view)>& write,
+                     int64_t& count, std::string& error, const std::function<bool()>& goOn = {});
 
 // The records as one data set, with their lines as the meter sent them, for the worksheet
 // export and the printout, its header's user and time those of the export (`when`); false when
