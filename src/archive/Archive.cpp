@@ -539,6 +539,27 @@ bool Archive::CountRecords(const RecordFilter& f, int64_t& count, std::string& e
     return true;
 }
 
+bool Archive::RecordModels(const RecordFilter& f, std::vector<std::string>& models, std::string& error)
+{
+    Where w;
+    if (!RecordWhere(*m_connection, f, w, error)) return false;
+    std::vector<db::Row> meters;
+    if (!m_connection->Query("SELECT id, name FROM meters m ORDER BY name", {}, meters, error)) return false;
+    // A meter at a time, each an index seek: the meters are few, their records many.
+    for (const db::Row& meter : meters) {
+        if (!models.empty() && models.back() == db::TextOf(meter[1])) continue;
+        Where one = w;
+        one.Add("r.meter_id = ?");
+        one.params.push_back(Int(db::IntOf(meter[0])));
+        std::vector<db::Row> any;
+        if (!m_connection->Query("SELECT 1 FROM records r JOIN meters m ON m.id = r.meter_id" + one.sql + " LIMIT 1",
+                                 one.params, any, error))
+            return false;
+        if (!any.empty()) models.push_back(db::TextOf(meter[1]));
+    }
+    return true;
+}
+
 bool Archive::QueryPage(const RecordFilter& f, int64_t offset, int64_t limit, std::vector<StoredRecord>& records,
                         std::string& error)
 {

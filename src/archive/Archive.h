@@ -143,6 +143,8 @@ public:
     // The records the filter finds, counted, and `limit` of them from `offset` on in the order
     // Query gives them: what a window shows a page at a time.
     bool CountRecords(const RecordFilter& filter, int64_t& count, std::string& error);
+    // The meter models (device names) of the records the filter finds.
+    bool RecordModels(const RecordFilter& filter, std::vector<std::string>& models, std::string& error);
     bool QueryPage(const RecordFilter& filter, int64_t offset, int64_t limit, std::vector<StoredRecord>& records,
                    std::string& error);
     // `limit` records beside `from` in Query's order, sought through the order's index rather than

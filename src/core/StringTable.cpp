@@ -517,6 +517,9 @@ constexpr Entry kEntries[] = {
     {3400, "Das Laufwerk %1 ist nicht bereit."},
     {3401, "Das Verzeichnis %1 ist bereits vorhanden."},
     {3402, "Das Verzeichnis %1 kann nicht erstellt werden."},
+    {3540, "Die Datensätze werden aus dem Archiv gelesen."},
+    {3541, "Die Datensätze werden exportiert."},
+    {3542, "%1 Datensätze"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

@@ -287,6 +287,9 @@ constexpr int kArchiveLotNotArchived = 3216;  // %1 the reason
 constexpr int kDriveNotReady = 3400;       // %1 the drive
 constexpr int kFolderExists = 3401;        // %1 the folder
 constexpr int kFolderCannotCreate = 3402;  // %1 the folder
+constexpr int kArchiveReading = 3540;      // the wait window while the archive's records are read
+constexpr int kArchiveExporting = 3541;    // ... while they are exported
+constexpr int kArchiveRecordsSoFar = 3542; // %1 the records read so far
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.
