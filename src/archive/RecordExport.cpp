@@ -34,25 +34,25 @@ std::string RecordsCsv(const std::vector<StoredRecord>& records)
 bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::function<bool(std::string_view)>& write,
                      int64_t& count, std::string& error, const std::function<bool()>& goOn)
 {
-    // Pieces of about a megabyte: few writes, little memory.
+    // Pieces of about a megabyte: few writes, little memory; `goOn` asked every page of records.
     constexpr size_t kPiece = 1 << 20;
+    constexpr int64_t kPage = 1000;
     count = 0;
     std::string piece = RecordsCsvHeader() + "\r\n";
     piece.reserve(kPiece + 4096);
-    bool stopped = false;
     auto flush = [&] {
-        stopped = !write(piece) || (goOn && !goOn());
+        const bool written = write(piece);
         piece.clear();
-        return !stopped;
+        return written;
     };
     const bool read = archive.ForEachRecord(filter, [&](const StoredRecord& r) {
         piece += RecordCsvLine(r);
         piece += "\r\n";
         ++count;
-        return piece.size() < kPiece || flush();
-    }, error);
-    if (!read) return false;
-    return flush();
+        if (piece.size() >= kPiece && !flush()) return false;
+        return count % kPage != 0 || !goOn || goOn();
+    }, error, kPage);
+    return read && flush();
 }
 
 bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, const DateTime& when,

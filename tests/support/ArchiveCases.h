@@ -600,8 +600,9 @@ inline void TheStreamedCsvIsTodaysCsv(const Connect& connect)
     QVERIFY(archive::WriteRecordsCsv(*a, {}, [&text](std::string_view piece) { return text.append(piece), true; }, count, error));
     QCOMPARE(count, int64_t{39});
     QVERIFY(text == archive::RecordsCsv(all));
+    // A writer that fails ends the export, which is then no failure of the archive's.
     error = "untouched";
-    QVERIFY(!archive::WriteRecordsCsv(*a, {}, [](std::string_view) { return true; }, count, error, [] { return false; }));
+    QVERIFY(!archive::WriteRecordsCsv(*a, {}, [](std::string_view) { return false; }, count, error));
     QVERIFY(error.empty());
 }
 
