@@ -1,7 +1,7 @@
 // The archive's questions over 1,000,000 records, each figure beside its yardstick from the same run:
 //  - `kelvra-cli archive export OUT.csv` of all of them (the whole process) beside the sqlite3
 //    shell's CSV of the same rows in the same order. Target: within 2 times, and the export's
-//    peak memory (its resident set, from wait4) under 100 MB.
+//    peak memory (its resident set, as /usr/bin/time reads it) under 100 MB.
 //  - `kelvra-cli archive export OUT.xlsx` of one meter's 100,000 records. Target: under 2 s.
 //  - The free text ("17.42", about 200 records) counted and its first page of 200, and the grid's
 //    count and last page of 200, on SQLite and on PostgreSQL (the tests' throwaway cluster,
