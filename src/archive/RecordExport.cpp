@@ -1,6 +1,5 @@
 #include "archive/RecordExport.h"
 
-#include <set>
 
 #include "core/CsvField.h"
 #include "link/DeviceCatalogue.h"
@@ -55,19 +54,40 @@ bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::fu
     return read && flush();
 }
 
+RecordDataSet::RecordDataSet(const std::string& user, const DateTime& when)
+{
+    m_data.strUser = user;
+    m_data.curDate = when;
+    m_data.strMVals = "\r\n";
+}
+
+bool RecordDataSet::Add(const StoredRecord& r)
+{
+    const ColumnSet columns = catalogue::ColumnSetOf(r.meterName);
+    if (m_any && columns != m_columns) return false;
+    if (!m_any) m_data.strMeter = r.meterName, m_data.strSerNo = r.serial, m_columns = columns;
+    m_any = true;
+    m_data.strMVals += r.record.line;
+    m_data.strMVals += "\r\n";
+    return true;
+}
+
+MeasurementDataSet RecordDataSet::Take()
+{
+    m_data.strMVals += "!\r\n>";
+    MeasurementDataSet data = std::move(m_data);
+    m_data = MeasurementDataSet{};
+    m_any = false;
+    return data;
+}
+
 bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, const DateTime& when,
                       MeasurementDataSet& data)
 {
-    std::set<ColumnSet> sets;
-    for (const StoredRecord& r : records) sets.insert(catalogue::ColumnSetOf(r.meterName));
-    if (sets.size() > 1) return false;
-    data = MeasurementDataSet{};
-    if (!records.empty()) data.strMeter = records.front().meterName, data.strSerNo = records.front().serial;
-    data.strUser = user;
-    data.curDate = when;
-    data.strMVals = "\r\n";
-    for (const StoredRecord& r : records) data.strMVals += r.record.line + "\r\n";
-    data.strMVals += "!\r\n>";
+    RecordDataSet built(user, when);
+    for (const StoredRecord& r : records)
+        if (!built.Add(r)) return false;
+    data = built.Take();
     return true;
 }
 

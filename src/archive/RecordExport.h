@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "link/DeviceCatalogue.h"
 #include "measure/MeasurementDataSet.h"
 
 namespace kelvra::archive {
@@ -26,6 +27,22 @@ std::string RecordsCsv(const std::vector<StoredRecord>& records);
 // with "" when `write` or `goOn` said stop.
 bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::function<bool(std::string_view)>& write,
                      int64_t& count, std::string& error, const std::function<bool()>& goOn = {});
+
+// The records as one data set, built as they are read: their lines, the first record's meter, the
+// export's user and time in its header.
+class RecordDataSet {
+public:
+    RecordDataSet(const std::string& user, const DateTime& when);
+    // False (and the record left out) when its meter's column set is not that of those before.
+    bool Add(const StoredRecord& record);
+    // The data set, with its end mark; the builder is empty afterwards.
+    MeasurementDataSet Take();
+
+private:
+    MeasurementDataSet m_data;
+    bool m_any = false;
+    ColumnSet m_columns{};
+};
 
 // The records as one data set, with their lines as the meter sent them, for the worksheet
 // export and the printout, its header's user and time those of the export (`when`); false when

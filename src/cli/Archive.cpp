@@ -173,13 +173,6 @@ int Add(Services& s, const std::vector<std::string>& files, bool json)
     return outcome.failed > 0 ? kFileError : kOk;
 }
 
-// The records the filter finds; kOk or the exit code.
-int Find(archive::Archive& a, const archive::RecordFilter& filter, std::vector<archive::StoredRecord>& found)
-{
-    std::string error;
-    return a.Query(filter, found, error) ? kOk : Fail(kFailed, error);
-}
-
 // A record of `archive query --json` as it comes, indented as the whole answer prints it.
 std::string JsonRecordText(const archive::StoredRecord& r)
 {
@@ -266,12 +259,17 @@ int Export(Services& s, const CommandLine& line, const archive::RecordFilter& fi
         }
         if (!file.Commit(error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
     } else {
-        std::vector<archive::StoredRecord> found;
-        if (const int done = Find(*a, filter, found); done != kOk) return done;
-        count = static_cast<int64_t>(found.size());
-        // A worksheet has the columns of one kind of meter, as the program exports its records.
-        MeasurementDataSet data;
-        if (!archive::RecordsAsDataSet(found, s.login.UserName(), s.env.clock->Now(), data)) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
+        // A worksheet has the columns of one kind of meter, as the program exports its records;
+        // the records go straight into its data set, a page at a time.
+        archive::RecordDataSet built(s.login.UserName(), s.env.clock->Now());
+        bool mixed = false;
+        const bool read = a->ForEachRecord(filter, [&](const archive::StoredRecord& r) {
+            ++count;
+            return built.Add(r) || (mixed = true, false);
+        }, error);
+        if (mixed) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
+        if (!read) return Fail(kFailed, error);
+        const MeasurementDataSet data = built.Take();
         if (!ExportDataSet(data, nullptr, xlsx ? ExportFormat::Xlsx : ExportFormat::Xls, out.Path(), s.exportExcel,
                            *s.env.dateTimes, error))
             return Fail(kFileError, error);

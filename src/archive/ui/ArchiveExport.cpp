@@ -82,12 +82,23 @@ void ExportRecords(const ArchiveServices& s, QWidget* parent, archive::Archive& 
     if (!oneKind && !csv) return s.reporter.Error(ResText(txt::kArchiveMixedColumnsShown));
     int64_t count = 0;
     if (oneKind) {
-        std::vector<archive::StoredRecord> records;
-        if (!ReadRecords(s, parent, archive, filter, records)) return;
-        MeasurementDataSet data;
-        archive::RecordsAsDataSet(records, s.login.UserName(), s.clock.Now(), data);
-        count = static_cast<int64_t>(records.size());
-        records = {};
+        // The records go straight into the worksheet's data set, a page at a time.
+        archive::RecordDataSet built(s.login.UserName(), s.clock.Now());
+        {
+            ArchiveWait wait(s, parent, txt::kArchiveReading);
+            constexpr int64_t kBetweenEvents = 500;
+            bool mixed = false;
+            const bool read = archive.ForEachRecord(filter, [&](const archive::StoredRecord& r) {
+                if (!built.Add(r)) return mixed = true, false;
+                return ++count % kBetweenEvents != 0 || wait.GoOn(count);
+            }, error, kBetweenEvents);
+            if (mixed) return s.reporter.Error(ResText(txt::kArchiveMixedColumnsShown));
+            if (!read) {
+                if (!error.empty()) s.reporter.Error(error);
+                return;
+            }
+        }
+        const MeasurementDataSet data = built.Take();
         ArchiveWait wait(s, parent, txt::kArchiveExporting);
         if (!ExportDataSet(data, nullptr, format, path, s.exportExcel, s.dateTimes, error, [&] { wait.GoOn(count); })) {
             if (!error.empty()) s.reporter.Error(error);
