@@ -33,9 +33,10 @@ std::string RecordsCsv(const std::vector<StoredRecord>& records)
 bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::function<bool(std::string_view)>& write,
                      int64_t& count, std::string& error, const std::function<bool()>& goOn)
 {
-    // Pieces of about a megabyte: few writes, little memory; `goOn` asked every page of records.
+    // Pieces of about a megabyte: few writes, little memory. Pages of 5,000 records: few
+    // statements; `goOn` asked every 1,000 records.
     constexpr size_t kPiece = 1 << 20;
-    constexpr int64_t kPage = 1000;
+    constexpr int64_t kPage = 5000, kBetweenAsks = 1000;
     count = 0;
     std::string piece = RecordsCsvHeader() + "\r\n";
     piece.reserve(kPiece + 4096);
@@ -49,7 +50,7 @@ bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::fu
         piece += "\r\n";
         ++count;
         if (piece.size() >= kPiece && !flush()) return false;
-        return count % kPage != 0 || !goOn || goOn();
+        return count % kBetweenAsks != 0 || !goOn || goOn();
     }, error, kPage);
     return read && flush();
 }

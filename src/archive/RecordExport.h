@@ -23,7 +23,7 @@ std::string RecordsCsv(const std::vector<StoredRecord>& records);
 
 // The same CSV of what `filter` finds, handed to `write` a piece at a time as the records are
 // read from the archive, so memory stays the same whatever their number; `count` gets how many
-// were written. `goOn` is asked between pages of records. False with `error` when the archive fails, and
+// were written. `goOn` is asked every 1,000 records. False with `error` when the archive fails, and
 // with "" when `write` or `goOn` said stop.
 bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::function<bool(std::string_view)>& write,
                      int64_t& count, std::string& error, const std::function<bool()>& goOn = {});
