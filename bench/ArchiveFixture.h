@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/Archive.h"
@@ -75,10 +76,12 @@ struct Million {
     std::unique_ptr<archive::Archive> archive;
     std::string error;
     double buildSeconds = 0;
-    Million()
+    Million() : Million(std::nullopt) {}
+    // On another database (PostgreSQL) where `settings` are given.
+    explicit Million(const std::optional<db::ConnectionSettings>& settings)
     {
         const Clock::time_point t0 = Clock::now();
-        archive = OpenArchive(SQLiteAt(dir.filePath("million.sqlite")), error);
+        archive = OpenArchive(settings ? *settings : SQLiteAt(Path()), error);
         for (int m = 0; archive && m < kMeters; ++m) {
             const archive::AddOutcome out = archive->AddDataSet(MeterMemory(m), Who());
             if (!out.ok || out.added != kRecords) {
@@ -87,8 +90,9 @@ struct Million {
             }
         }
         buildSeconds = Seconds(t0);
-        if (archive) PrintPlan();
+        if (archive && archive->Connection().Kind() == db::Engine::SQLite) PrintPlan();
     }
+    QString Path() const { return dir.filePath("million.sqlite"); }
     // How SQLite answers the query, beside the figure.
     void PrintPlan()
     {

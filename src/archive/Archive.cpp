@@ -1,6 +1,7 @@
 #include "archive/Archive.h"
 
 #include <algorithm>
+#include <array>
 
 #include "archive/Schema.h"
 #include "core/Convert.h"
@@ -320,9 +321,36 @@ std::string Containing(const std::string& text)
     return pattern + "%";
 }
 
-Where RecordWhere(const RecordFilter& f, db::Engine engine)
+// The number of characters (not bytes) of a UTF-8 text.
+size_t Characters(const std::string& text)
 {
-    Where w;
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A text as one phrase of the text index's query language: in quotes, its own quotes doubled.
+std::string Phrase(const std::string& text)
+{
+    std::string phrase = "\"";
+    for (char c : text) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return phrase + "\"";
+}
+
+// The free text is looked for in these record fields and in the meter's serial number and model.
+constexpr const char* kTextColumns[] = {"r.sample_id", "r.program", "r.citation", "r.value1",
+                                        "r.unit1",     "r.value2",  "r.unit2"};
+
+// The free text as today's condition: the text in any of the fields, in any case (SQLite's LIKE
+// does not mind case for ASCII, PostgreSQL's ILIKE neither).
+std::string TextLike(const char* column, db::Engine engine, std::vector<Value>& params, const std::string& text)
+{
+    params.push_back(Text(Containing(text)));
+    return std::string(column) + (engine == db::Engine::PostgreSQL ? " ILIKE" : " LIKE") + " ? ESCAPE '\\'";
+}
+
+bool RecordWhere(db::Connection& c, const RecordFilter& f, Where& w, std::string& error)
+{
+    const db::Engine engine = c.Kind();
+    w = {};
     if (f.model.empty()) {
         w.Add("m.serial = ?", f.meter);
     } else {
@@ -338,19 +366,52 @@ Where RecordWhere(const RecordFilter& f, db::Engine engine)
     w.Add("r.measured_at <= ?", f.to);
     if (f.onlyValid) w.Add("r.valid1 = 'OK' AND (r.valid2 = 'OK' OR r.valid2 = '')");
     if (f.onlyInvalid) w.Add("NOT (r.valid1 = 'OK' AND (r.valid2 = 'OK' OR r.valid2 = ''))");
-    if (!f.text.empty()) {
-        static const char* const columns[] = {"r.sample_id", "r.program", "r.citation", "r.value1", "r.unit1",
-                                              "r.value2", "r.unit2", "m.serial", "m.name"};
-        std::string any;
-        for (const char* column : columns) {
-            // In any case: SQLite's LIKE does not mind it (for ASCII), PostgreSQL's ILIKE neither.
-            const char* like = engine == db::Engine::PostgreSQL ? " ILIKE" : " LIKE";
-            any += std::string(any.empty() ? "(" : " OR ") + column + like + " ? ESCAPE '\\'";
-            w.params.push_back(Text(Containing(f.text)));
-        }
+    if (f.text.empty()) return true;
+    std::string inRecord;
+    std::vector<Value> recordParams;
+    for (const char* column : kTextColumns)
+        inRecord += std::string(inRecord.empty() ? "(" : " OR ") + TextLike(column, engine, recordParams, f.text);
+    inRecord += ")";
+    if (Characters(f.text) < 3) {
+        // Shorter than a trigram: the index cannot help, every record is looked at.
+        std::string any = inRecord.substr(0, inRecord.size() - 1);
+        for (const char* column : {"m.serial", "m.name"}) any += " OR " + TextLike(column, engine, recordParams, f.text);
         w.Add(any + ")");
+        w.params.insert(w.params.end(), recordParams.begin(), recordParams.end());
+        return true;
     }
-    return w;
+    // The meters are few: those the text names are found first, so that the records' own
+    // fields can be looked up in the text index (which only narrows the search; the same
+    // conditions as ever decide, so it finds exactly what a look at every record finds).
+    std::vector<Value> meterParams;
+    std::vector<db::Row> meters;
+    const std::string meterSql = "SELECT id FROM meters m WHERE " + TextLike("m.serial", engine, meterParams, f.text) +
+                                 " OR " + TextLike("m.name", engine, meterParams, f.text);
+    if (!c.Query(meterSql, meterParams, meters, error)) return false;
+    std::vector<Value> params;
+    std::string indexed;
+    if (engine == db::Engine::PostgreSQL) {
+        indexed = "(" + RecordTextExpression("r.") + ") ILIKE ? ESCAPE '\\'";
+        params.push_back(Text(Containing(f.text)));
+    } else {
+        indexed = "r.id IN (SELECT rowid FROM records_text WHERE records_text MATCH ?)";
+        params.push_back(Text(Phrase(f.text)));
+    }
+    std::string condition = "(" + indexed + " AND " + inRecord + ")";
+    params.insert(params.end(), recordParams.begin(), recordParams.end());
+    if (!meters.empty()) {
+        std::string ids;
+        for (const db::Row& m : meters) {
+            ids += ids.empty() ? "?" : ", ?";
+            params.push_back(Int(db::IntOf(m[0])));
+        }
+        condition = "(r.meter_id IN (" + ids + ") OR " + condition + ")";
+        // The meter's ids come after the text's values in the statement: put them first.
+        std::rotate(params.begin(), params.end() - static_cast<std::ptrdiff_t>(meters.size()), params.end());
+    }
+    w.Add(condition);
+    w.params.insert(w.params.end(), params.begin(), params.end());
+    return true;
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -387,14 +448,70 @@ std::optional<int64_t> OverdueDays(const std::string& calibratedAtIso, const std
     return overdue;
 }
 
+namespace {
+
+constexpr const char* kRecordColumns =
+    "SELECT m.serial, m.name, r.number, r.date_text, r.time_text, r.measured_at, r.sample_id, r.program, "
+    "r.citation, r.mode, r.dilution, r.value1, r.unit1, r.valid1, r.number1, r.value2, r.unit2, r.valid2, "
+    "r.number2, r.flags, r.cal_date, r.cal_time, r.line, r.import_id, r.id FROM records r "
+    "JOIN meters m ON m.id = r.meter_id";
+
+StoredRecord RecordOf(const db::Row& row)
+{
+    StoredRecord s;
+    auto t = [&row](size_t i) { return db::TextOf(row[i]); };
+    auto n = [&row](size_t i) -> std::optional<double> {
+        if (const auto* d = std::get_if<double>(&row[i])) return *d;
+        if (const auto* w = std::get_if<int64_t>(&row[i])) return static_cast<double>(*w);
+        return std::nullopt;
+    };
+    s.serial = t(0);
+    s.meterName = t(1);
+    ArchivedRecord& r = s.record;
+    r.number = t(2), r.date = t(3), r.time = t(4), r.measuredAt = t(5), r.sampleId = t(6), r.program = t(7);
+    r.citation = t(8), r.mode = t(9), r.dilution = t(10);
+    r.value1 = {t(11), t(12), t(13), n(14)};
+    r.value2 = {t(15), t(16), t(17), n(18)};
+    r.flags = t(19), r.calDate = t(20), r.calTime = t(21), r.line = t(22);
+    s.importId = db::IntOf(row[23]);
+    s.id = db::IntOf(row[24]);
+    s.undated = db::IsNull(row[5]);
+    return s;
+}
+
+}  // namespace
+
 bool Archive::Query(const RecordFilter& f, std::vector<StoredRecord>& records, std::string& error)
 {
-    return QueryPage(f, 0, -1, records, error);
+    return ForEachRecord(
+        f,
+        [&records](const StoredRecord& r) {
+            records.push_back(r);
+            return true;
+        },
+        error);
+}
+
+bool Archive::ForEachRecord(const RecordFilter& f, const std::function<bool(const StoredRecord&)>& take,
+                            std::string& error, int64_t pageSize)
+{
+    error.clear();
+    std::vector<StoredRecord> page;
+    std::optional<StoredRecord> last;
+    for (;;) {
+        page.clear();
+        if (!Seek(f, last ? &*last : nullptr, false, 0, pageSize, page, error)) return false;
+        for (const StoredRecord& r : page)
+            if (!take(r)) return false;
+        if (static_cast<int64_t>(page.size()) < pageSize) return true;
+        last = std::move(page.back());
+    }
 }
 
 bool Archive::CountRecords(const RecordFilter& f, int64_t& count, std::string& error)
 {
-    const Where w = RecordWhere(f, m_connection->Kind());
+    Where w;
+    if (!RecordWhere(*m_connection, f, w, error)) return false;
     std::vector<db::Row> rows;
     const std::string join = w.sql.find("m.") != std::string::npos ? " JOIN meters m ON m.id = r.meter_id" : "";
     if (!m_connection->Query("SELECT count(*) FROM records r" + join + w.sql, w.params, rows, error) || rows.empty())
@@ -403,44 +520,94 @@ bool Archive::CountRecords(const RecordFilter& f, int64_t& count, std::string& e
     return true;
 }
 
+bool Archive::RecordModels(const RecordFilter& f, std::vector<std::string>& models, std::string& error)
+{
+    Where w;
+    if (!RecordWhere(*m_connection, f, w, error)) return false;
+    std::vector<db::Row> meters;
+    if (!m_connection->Query("SELECT id, name FROM meters m ORDER BY name", {}, meters, error)) return false;
+    // A meter at a time, each an index seek: the meters are few, their records many.
+    for (const db::Row& meter : meters) {
+        if (!models.empty() && models.back() == db::TextOf(meter[1])) continue;
+        Where one = w;
+        one.Add("r.meter_id = ?");
+        one.params.push_back(Int(db::IntOf(meter[0])));
+        std::vector<db::Row> any;
+        if (!m_connection->Query("SELECT 1 FROM records r JOIN meters m ON m.id = r.meter_id" + one.sql + " LIMIT 1",
+                                 one.params, any, error))
+            return false;
+        if (!any.empty()) models.push_back(db::TextOf(meter[1]));
+    }
+    return true;
+}
+
 bool Archive::QueryPage(const RecordFilter& f, int64_t offset, int64_t limit, std::vector<StoredRecord>& records,
                         std::string& error)
 {
-    Where w = RecordWhere(f, m_connection->Kind());
-    std::string page;
-    if (limit >= 0) {
-        page = " LIMIT ? OFFSET ?";
-        w.params.push_back(limit);
-        w.params.push_back(offset);
+    if (limit < 0) {
+        std::vector<StoredRecord> all;
+        if (!Query(f, all, error)) return false;
+        for (size_t i = static_cast<size_t>(std::max<int64_t>(offset, 0)); i < all.size(); ++i)
+            records.push_back(std::move(all[i]));
+        return true;
     }
+    return Seek(f, nullptr, false, offset, limit, records, error);
+}
+
+bool Archive::Seek(const RecordFilter& f, const StoredRecord* from, bool backwards, int64_t skip, int64_t limit,
+                   std::vector<StoredRecord>& records, std::string& error)
+{
+    Where where;
+    if (!RecordWhere(*m_connection, f, where, error)) return false;
+    // The order is the records with a time by time, serial number and id, and those without
+    // one by serial number and id, placed where the engine sorts a missing time: first on
+    // SQLite, last on PostgreSQL. Each part is read on its own, so that the index of the time
+    // seeks the place of `from` instead of counting the records before it.
+    const bool undatedFirst = m_connection->Kind() == db::Engine::SQLite;
+    // Whether each part, in the order read, holds the dated records.
+    const std::array<bool, 2> parts = {undatedFirst == backwards, undatedFirst != backwards};
+    size_t part = 0;
+    if (from && parts[0] == from->undated) part = 1;
+    const char* after = backwards ? "<" : ">";
+    const char* direction = backwards ? " DESC" : "";
     std::vector<db::Row> rows;
-    if (!m_connection->Query(
-            "SELECT m.serial, m.name, r.number, r.date_text, r.time_text, r.measured_at, r.sample_id, r.program, "
-            "r.citation, r.mode, r.dilution, r.value1, r.unit1, r.valid1, r.number1, r.value2, r.unit2, r.valid2, "
-            "r.number2, r.flags, r.cal_date, r.cal_time, r.line, r.import_id FROM records r "
-            "JOIN meters m ON m.id = r.meter_id" +
-                w.sql + " ORDER BY r.measured_at, m.serial, r.id" + page,
-            w.params, rows, error))
-        return false;
-    records.reserve(records.size() + rows.size());
-    for (const db::Row& row : rows) {
-        StoredRecord s;
-        auto t = [&row](size_t i) { return db::TextOf(row[i]); };
-        auto n = [&row](size_t i) -> std::optional<double> {
-            if (const auto* d = std::get_if<double>(&row[i])) return *d;
-            if (const auto* w = std::get_if<int64_t>(&row[i])) return static_cast<double>(*w);
-            return std::nullopt;
-        };
-        s.serial = t(0);
-        s.meterName = t(1);
-        ArchivedRecord& r = s.record;
-        r.number = t(2), r.date = t(3), r.time = t(4), r.measuredAt = t(5), r.sampleId = t(6), r.program = t(7);
-        r.citation = t(8), r.mode = t(9), r.dilution = t(10);
-        r.value1 = {t(11), t(12), t(13), n(14)};
-        r.value2 = {t(15), t(16), t(17), n(18)};
-        r.flags = t(19), r.calDate = t(20), r.calTime = t(21), r.line = t(22);
-        s.importId = db::IntOf(row[23]);
-        records.push_back(std::move(s));
+    for (; part < parts.size() && limit > 0; ++part) {
+        const bool dated = parts[part];
+        Where w = where;
+        w.Add(dated ? "r.measured_at IS NOT NULL" : "r.measured_at IS NULL");
+        if (from && from->undated != dated) {
+            std::string key = std::string("(m.serial ") + after + " ? OR (m.serial = ? AND r.id " + after + " ?))";
+            std::vector<Value> keyParams = {Text(from->serial), Text(from->serial), Int(from->id)};
+            if (dated) {
+                key = std::string("r.measured_at ") + after + "= ? AND (r.measured_at " + after + " ? OR " +
+                      "(r.measured_at = ? AND " + key + "))";
+                keyParams.insert(keyParams.begin(), {Text(from->record.measuredAt), Text(from->record.measuredAt),
+                                                     Text(from->record.measuredAt)});
+            }
+            w.Add(key);
+            w.params.insert(w.params.end(), keyParams.begin(), keyParams.end());
+        }
+        const std::string order = std::string(" ORDER BY ") + (dated ? std::string("r.measured_at") + direction + ", " : "") +
+                                  "m.serial" + direction + ", r.id" + direction;
+        w.params.push_back(Int(limit));
+        w.params.push_back(Int(skip));
+        rows.clear();
+        if (!m_connection->Query(kRecordColumns + w.sql + order + " LIMIT ? OFFSET ?", w.params, rows, error))
+            return false;
+        for (const db::Row& row : rows) records.push_back(RecordOf(row));
+        limit -= static_cast<int64_t>(rows.size());
+        if (!rows.empty() || skip == 0) {
+            skip = 0;
+            continue;
+        }
+        // Everything of this part was passed over: the rest of `skip` falls on the next part.
+        w.params.resize(w.params.size() - 2);
+        rows.clear();
+        if (!m_connection->Query("SELECT count(*) FROM records r JOIN meters m ON m.id = r.meter_id" + w.sql, w.params,
+                                 rows, error) ||
+            rows.empty())
+            return false;
+        skip -= db::IntOf(rows[0][0]);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 // adds nothing, a memory cleared and numbered anew adds its new records. Each addition is one transaction, so a
 // program stopped in the middle leaves all or none of it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ struct StoredRecord {
     std::string serial, meterName;
     int64_t importId = 0;
     ArchivedRecord record;
+    // Its place in the order records are given in (with the time and the serial number).
+    int64_t id = 0;
+    bool undated = false;  // no moment could be read from its date and time
 };
 
 // Where a record came from: the import that brought it.
@@ -134,12 +138,26 @@ public:
                std::string& error);
 
     bool Count(Counts& counts, std::string& error);
+    // The records the filter finds, by their time (undated ones first on SQLite, last on
+    // PostgreSQL, as each engine sorts a missing time), then serial number and arrival.
     bool Query(const RecordFilter& filter, std::vector<StoredRecord>& records, std::string& error);
+    // The same records handed to `take` one by one as they are read, a page at a time sought by
+    // the last record's place, so memory stays the same whatever their number. `take` returns
+    // false to stop. False with `error` when the archive fails ("" when `take` stopped).
+    bool ForEachRecord(const RecordFilter& filter, const std::function<bool(const StoredRecord&)>& take,
+                       std::string& error, int64_t pageSize = 2000);
     // The records the filter finds, counted, and `limit` of them from `offset` on in the order
     // Query gives them: what a window shows a page at a time.
     bool CountRecords(const RecordFilter& filter, int64_t& count, std::string& error);
+    // The meter models (device names) of the records the filter finds.
+    bool RecordModels(const RecordFilter& filter, std::vector<std::string>& models, std::string& error);
     bool QueryPage(const RecordFilter& filter, int64_t offset, int64_t limit, std::vector<StoredRecord>& records,
                    std::string& error);
+    // `limit` records beside `from` in Query's order, sought through the order's index rather than
+    // counted off: after it (from the first record when `from` is nullptr), or with `backwards`
+    // before it (from the last record), nearest first; `skip` of them passed over first.
+    bool Seek(const RecordFilter& filter, const StoredRecord* from, bool backwards, int64_t skip, int64_t limit,
+              std::vector<StoredRecord>& records, std::string& error);
     bool Import(int64_t importId, ImportDetails& details, std::string& error);
     bool Meters(std::vector<StoredMeter>& meters, std::string& error);
     // The protocols, oldest first; of one meter when `serial` is given.

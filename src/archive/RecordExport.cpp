@@ -1,6 +1,5 @@
 #include "archive/RecordExport.h"
 
-#include <set>
 
 #include "core/CsvField.h"
 #include "link/DeviceCatalogue.h"
@@ -31,19 +30,65 @@ std::string RecordsCsv(const std::vector<StoredRecord>& records)
     return text;
 }
 
+bool WriteRecordsCsv(Archive& archive, const RecordFilter& filter, const std::function<bool(std::string_view)>& write,
+                     int64_t& count, std::string& error, const std::function<bool()>& goOn)
+{
+    // Pieces of about a megabyte: few writes, little memory. Pages of 5,000 records: few
+    // statements; `goOn` asked every 1,000 records.
+    constexpr size_t kPiece = 1 << 20;
+    constexpr int64_t kPage = 5000, kBetweenAsks = 1000;
+    count = 0;
+    std::string piece = RecordsCsvHeader() + "\r\n";
+    piece.reserve(kPiece + 4096);
+    auto flush = [&] {
+        const bool written = write(piece);
+        piece.clear();
+        return written;
+    };
+    const bool read = archive.ForEachRecord(filter, [&](const StoredRecord& r) {
+        piece += RecordCsvLine(r);
+        piece += "\r\n";
+        ++count;
+        if (piece.size() >= kPiece && !flush()) return false;
+        return count % kBetweenAsks != 0 || !goOn || goOn();
+    }, error, kPage);
+    return read && flush();
+}
+
+RecordDataSet::RecordDataSet(const std::string& user, const DateTime& when)
+{
+    m_data.strUser = user;
+    m_data.curDate = when;
+    m_data.strMVals = "\r\n";
+}
+
+bool RecordDataSet::Add(const StoredRecord& r)
+{
+    const ColumnSet columns = catalogue::ColumnSetOf(r.meterName);
+    if (m_any && columns != m_columns) return false;
+    if (!m_any) m_data.strMeter = r.meterName, m_data.strSerNo = r.serial, m_columns = columns;
+    m_any = true;
+    m_data.strMVals += r.record.line;
+    m_data.strMVals += "\r\n";
+    return true;
+}
+
+MeasurementDataSet RecordDataSet::Take()
+{
+    m_data.strMVals += "!\r\n>";
+    MeasurementDataSet data = std::move(m_data);
+    m_data = MeasurementDataSet{};
+    m_any = false;
+    return data;
+}
+
 bool RecordsAsDataSet(const std::vector<StoredRecord>& records, const std::string& user, const DateTime& when,
                       MeasurementDataSet& data)
 {
-    std::set<ColumnSet> sets;
-    for (const StoredRecord& r : records) sets.insert(catalogue::ColumnSetOf(r.meterName));
-    if (sets.size() > 1) return false;
-    data = MeasurementDataSet{};
-    if (!records.empty()) data.strMeter = records.front().meterName, data.strSerNo = records.front().serial;
-    data.strUser = user;
-    data.curDate = when;
-    data.strMVals = "\r\n";
-    for (const StoredRecord& r : records) data.strMVals += r.record.line + "\r\n";
-    data.strMVals += "!\r\n>";
+    RecordDataSet built(user, when);
+    for (const StoredRecord& r : records)
+        if (!built.Add(r)) return false;
+    data = built.Take();
     return true;
 }
 

@@ -12,10 +12,21 @@ using db::Engine;
 
 // "{id}" is the engine's self-numbering key.
 struct Migration {
-    std::vector<const char*> statements;      // both engines
-    std::vector<const char*> sqliteOnly;
-    std::vector<const char*> postgresOnly;
+    std::vector<std::string> statements;      // both engines
+    std::vector<std::string> sqliteOnly;
+    std::vector<std::string> postgresOnly;
 };
+
+// A record's fields that the free text is looked for in, a line each.
+std::string TextFields(const std::string& prefix, const std::string& lineBreak)
+{
+    std::string text;
+    for (const char* field : {"sample_id", "program", "citation", "value1", "unit1", "value2", "unit2"})
+        text += (text.empty() ? "" : " || " + lineBreak + " || ") + prefix + field;
+    return text;
+}
+
+std::string SQLiteText(const std::string& prefix) { return TextFields(prefix, "char(10)"); }
 
 const std::vector<Migration>& Migrations()
 {
@@ -77,6 +88,21 @@ const std::vector<Migration>& Migrations()
           "DROP TABLE meters_by_serial"},
          {"ALTER TABLE meters DROP CONSTRAINT meters_serial_key",
           "ALTER TABLE meters ADD CONSTRAINT meters_name_serial_key UNIQUE (name, serial)"}},
+        // 5: an index of the records' texts by trigrams, so that the free text finds a record
+        // without reading all of them. SQLite: a table of the texts alone (the records hold
+        // them), kept in step by triggers; PostgreSQL: a trigram index of the same texts.
+        {{},
+         {"CREATE VIRTUAL TABLE records_text USING fts5(text, content='', tokenize='trigram')",
+          "INSERT INTO records_text (rowid, text) SELECT id, " + SQLiteText("") + " FROM records",
+          "CREATE TRIGGER records_text_insert AFTER INSERT ON records BEGIN "
+          "INSERT INTO records_text (rowid, text) VALUES (new.id, " + SQLiteText("new.") + "); END",
+          "CREATE TRIGGER records_text_delete AFTER DELETE ON records BEGIN "
+          "INSERT INTO records_text (records_text, rowid, text) VALUES ('delete', old.id, " + SQLiteText("old.") + "); END",
+          "CREATE TRIGGER records_text_update AFTER UPDATE ON records BEGIN "
+          "INSERT INTO records_text (records_text, rowid, text) VALUES ('delete', old.id, " + SQLiteText("old.") + "); "
+          "INSERT INTO records_text (rowid, text) VALUES (new.id, " + SQLiteText("new.") + "); END"},
+         {"CREATE EXTENSION IF NOT EXISTS pg_trgm",
+          "CREATE INDEX records_text ON records USING gin ((" + RecordTextExpression("") + ") gin_trgm_ops)"}},
     };
     return migrations;
 }
@@ -102,6 +128,8 @@ bool HasVersionTable(db::Connection& c, bool& has, std::string& error)
 }
 
 }  // namespace
+
+std::string RecordTextExpression(const std::string& prefix) { return TextFields(prefix, "E'\\n'"); }
 
 int SchemaVersionKnown() { return static_cast<int>(Migrations().size()); }
 
@@ -166,10 +194,10 @@ bool Migrate(db::Connection& c, int& version, std::string& error, int target)
     const auto& all = Migrations();
     for (int step = stored; step < target; ++step) {
         const Migration& m = all[static_cast<size_t>(step)];
-        std::vector<const char*> statements = m.statements;
+        std::vector<std::string> statements = m.statements;
         const auto& own = c.Kind() == Engine::PostgreSQL ? m.postgresOnly : m.sqliteOnly;
         statements.insert(statements.end(), own.begin(), own.end());
-        for (const char* sql : statements)
+        for (const std::string& sql : statements)
             if (!c.Execute(ForEngine(sql, c.Kind()), {}, error)) return fail();
     }
     if (!c.Execute("UPDATE schema_version SET version = ?", {db::Value(int64_t{target})}, error)) return fail();

@@ -8,6 +8,10 @@
 
 namespace kelvra::archive {
 
+// The texts of a record that the free text is looked for in, as one text of a line each, on
+// PostgreSQL (what its trigram index holds); `prefix` names the records' table ("r.").
+std::string RecordTextExpression(const std::string& prefix);
+
 // The newest schema this program knows.
 int SchemaVersionKnown();
 

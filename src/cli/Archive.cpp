@@ -1,4 +1,6 @@
 // kelvra-cli archive: the measurement archive for scripts and a LIMS.
+#include <QJsonDocument>
+#include <functional>
 #include <iostream>
 
 #include "archive/Archive.h"
@@ -171,40 +173,58 @@ int Add(Services& s, const std::vector<std::string>& files, bool json)
     return outcome.failed > 0 ? kFileError : kOk;
 }
 
-// The records the filter finds; kOk or the exit code.
-int Find(Services& s, const archive::RecordFilter& filter, std::vector<archive::StoredRecord>& found)
+// A record of `archive query --json` as it comes, indented as the whole answer prints it.
+std::string JsonRecordText(const archive::StoredRecord& r)
+{
+    std::string text = QJsonDocument(JsonRecord(r)).toJson(QJsonDocument::Indented).toStdString();
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    std::string indented = "        ";
+    for (char c : text) {
+        indented += c;
+        if (c == '\n') indented += "        ";
+    }
+    return indented;
+}
+
+// The records go out as they are read: a million records cost no more memory than a page.
+int Query(Services& s, const archive::RecordFilter& filter, bool csv, bool json)
 {
     int exit = kOk;
     archive::Archive* a = Open(s, exit);
     if (!a) return exit;
+    int64_t count = 0;
     std::string error;
-    return a->Query(filter, found, error) ? kOk : Fail(kFailed, error);
-}
-
-int Query(Services& s, const archive::RecordFilter& filter, bool csv, bool json)
-{
-    std::vector<archive::StoredRecord> found;
-    if (const int done = Find(s, filter, found); done != kOk) return done;
+    std::function<bool(const archive::StoredRecord&)> take;
     if (json) {
-        QJsonArray records;
-        for (const auto& r : found) records.append(JsonRecord(r));
-        Output::Get().Print(QJsonObject{{"count", static_cast<qint64>(found.size())}, {"records", records}});
-        return kOk;
-    }
-    if (csv) {
+        std::cout << "{\n    \"records\": [";
+        take = [&count](const archive::StoredRecord& r) {
+            std::cout << (count++ ? ",\n" : "\n") << JsonRecordText(r);
+            return true;
+        };
+    } else if (csv) {
         std::cout << archive::RecordsCsvHeader() << "\n";
-        for (const auto& r : found) std::cout << archive::RecordCsvLine(r) << "\n";
-        return kOk;
+        take = [&count](const archive::StoredRecord& r) {
+            ++count;
+            std::cout << archive::RecordCsvLine(r) << "\n";
+            return true;
+        };
+    } else {
+        take = [&count](const archive::StoredRecord& r) {
+            ++count;
+            const archive::ArchivedRecord& x = r.record;
+            std::cout << archive::SerialNumberShown(r.serial) << "\t" << x.number << "\t"
+                      << (x.measuredAt.empty() ? x.date + " " + x.time : x.measuredAt) << "\t" << x.sampleId << "\t"
+                      << x.program << "\t" << x.citation << "\t" << x.value1.value << " " << x.value1.unit << " "
+                      << x.value1.valid;
+            if (!x.value2.value.empty()) std::cout << "\t" << x.value2.value << " " << x.value2.unit << " " << x.value2.valid;
+            std::cout << "\n";
+            return true;
+        };
     }
-    for (const auto& r : found) {
-        const archive::ArchivedRecord& x = r.record;
-        std::cout << archive::SerialNumberShown(r.serial) << "\t" << x.number << "\t" << (x.measuredAt.empty() ? x.date + " " + x.time : x.measuredAt)
-                  << "\t" << x.sampleId << "\t" << x.program << "\t" << x.citation << "\t" << x.value1.value << " "
-                  << x.value1.unit << " " << x.value1.valid;
-        if (!x.value2.value.empty()) std::cout << "\t" << x.value2.value << " " << x.value2.unit << " " << x.value2.valid;
-        std::cout << "\n";
-    }
-    Say(std::to_string(found.size()) + " " + ResText(1068));
+    const bool read = a->ForEachRecord(filter, take, error);
+    if (json) std::cout << (count ? "\n    ]" : "]") << ",\n    \"count\": " << count << "\n}\n" << std::flush;
+    if (!read) return Fail(kFailed, error);
+    if (!json && !csv) Say(std::to_string(count) + " " + ResText(1068));
     return kOk;
 }
 
@@ -221,24 +241,44 @@ int Export(Services& s, const CommandLine& line, const archive::RecordFilter& fi
     if (toStdout && line.IsSet("json")) return line.Usage(ResText(txt::kCliJsonAndStdout));
     OutputFile out(given, xlsx ? ".xlsx" : xls ? ".xls" : ".csv");
     if (const int writable = out.Check(1058); writable != kOk) return writable;
-    std::vector<archive::StoredRecord> found;
-    if (const int done = Find(s, filter, found); done != kOk) return done;
+    int exit = kOk;
+    archive::Archive* a = Open(s, exit);
+    if (!a) return exit;
+    int64_t count = 0;
     std::string error;
     if (!xlsx && !xls) {
-        if (!WriteFileReplacing(out.Path(), archive::RecordsCsv(found), error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
+        // Written as the records are read, through a replacement: a failure leaves the old file.
+        FileReplacement file;
+        if (!file.Open(out.Path(), error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
+        if (!archive::WriteRecordsCsv(*a, filter, [&file](std::string_view piece) { return file.Write(piece); }, count,
+                                      error)) {
+            if (!error.empty()) {
+                file.Abandon();
+                return Fail(kFailed, error);
+            }
+        }
+        if (!file.Commit(error)) return Fail(kFileError, FileFailure(1058, out.Shown(), error));
     } else {
-        // A worksheet has the columns of one kind of meter, as the program exports its records.
-        MeasurementDataSet data;
-        if (!archive::RecordsAsDataSet(found, s.login.UserName(), s.env.clock->Now(), data)) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
+        // A worksheet has the columns of one kind of meter, as the program exports its records;
+        // the records go straight into its data set, a page at a time.
+        archive::RecordDataSet built(s.login.UserName(), s.env.clock->Now());
+        bool mixed = false;
+        const bool read = a->ForEachRecord(filter, [&](const archive::StoredRecord& r) {
+            ++count;
+            return built.Add(r) || (mixed = true, false);
+        }, error);
+        if (mixed) return Fail(kFailed, ResText(txt::kArchiveMixedColumns));
+        if (!read) return Fail(kFailed, error);
+        const MeasurementDataSet data = built.Take();
         if (!ExportDataSet(data, nullptr, xlsx ? ExportFormat::Xlsx : ExportFormat::Xls, out.Path(), s.exportExcel,
                            *s.env.dateTimes, error))
             return Fail(kFileError, error);
     }
     if (const int finished = out.Finish(); finished != kOk) return finished;
-    s.Audit(AuditAction::ArchiveExport, toStdout ? out.Shown() : out.Path(), std::to_string(found.size()));
-    Say(std::to_string(found.size()) + " " + ResText(1068) + " gespeichert: " + out.Shown());
+    s.Audit(AuditAction::ArchiveExport, toStdout ? out.Shown() : out.Path(), std::to_string(count));
+    Say(std::to_string(count) + " " + ResText(1068) + " gespeichert: " + out.Shown());
     if (line.IsSet("json"))
-        Output::Get().Print(QJsonObject{{"file", JsonText(out.Path())}, {"records", static_cast<qint64>(found.size())}});
+        Output::Get().Print(QJsonObject{{"file", JsonText(out.Path())}, {"records", static_cast<qint64>(count)}});
     return kOk;
 }
 

@@ -523,6 +523,9 @@ constexpr Entry kEntries[] = {
     {3501, "Datensatz %1 ist länger als 3000 Bytes (%2 Bytes); es wurde nichts archiviert."},
     {3502, "Das Archiv wird gerade von einem anderen Vorgang beschrieben …"},
     {3503, "Das Archiv %1 wird gerade von einem anderen Vorgang beschrieben; es wird bis zu %2 Sekunden gewartet …"},
+    {3540, "Die Datensätze werden aus dem Archiv gelesen."},
+    {3541, "Die Datensätze werden exportiert."},
+    {3542, "%1 Datensätze"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

@@ -291,6 +291,9 @@ constexpr int kArchiveNulInRecord = 3500;     // %1 the record's position
 constexpr int kArchiveRecordTooLong = 3501;   // %1 the record's position, %2 its length
 constexpr int kArchiveWaitsForWriter = 3502;  // the wait window's text
 constexpr int kArchiveWaitsForWriterCli = 3503;  // %1 the location, %2 the seconds at most
+constexpr int kArchiveReading = 3540;      // the wait window while the archive's records are read
+constexpr int kArchiveExporting = 3541;    // ... while they are exported
+constexpr int kArchiveRecordsSoFar = 3542; // %1 the records read so far
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

@@ -47,6 +47,10 @@ private slots:
     void theAuditTrailIsAppendOnly() { test::TheAuditTrailIsAppendOnly(Fresh()); }
     void pagesTextImportsAndDueCalibrations() { test::PagesTextImportsAndDueCalibrations(Fresh()); }
     void aNewerSchemaIsRefused() { test::ANewerSchemaIsRefused(Fresh()); }
+    void pagesAreSoughtByKeyInTodaysOrder() { test::PagesAreSoughtByKeyInTodaysOrder(Fresh()); }
+    void theStreamedCsvIsTodaysCsv() { test::TheStreamedCsvIsTodaysCsv(Fresh()); }
+    void freeTextFindsWhatEveryRecordShows() { test::FreeTextFindsWhatEveryRecordShows(Fresh()); }
+    void anArchiveOfSchema4GetsTheTextIndex() { test::AnArchiveOfSchema4GetsTheTextIndex(Fresh()); }
 
     // A database whose transactions are read-only, as for a role that may only read.
     void aReadOnlyArchiveIsReadable()

@@ -54,6 +54,10 @@ private slots:
     void theAuditTrailIsAppendOnly() { test::TheAuditTrailIsAppendOnly(Fresh()); }
     void pagesTextImportsAndDueCalibrations() { test::PagesTextImportsAndDueCalibrations(Fresh()); }
     void aNewerSchemaIsRefused() { test::ANewerSchemaIsRefused(Fresh()); }
+    void pagesAreSoughtByKeyInTodaysOrder() { test::PagesAreSoughtByKeyInTodaysOrder(Fresh()); }
+    void theStreamedCsvIsTodaysCsv() { test::TheStreamedCsvIsTodaysCsv(Fresh()); }
+    void freeTextFindsWhatEveryRecordShows() { test::FreeTextFindsWhatEveryRecordShows(Fresh()); }
+    void anArchiveOfSchema4GetsTheTextIndex() { test::AnArchiveOfSchema4GetsTheTextIndex(Fresh()); }
 
     // A write-protected folder, then a write-protected file in a writable folder.
     void aReadOnlyArchiveIsReadable_data()

@@ -3,10 +3,12 @@
 // same checks with their own connections.
 #include <QTest>
 #include <algorithm>
+#include <string_view>
 #include <functional>
 #include <memory>
 
 #include "archive/Archive.h"
+#include "archive/RecordExport.h"
 #include "archive/Schema.h"
 #include "calprot/CalProtocolRecord.h"
 #include "core/Database.h"
@@ -461,6 +463,277 @@ inline void AnArchiveOfSchema3IsMigrated(const Connect& connect)
     QVERIFY(!a->Connection().Execute("DELETE FROM audit", {}, error));
     QVERIFY2(error.find("append-only") != std::string::npos, error.c_str());
     QCOMPARE(Count(*a, &archive::Counts::auditEntries), int64_t{5});  // and an entry for each addition
+}
+
+// The ids of the records in the order the archive has always given them: one statement over
+// all of them, as the grid and the exports read them before they read by key.
+inline std::vector<int64_t> IdsInTodaysOrder(archive::Archive& a, const std::string& where = "",
+                                             const std::vector<db::Value>& params = {})
+{
+    std::vector<db::Row> rows;
+    std::string error;
+    if (!a.Connection().Query("SELECT r.id FROM records r JOIN meters m ON m.id = r.meter_id" + where +
+                                  " ORDER BY r.measured_at, m.serial, r.id",
+                              params, rows, error))
+        qWarning("%s", error.c_str());
+    std::vector<int64_t> ids;
+    for (const db::Row& row : rows) ids.push_back(db::IntOf(row[0]));
+    return ids;
+}
+
+inline std::vector<int64_t> IdsOf(const std::vector<archive::StoredRecord>& records)
+{
+    std::vector<int64_t> ids;
+    for (const auto& r : records) ids.push_back(r.id);
+    return ids;
+}
+
+// Records of two meters with equal times, records of one meter at one moment, and records
+// whose date names no real day (kept without a time), for the order and its pages.
+inline void AddRecordsForPaging(archive::Archive& a)
+{
+    std::vector<std::string> first, second;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string day = (i % 4 == 0 ? "31.02.2024" : "0" + std::to_string(1 + i % 3) + ".03.2024");
+        first.push_back(std::to_string(i) + ";" + day + ";09:00:0" + std::to_string(i % 2) + ";S" + std::to_string(i) +
+                        ";901;Fe;AR;1:1;0." + std::to_string(i) + ";mg/l;OK;;;");
+        second.push_back(std::to_string(i) + ";" + day + ";09:00:0" + std::to_string(i % 2) + ";T" + std::to_string(i) +
+                         ";910;NO3-N;AR;1:1;1." + std::to_string(i) + ";mg/l;OK;;;");
+    }
+    QVERIFY(a.AddDataSet(MeterMemory(second, "B-2002"), Who()).ok);
+    QVERIFY(a.AddDataSet(MeterMemory(first, "A-1001"), Who()).ok);
+    QVERIFY(a.AddDataSet(MeterMemory(first, ""), Who()).ok);
+}
+
+// Pages sought by key, forwards from any record, backwards from any record and from the end,
+// with records passed over, give the records in the order one statement over all gives them
+// (undated ones first on SQLite, last on PostgreSQL, as each engine has always sorted them).
+inline void PagesAreSoughtByKeyInTodaysOrder(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    AddRecordsForPaging(*a);
+    std::string error;
+    const std::vector<int64_t> today = IdsInTodaysOrder(*a);
+    QCOMPARE(today.size(), size_t{36});
+    std::vector<archive::StoredRecord> all;
+    QVERIFY2(a->Query({}, all, error), error.c_str());
+    QVERIFY(IdsOf(all) == today);
+    QCOMPARE(static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& r) { return r.undated; })), 9);
+    const size_t n = all.size();
+    for (int64_t size : {1, 5, 7, 36, 50}) {
+        // Page after page, forwards and backwards.
+        std::vector<int64_t> forwards, backwards;
+        for (bool back : {false, true}) {
+            std::vector<archive::StoredRecord> page;
+            const archive::StoredRecord* from = nullptr;
+            archive::StoredRecord last;
+            for (int guard = 0; guard < 100; ++guard) {
+                page.clear();
+                QVERIFY2(a->Seek({}, from, back, 0, size, page, error), error.c_str());
+                for (const auto& r : page) (back ? backwards : forwards).push_back(r.id);
+                if (static_cast<int64_t>(page.size()) < size) break;
+                last = page.back();
+                from = &last;
+            }
+        }
+        QVERIFY2(forwards == today, qPrintable(QString("pages of %1 forwards").arg(size)));
+        std::reverse(backwards.begin(), backwards.end());
+        QVERIFY2(backwards == today, qPrintable(QString("pages of %1 backwards").arg(size)));
+        std::vector<int64_t> streamed;
+        QVERIFY(a->ForEachRecord({}, [&](const archive::StoredRecord& r) { return streamed.push_back(r.id), true; }, error,
+                                 size));
+        QVERIFY(streamed == today);
+    }
+    // From any record, and records passed over first, either way; the last page read backwards.
+    for (size_t at = 0; at < n; ++at) {
+        for (int64_t skip : {0, 3, 10}) {
+            std::vector<archive::StoredRecord> after, before;
+            QVERIFY(a->Seek({}, &all[at], false, skip, 4, after, error));
+            QVERIFY(a->Seek({}, &all[at], true, skip, 4, before, error));
+            std::vector<int64_t> wantAfter, wantBefore;
+            for (size_t i = at + 1 + static_cast<size_t>(skip); i < n && wantAfter.size() < 4; ++i) wantAfter.push_back(today[i]);
+            for (int64_t i = static_cast<int64_t>(at) - 1 - skip; i >= 0 && wantBefore.size() < 4; --i)
+                wantBefore.push_back(today[static_cast<size_t>(i)]);
+            QVERIFY2(IdsOf(after) == wantAfter && IdsOf(before) == wantBefore,
+                     qPrintable(QString("from record %1, %2 passed over").arg(at).arg(skip)));
+        }
+        std::vector<archive::StoredRecord> page;
+        QVERIFY(a->QueryPage({}, static_cast<int64_t>(at), 3, page, error));
+        QVERIFY(IdsOf(page) == std::vector<int64_t>(today.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    today.begin() + static_cast<std::ptrdiff_t>(std::min(n, at + 3))));
+    }
+    std::vector<archive::StoredRecord> last;
+    QVERIFY(a->Seek({}, nullptr, true, 0, 5, last, error));
+    QVERIFY(IdsOf(last) == std::vector<int64_t>(today.rbegin(), today.rbegin() + 5));
+    // A filter keeps the order of what it finds.
+    archive::RecordFilter program;
+    program.program = "901";
+    std::vector<archive::StoredRecord> found;
+    QVERIFY(a->Query(program, found, error));
+    QVERIFY(IdsOf(found) == IdsInTodaysOrder(*a, " WHERE r.program = ?", {std::string("901")}));
+}
+
+// The archive's CSV written as the records are read is, byte for byte, what the export wrote
+// when it read them all first; a writer that stops stops the reading.
+inline void TheStreamedCsvIsTodaysCsv(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    QVERIFY(a->AddDataSet(MeterMemory({SiteLines()[0], SiteLines()[2], "5;16.03.2024;09:30:00;B\"C;901;Fe;AR;1:1;0.40;mg/l;OK;;;"}), Who()).ok);
+    std::string error, text;
+    int64_t count = -1;
+    QVERIFY2(archive::WriteRecordsCsv(*a, {}, [&text](std::string_view piece) { return text.append(piece), true; }, count,
+                                      error),
+             error.c_str());
+    QCOMPARE(count, int64_t{3});
+    QCOMPARE(text, std::string(
+                       "SERIAL;METER;NO;DATETIME;DATE;TIME;ID;PROG;CIT;VALUE1;UNIT1;VALID1;VALUE2;UNIT2;VALID2\r\n"
+                       "A-1001;R-7100;1;2024-03-15T09:12:44;15.03.2024;09:12:44;12;901;Fe;0.52;mg/l;OK;;;\r\n"
+                       "A-1001;R-7100;3;2024-03-16T09:24:10;16.03.2024;09:24:10;12;910;NO3-N;41.7;mg/l;OK;184.6;mg/l NO3;OK\r\n"
+                       "A-1001;R-7100;5;2024-03-16T09:30:00;16.03.2024;09:30:00;\"B\"\"C\";901;Fe;0.40;mg/l;OK;;;\r\n"));
+    // Many records, undated ones among them: the same as the text of all records read at once.
+    AddRecordsForPaging(*a);
+    std::vector<archive::StoredRecord> all;
+    QVERIFY(a->Query({}, all, error));
+    text.clear();
+    QVERIFY(archive::WriteRecordsCsv(*a, {}, [&text](std::string_view piece) { return text.append(piece), true; }, count, error));
+    QCOMPARE(count, int64_t{39});
+    QVERIFY(text == archive::RecordsCsv(all));
+    // A writer that fails ends the export, which is then no failure of the archive's.
+    error = "untouched";
+    QVERIFY(!archive::WriteRecordsCsv(*a, {}, [](std::string_view) { return false; }, count, error));
+    QVERIFY(error.empty());
+}
+
+// The free text finds exactly what looking at every record finds (in any case, a text's own %
+// and _ literally), through the text index where it is three characters or more and without it
+// where it is shorter; the index follows new records.
+inline void FreeTextFindsWhatEveryRecordShows(const Connect& connect)
+{
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    std::vector<std::string> lines = SiteLines();
+    lines.push_back("5;03.04.2024;10:00:00;50%_x;901;Fe;AR;1:1;0.40;mg/l;OK;;;");
+    lines.push_back("6;03.04.2024;10:05:00;Zürich \"Nord\";910;NO3-N;AR;1:1;5.20;MG/L;OK;23.0;mg/l NO3;OR");
+    QVERIFY(a->AddDataSet(MeterMemory(lines), Who()).ok);
+    QVERIFY(a->AddDataSet(MeterMemory({"1;05.04.2024;08:00:00;x;931;SO4;AR;1:1;12;mg/l;OK;;;"}, "Q-77", "Quantilux"), Who()).ok);
+    const bool postgres = a->Connection().Kind() == db::Engine::PostgreSQL;
+    std::string error;
+    const struct {
+        std::string text;
+        int64_t count;
+    } cases[] = {
+        {"NO3", 4},       {"no3-n", 4},   {"mg/l", 7},  {"MG/L NO", 2}, {"50%_", 1}, {"%_x", 1},
+        {"0%", 1},        {"%", 1},       {"_", 1},     {"a-10", 6},    {"quantilux", 1}, {"q-7", 1},
+        {"ürich \"N", 1}, {"zürich", 1},  {"ü", 1},     {"Fe", 2},      {"4", 3},      {"0.4", 1},
+        {"mg/l\nNO3", 0}, {"nothing", 0}, {"12", 4},
+    };
+    const std::string like = postgres ? " ILIKE ? ESCAPE '\\'" : " LIKE ? ESCAPE '\\'";
+    for (const auto& c : cases) {
+        archive::RecordFilter f;
+        f.text = c.text;
+        int64_t count = -1;
+        std::vector<archive::StoredRecord> found;
+        QVERIFY2(a->CountRecords(f, count, error), error.c_str());
+        QVERIFY2(a->Query(f, found, error), error.c_str());
+        // What every record looked at finds, as the free text has always been answered.
+        std::string pattern = "%";
+        for (char ch : c.text) pattern += (ch == '%' || ch == '_' || ch == '\\') ? std::string("\\") + ch : std::string(1, ch);
+        pattern += "%";
+        std::string any;
+        std::vector<db::Value> params;
+        for (const char* column : {"r.sample_id", "r.program", "r.citation", "r.value1", "r.unit1", "r.value2", "r.unit2", "m.serial", "m.name"}) {
+            any += std::string(any.empty() ? " WHERE (" : " OR ") + column + like;
+            params.push_back(pattern);
+        }
+        const std::vector<int64_t> everyRecord = IdsInTodaysOrder(*a, any + ")", params);
+        QVERIFY2(IdsOf(found) == everyRecord && count == c.count && static_cast<int64_t>(found.size()) == c.count,
+                 qPrintable(QString("\"%1\": %2 counted, %3 found, %4 by looking at every record, %5 expected")
+                                .arg(QString::fromStdString(c.text))
+                                .arg(count)
+                                .arg(found.size())
+                                .arg(everyRecord.size())
+                                .arg(c.count)));
+    }
+    // New records are in the index at once.
+    QVERIFY(a->AddDataSet(MeterMemory({"7;04.04.2024;10:00:00;Brunnen 7;901;Fe;AR;1:1;0.33;mg/l;OK;;;"}), Who()).ok);
+    archive::RecordFilter f;
+    f.text = "BRUNNEN";
+    int64_t count = 0;
+    QVERIFY(a->CountRecords(f, count, error));
+    QCOMPARE(count, int64_t{1});
+    // The index answers the question: its name is in the engine's plan.
+    std::vector<db::Row> plan;
+    if (postgres) {
+        QVERIFY(a->Connection().Execute("SET enable_seqscan = off", {}, error));
+        QVERIFY2(a->Connection().Query("EXPLAIN SELECT count(*) FROM records r WHERE (" + archive::RecordTextExpression("r.") +
+                                           ") ILIKE '%brunnen%'",
+                                       {}, plan, error),
+                 error.c_str());
+    } else {
+        QVERIFY2(a->Connection().Query("EXPLAIN QUERY PLAN SELECT count(*) FROM records r WHERE r.id IN "
+                                       "(SELECT rowid FROM records_text WHERE records_text MATCH '\"brunnen\"')",
+                                       {}, plan, error),
+                 error.c_str());
+    }
+    std::string said;
+    for (const db::Row& row : plan) said += db::TextOf(row.back()) + "\n";
+    QVERIFY2(said.find("records_text") != std::string::npos, said.c_str());
+}
+
+// An archive of version 4 is brought to version 5 with every record, and the free text then
+// finds its records through the new index.
+inline void AnArchiveOfSchema4GetsTheTextIndex(const Connect& connect)
+{
+    {
+        auto c = connect();
+        QVERIFY(c);
+        int version = 0;
+        std::string error;
+        QVERIFY2(archive::Migrate(*c, version, error, 4), error.c_str());
+        QCOMPARE(version, 4);
+        const char* seed[] = {
+            "INSERT INTO meters (id, serial, name, firmware) VALUES (1, 'A-1001', 'R-7100', '1.20')",
+            "INSERT INTO imports (id, meter_id, source, user_name, pc, added_at, data_user, data_at, records, new_records, "
+            "firmware) VALUES (1, 1, 'meter', 'Lab', 'pc-1', '2024-04-03T10:00:00', 'Lab', '2024-04-03T09:00:00', 2, 2, '1.20')",
+            "INSERT INTO records (meter_id, import_id, number, date_text, time_text, measured_at, sample_id, program, "
+            "citation, mode, dilution, value1, unit1, valid1, number1, value2, unit2, valid2, number2, flags, cal_date, "
+            "cal_time, line) VALUES "
+            "(1, 1, '1', '15.03.2024', '09:12:44', '2024-03-15T09:12:44', 'Brunnen 4', '901', 'Fe', 'AR', '1:1', '0.52', "
+            "'mg/l', 'OK', 0.52, '', '', '', NULL, '', '', '', '1;15.03.2024;09:12:44;Brunnen 4;901;Fe;AR;1:1;0.52;mg/l;OK;;;'), "
+            "(1, 1, '2', '31.02.2024', '09:20:31', NULL, 'Quelle', '910', 'NO3-N', 'AR', '1:1', '>30.0', "
+            "'mg/l', 'OR', NULL, '', '', '', NULL, '', '', '', '2;31.02.2024;09:20:31;Quelle;910;NO3-N;AR;1:1;>30.0;mg/l;OR;;;')",
+        };
+        for (const char* sql : seed) QVERIFY2(c->Execute(sql, {}, error), (std::string(sql) + ": " + error).c_str());
+        if (c->Kind() == db::Engine::PostgreSQL)
+            for (const char* table : {"meters", "imports", "records"})
+                QVERIFY2(c->Execute(std::string("SELECT setval(pg_get_serial_sequence('") + table + "', 'id'), (SELECT max(id) FROM " +
+                                        table + "))",
+                                    {}, error),
+                         error.c_str());
+    }
+    auto a = OpenArchive(connect);
+    QVERIFY(a);
+    QCOMPARE(a->SchemaVersion(), 5);
+    QCOMPARE(Count(*a, &archive::Counts::records), int64_t{2});
+    std::string error;
+    for (const auto& [text, number] : {std::pair{"brunnen", "1"}, {"QUELL", "2"}, {"30.0", "2"}}) {
+        archive::RecordFilter f;
+        f.text = text;
+        std::vector<archive::StoredRecord> found;
+        QVERIFY2(a->Query(f, found, error), error.c_str());
+        QVERIFY2(found.size() == 1 && found[0].record.number == number, text);
+    }
+    QCOMPARE(a->AddDataSet(MeterMemory({"3;16.03.2024;09:00:00;Quelle;901;Fe;AR;1:1;0.1;mg/l;OK;;;"}), Who()).added, size_t{1});
+    archive::RecordFilter quelle;
+    quelle.text = "quelle";
+    int64_t count = 0;
+    QVERIFY(a->CountRecords(quelle, count, error));
+    QCOMPARE(count, int64_t{2});
+    std::vector<std::string> findings;
+    QVERIFY(a->Check(findings, error));
+    QVERIFY2(findings.empty(), findings.empty() ? "" : findings.front().c_str());
 }
 
 // An archive the user may only read: everything that reads works, a change is refused saying

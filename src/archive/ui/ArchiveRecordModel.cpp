@@ -34,6 +34,28 @@ bool ArchiveRecordModel::Show(archive::Archive* archive, const archive::RecordFi
     return counted;
 }
 
+bool ArchiveRecordModel::FetchPage(int64_t page, std::vector<archive::StoredRecord>& records, std::string& error) const
+{
+    const int64_t first = page * kPageSize;
+    const int64_t rows = std::min<int64_t>(kPageSize, m_count - first);
+    // Sought from the nearest place known, never counted off from the first record: the start,
+    // the end (read backwards), or a page held.
+    const archive::StoredRecord* from = nullptr;
+    bool backwards = m_count - (first + rows) < first;
+    int64_t skip = backwards ? m_count - (first + rows) : first;
+    for (const auto& [held, heldRecords] : m_pages) {
+        if (heldRecords.empty()) continue;
+        if (held < page && (page - held - 1) * kPageSize < skip) {
+            from = &heldRecords.back(), backwards = false, skip = (page - held - 1) * kPageSize;
+        } else if (held > page && held * kPageSize - (first + rows) < skip) {
+            from = &heldRecords.front(), backwards = true, skip = held * kPageSize - (first + rows);
+        }
+    }
+    if (!m_archive->Seek(m_filter, from, backwards, skip, rows, records, error)) return false;
+    if (backwards) std::reverse(records.begin(), records.end());
+    return true;
+}
+
 const archive::StoredRecord* ArchiveRecordModel::RecordAt(int row) const
 {
     if (!m_archive || row < 0 || row >= m_count) return nullptr;
@@ -42,7 +64,7 @@ const archive::StoredRecord* ArchiveRecordModel::RecordAt(int row) const
     if (held == m_pages.end()) {
         std::vector<archive::StoredRecord> records;
         std::string error;
-        if (!m_archive->QueryPage(m_filter, page * kPageSize, kPageSize, records, error)) return nullptr;
+        if (!FetchPage(page, records, error)) return nullptr;
         held = m_pages.emplace(page, std::move(records)).first;
         if (m_pages.size() > kPagesHeld) {
             m_pages.erase(m_used.back());

@@ -32,6 +32,9 @@ public:
     static constexpr int kPageSize = 200;
 
 private:
+    // A page's records, sought by key from the nearest place known.
+    bool FetchPage(int64_t page, std::vector<archive::StoredRecord>& records, std::string& error) const;
+
     archive::Archive* m_archive = nullptr;
     archive::RecordFilter m_filter;
     int64_t m_count = 0;

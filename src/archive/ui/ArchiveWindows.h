@@ -2,6 +2,7 @@
 // What the archive's windows share: their help topics, labels, grids and size, the German
 // texts of a due calibration and of a record's origin, and the export of records.
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,39 @@ std::string DueText(int64_t overdueDays);
 // When, by whom, on which PC and from which meter or file a record's import came.
 std::string OriginText(const archive::ImportDetails& details);
 
-// Asks for a file and writes `records` into it as the user chooses: .xlsx first, then CSV
-// with ";" and decimal comma or "," and point, then .xls. A worksheet takes records of one kind
-// of meter; the CSV of records of several kinds has the archive's own columns. One message on
-// failure; the export is recorded in the audit trail.
-void ExportRecords(const ArchiveServices& services, QWidget* parent, const std::vector<archive::StoredRecord>& records,
-                   const QString& proposedName);
+// Asks for a file and writes the records `filter` finds into it as the user chooses: .xlsx
+// first, then CSV with ";" and decimal comma or "," and point, then .xls. A worksheet takes
+// records of one kind of meter; the CSV of records of several kinds has the archive's own
+// columns and is written as the records are read. An export that takes long shows the wait
+// window and can be stopped there: the file is then left as it was. One message on failure;
+// the export is recorded in the audit trail.
+void ExportRecords(const ArchiveServices& services, QWidget* parent, archive::Archive& archive,
+                   const archive::RecordFilter& filter, const QString& proposedName);
+
+// A long read of the archive in the window's own thread: once it has taken 0.2 s the wait window
+// shows (with the count so far) and takes the input, and Abbrechen there stops the read.
+class ArchiveWait {
+public:
+    ArchiveWait(const ArchiveServices& services, QWidget* owner, int textId);
+    ~ArchiveWait();
+    ArchiveWait(const ArchiveWait&) = delete;
+    ArchiveWait& operator=(const ArchiveWait&) = delete;
+    // Between two pieces of work: lets the windows' events run; false once the user stopped.
+    bool GoOn(int64_t recordsSoFar);
+    bool Stopped() const { return m_stopped; }
+
+private:
+    const ArchiveServices& m_services;
+    QWidget* m_owner;
+    int m_textId;
+    int64_t m_started;
+    std::unique_ptr<class frmWait> m_wait;
+    bool m_stopped = false;
+};
+
+// Every record `filter` finds, read a page at a time behind an ArchiveWait; false after a
+// message, or without one when the user stopped.
+bool ReadRecords(const ArchiveServices& services, QWidget* owner, archive::Archive& archive,
+                 const archive::RecordFilter& filter, std::vector<archive::StoredRecord>& records);
 
 }  // namespace kelvra

@@ -235,12 +235,7 @@ void frmArchive::ShowOrigin()
 
 bool frmArchive::AllFound(const archive::RecordFilter& filter, std::vector<archive::StoredRecord>& records)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::string error;
-    const bool found = m_archive->Query(filter, records, error);
-    QApplication::restoreOverrideCursor();
-    if (!found) m_services.reporter.Error(error);
-    return found;
+    return ReadRecords(m_services, this, *m_archive, filter, records);
 }
 
 void frmArchive::ShowTrend()
@@ -291,9 +286,7 @@ void frmArchive::PrintShown()
 
 void frmArchive::ExportShown()
 {
-    std::vector<archive::StoredRecord> records;
-    if (!AllFound(m_model->Filter(), records)) return;
-    ExportRecords(m_services, this, records, ResQString(txt::kArchiveTitle));
+    ExportRecords(m_services, this, *m_archive, m_model->Filter(), ResQString(txt::kArchiveTitle));
 }
 
 }  // namespace kelvra

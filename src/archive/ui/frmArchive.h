@@ -49,7 +49,8 @@ private:
     void Connect();
     void CheckDates();
     void ShowDue();
-    // Every record `filter` finds; false after a message.
+    // Every record `filter` finds, behind the wait window when it takes long; false after a
+    // message, or without one when the user stopped the read.
     bool AllFound(const archive::RecordFilter& filter, std::vector<archive::StoredRecord>& records);
 
     ArchiveServices m_services;

@@ -3,12 +3,15 @@
 // parameter with its limits and picture, the calibration history, the audit trail, the due
 // calibration in the main window's status bar, and an archive that cannot be opened.
 #include <QComboBox>
+#include <QDir>
+#include <QTimer>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -22,6 +25,9 @@
 #include "archive/ui/frmAuditTrail.h"
 #include "archive/ui/frmCalHistory.h"
 #include "archive/ui/frmTrend.h"
+#include "core/EventPump.h"
+#include "core/StringTable.h"
+#include "ui/LoadCaptions.h"
 #include "support/Child.h"
 #include "support/Drive.h"
 #include "support/OrdinaryUser.h"
@@ -310,6 +316,100 @@ private slots:
         }
         QFile::setPermissions(folder, readable | QFile::WriteOwner);
         QCOMPARE(t.reporter.boxes.size(), size_t{0});
+    }
+
+    // Wherever the grid jumps (the end, the start, the middle, next to a page it holds), its rows
+    // are the archive's records in their order.
+    void theGridsPagesFollowTheArchivesOrderWhereverItJumps()
+    {
+        Bench b;
+        std::string error;
+        archive::Archive* a = b.services.OpenArchive(error);
+        QVERIFY(a);
+        MeasurementDataSet more{"R-7100", "C-3003", "Lab", {2024, 4, 3, 10, 0, 0}, "\r\n"};
+        for (int i = 1; i <= 2000; ++i)
+            more.strMVals += QString("%1;%2.03.2024;11:00:00;Z;901;Fe;AR;1:1;0.5;mg/l;OK;;;\r\n")
+                                 .arg(i).arg(1 + i % 28, 2, 10, QChar('0')).toStdString();
+        more.strMVals += "!\r\n>";
+        QVERIFY(a->AddDataSet(more, {"Meier", "LABOR-3", "2024-04-03T10:00:00", "meter", "", AuditAction::Import}).ok);
+        std::vector<archive::StoredRecord> all;
+        QVERIFY(a->Query({}, all, error));
+        QCOMPARE(all.size(), size_t{2320});
+        ArchiveRecordModel model;
+        QVERIFY(model.Show(a, {}, error));
+        QCOMPARE(model.rowCount(), 2320);
+        for (int row : {2319, 0, 2200, 1999, 1000, 1199, 1200, 601, 2100, 401, 2319, 5}) {
+            const archive::StoredRecord* r = model.RecordAt(row);
+            QVERIFY2(r && r->id == all[static_cast<size_t>(row)].id, qPrintable(QString("row %1").arg(row)));
+        }
+    }
+
+    // An export that takes long shows the wait window; Abbrechen there stops it and leaves the
+    // file as it was, and nothing is recorded as exported.
+    void aStoppedExportLeavesTheFileAsItWas()
+    {
+        Bench b;
+        std::string error;
+        archive::Archive* a = b.services.OpenArchive(error);
+        QVERIFY(a);
+        MeasurementDataSet more{"R-7100", "C-3003", "Lab", {2024, 4, 3, 10, 0, 0}, "\r\n"};
+        for (int i = 1; i <= 20000; ++i)
+            more.strMVals += QString("%1;05.03.2024;11:00:00;Z;901;Fe;AR;1:1;0.5;mg/l;OK;;;\r\n").arg(i).toStdString();
+        more.strMVals += "!\r\n>";
+        QVERIFY(a->AddDataSet(more, {"Meier", "LABOR-3", "2024-04-03T10:00:00", "meter", "", AuditAction::Import}).ok);
+        // Records of a meter with other columns: the archive's own CSV, written as read.
+        MeasurementDataSet turbidity{"Nebo 210 IR", "N-1", "Lab", {2024, 4, 3, 10, 0, 0}, "\r\n1;14.03.2024;10:01:12;17;<0.02;FNU;UR\r\n!\r\n>"};
+        QVERIFY(a->AddDataSet(turbidity, {"Meier", "LABOR-3", "2024-04-03T10:00:00", "meter", "", AuditAction::Import}).ok);
+        // A clock that runs a tenth of a second each time it is asked: the wait window comes
+        // after a few pages, however fast the machine reads.
+        struct Hurrying : Clock {
+            int64_t ms = 0;
+            int64_t NowMs() override { return ms += 100; }
+            DateTime Now() override { return {2026, 12, 13, 12, 0, 0}; }
+        } hurrying;
+        const ArchiveServices given = ForArchive(b.services);
+        std::vector<std::string> audited;
+        const ArchiveServices s{given.reporter, given.settings, given.userStore, given.login, given.exportExcel,
+                                given.print, given.dateTimes, hurrying, given.open,
+                                [&audited](AuditAction, const std::string& object, const std::string&) {
+                                    audited.push_back(object);
+                                }};
+        frmArchive window(s, nullptr);
+        QVERIFY(window.Open());
+        const QString path = b.t.Path("records.csv");
+        auto exportTo = [&](bool stop) {
+            bool waited = false;
+            QTimer stopper;
+            QObject::connect(&stopper, &QTimer::timeout, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    // The question whether to replace the file of the export before: yes.
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->button(QMessageBox::Yes))
+                        box->button(QMessageBox::Yes)->click();
+                    if (w->objectName() == "frmWait" && w->isVisible()) {
+                        waited = true;
+                        if (stop) QTest::mouseClick(w->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+                    }
+                }
+            });
+            stopper.start(0);
+            test::AnswerSaveDialog(path, ResQString(txt::kCsvSemicolonFilter) + " (*.csv)");
+            QTest::mouseClick(test::Button(window, "cmdExport"), Qt::LeftButton);
+            return waited;
+        };
+        QVERIFY(exportTo(false));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray whole = written.readAll();
+        written.close();
+        QVERIFY(whole.startsWith("\xEF\xBB\xBFSERIAL;METER;"));
+        QCOMPARE(whole.count('\n'), 1 + 320 + 20000 + 1);
+        QCOMPARE(audited.size(), size_t{1});
+        QVERIFY(exportTo(true));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll() == whole);
+        QCOMPARE(audited.size(), size_t{1});
+        QCOMPARE(QDir(b.t.Path("")).entryList({"*records*"}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(b.t.reporter.boxes.size(), size_t{0});
     }
 
     void anArchiveThatCannotBeOpenedIsOneMessage()
