@@ -37,6 +37,17 @@ struct ConnectionSettings {
     std::string user;
     std::string sslMode;
     int32_t connectTimeoutSeconds = 5;
+    // PostgreSQL, so that a server that stops answering never holds the program: the server
+    // cancels a statement after statementTimeoutSeconds and a wait for a lock after
+    // lockTimeoutSeconds; the program leaves a server that has not answered a statement for
+    // silenceTimeoutSeconds (a stopped server cancels nothing). On TCP, keepalives (idle,
+    // interval, count) and the unacknowledged-data limit find a peer that is gone.
+    int32_t statementTimeoutSeconds = 20;
+    int32_t lockTimeoutSeconds = 10;
+    int32_t silenceTimeoutSeconds = 25;
+    int32_t keepaliveIdleSeconds = 10;
+    int32_t keepaliveIntervalSeconds = 5;
+    int32_t keepaliveCount = 3;
 };
 
 // One prepared statement, run as often as needed with new values.

@@ -517,6 +517,9 @@ constexpr Entry kEntries[] = {
     {3400, "Das Laufwerk %1 ist nicht bereit."},
     {3401, "Das Verzeichnis %1 ist bereits vorhanden."},
     {3402, "Das Verzeichnis %1 kann nicht erstellt werden."},
+    {3520, "Der Archivserver %1 hat %2 Sekunden lang nicht geantwortet; die Verbindung wurde getrennt."},
+    {3521, "Das Archiv %1 hat eine Anweisung abgebrochen, weil sie zu lange dauerte."},
+    {3522, "keine Antwort innerhalb von %1 Sekunden"},
 };
 
 // Lookups are a binary search: a table out of order would lose texts without a word, so an

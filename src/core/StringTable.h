@@ -287,6 +287,9 @@ constexpr int kArchiveLotNotArchived = 3216;  // %1 the reason
 constexpr int kDriveNotReady = 3400;       // %1 the drive
 constexpr int kFolderExists = 3401;        // %1 the folder
 constexpr int kFolderCannotCreate = 3402;  // %1 the folder
+constexpr int kArchiveServerSilent = 3520;  // %1 the location, %2 seconds
+constexpr int kArchiveStatementTimeout = 3521;  // %1 the location
+constexpr int kArchiveNoAnswer = 3522;          // %1 seconds
 }  // namespace txt
 
 // "COM 3": a port number as the status bar and the messages show it.

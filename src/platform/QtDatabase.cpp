@@ -10,9 +10,11 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <atomic>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "core/StringTable.h"
+#include "platform/PostgresLink.h"
 
 namespace kelvra {
 
@@ -45,18 +47,52 @@ std::string SQLiteFailure(sqlite3* db, const std::string& location)
     }
 }
 
-// The same for the server, by its SQLSTATE.
-std::string ServerFailure(const QSqlError& e, const std::string& location)
+// The same for the server, by its SQLSTATE, whether it came through Qt's driver or libpq.
+std::string ServerFailure(const pg::Failure& f, const std::string& location)
 {
-    const QString state = e.nativeErrorCode();
+    const std::string& state = f.state;
     if (state == "25006") return ResFormat(txt::kArchiveReadOnly, {location});
     if (state == "42501") return ResFormat(txt::kArchiveNoPermission, {location});
     if (state == "55P03" || state == "40P01" || state == "40001") return ResFormat(txt::kArchiveLocked, {location});
     if (state == "53100") return ResFormat(txt::kArchiveDiskFull, {location});
-    if (state.startsWith("08") || e.type() == QSqlError::ConnectionError)
-        return ResFormat(txt::kArchiveUnreachable, {location, ErrorText(e)});
-    return ResFormat(txt::kArchiveDatabaseError, {location, ErrorText(e)});
+    // statement_timeout (or a cancel): the server gave up on a statement that took too long.
+    if (state == "57014") return ResFormat(txt::kArchiveStatementTimeout, {location});
+    if (state.rfind("08", 0) == 0 || f.lost) return ResFormat(txt::kArchiveUnreachable, {location, f.text});
+    return ResFormat(txt::kArchiveDatabaseError, {location, f.text});
 }
+
+std::string ServerFailure(const QSqlError& e, const std::string& location)
+{
+    return ServerFailure(pg::Failure{e.nativeErrorCode().toStdString(), ErrorText(e), e.type() == QSqlError::ConnectionError},
+                         location);
+}
+
+PGconn* PostgresHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type after libpq's struct (PGconn is a typedef of it).
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// A server connection's watch: every exchange with the server runs armed, so one that stops
+// answering is left after the silence time-out with a German reason.
+class ServerWatch {
+public:
+    ServerWatch(PGconn* conn, int seconds) : m_conn(conn), m_guard(seconds) {}
+    void Arm() { m_guard.Arm(PQsocket(m_conn)); }
+    bool Disarm() { return m_guard.Disarm(); }
+    std::string Silent(const std::string& location) const
+    {
+        return ResFormat(txt::kArchiveServerSilent, {location, std::to_string(m_guard.Seconds())});
+    }
+    PGconn* Handle() const { return m_conn; }
+
+private:
+    PGconn* m_conn;
+    pg::SilenceGuard m_guard;
+};
 
 QVariant ToVariant(const db::Value& v)
 {
@@ -87,13 +123,27 @@ db::Value FromVariant(const QVariant& v)
 
 class QtStatement : public db::Statement {
 public:
-    QtStatement(const QSqlDatabase& db, QString sql, std::string location)
-        : m_query(db), m_sql(std::move(sql)), m_location(std::move(location))
+    QtStatement(const QSqlDatabase& db, QString sql, std::string location, ServerWatch* watch)
+        : m_query(db), m_sql(std::move(sql)), m_location(std::move(location)), m_watch(watch)
     {
         m_query.setForwardOnly(true);
     }
 
     bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
+    {
+        if (!m_watch) return RunUnwatched(params, error, rows);
+        m_watch->Arm();
+        const bool ran = RunUnwatched(params, error, rows);
+        if (m_watch->Disarm()) {
+            error = m_watch->Silent(m_location);
+            return false;
+        }
+        return ran;
+    }
+    int64_t RowsAffected() const override { return m_affected; }
+
+private:
+    bool RunUnwatched(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows)
     {
         bool ran = false;
         if (params.empty() && !m_prepared) {
@@ -124,16 +174,21 @@ public:
                 for (int c = 0; c < columns; ++c) row.push_back(FromVariant(m_query.value(c)));
                 rows->push_back(std::move(row));
             }
+            // Rows come one at a time: a connection lost on the way is no shorter result.
+            if (m_query.lastError().type() != QSqlError::NoError) {
+                error = ServerFailure(m_query.lastError(), m_location);
+                m_query.finish();
+                return false;
+            }
         }
         m_query.finish();
         return true;
     }
-    int64_t RowsAffected() const override { return m_affected; }
 
-private:
     QSqlQuery m_query;
     QString m_sql;
     std::string m_location;
+    ServerWatch* m_watch;
     bool m_prepared = false;
     int64_t m_affected = 0;
 };
@@ -231,8 +286,9 @@ private:
 
 class QtConnection : public db::Connection {
 public:
-    QtConnection(db::Engine engine, QString name, std::string location, bool readOnly)
-        : m_engine(engine), m_name(std::move(name)), m_location(std::move(location)), m_readOnly(readOnly)
+    QtConnection(db::Engine engine, QString name, std::string location, bool readOnly, std::unique_ptr<ServerWatch> watch)
+        : m_engine(engine), m_name(std::move(name)), m_location(std::move(location)), m_readOnly(readOnly),
+          m_watch(std::move(watch))
     {
     }
     ~QtConnection() override
@@ -258,7 +314,22 @@ public:
             }
             return std::make_unique<SQLiteStatement>(handle, statement, m_location);
         }
-        return std::make_unique<QtStatement>(db, QString::fromStdString(sql), m_location);
+        return std::make_unique<QtStatement>(db, QString::fromStdString(sql), m_location, m_watch.get());
+    }
+    // PostgreSQL: COPY into a staging table and one INSERT, instead of a round trip a row.
+    bool AddRows(const std::string& table, const std::vector<std::string>& columns,
+                 const std::function<bool(db::Row&)>& next, int64_t& added, std::string& error) override
+    {
+        if (!m_watch) return Connection::AddRows(table, columns, next, added, error);
+        pg::Failure failure;
+        m_watch->Arm();
+        const bool copied = pg::CopyRows(m_watch->Handle(), table, columns, next, added, failure);
+        if (m_watch->Disarm()) {
+            error = m_watch->Silent(m_location);
+            return false;
+        }
+        if (!copied) error = ServerFailure(failure, m_location);
+        return copied;
     }
     bool Begin(std::string& error) override
     {
@@ -276,6 +347,7 @@ private:
     QString m_name;
     std::string m_location;
     bool m_readOnly;
+    std::unique_ptr<ServerWatch> m_watch;  // PostgreSQL only
 };
 
 QString NewConnectionName()
@@ -335,11 +407,13 @@ bool OpenSQLite(const QString& name, const QString& path, int busyMs, SQLiteMode
 
 }  // namespace
 
-std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, std::string& error)
+std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, std::string& error,
+                                               const std::function<void()>& whileWaiting)
 {
     const QString name = NewConnectionName();
     std::string location;
     bool opened = false, readOnly = false;
+    std::unique_ptr<ServerWatch> watch;
     if (s.engine == db::Engine::SQLite) {
         location = s.path;
         const QFileInfo file(QString::fromStdString(s.path));
@@ -370,28 +444,44 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
             error = ResFormat(txt::kArchiveCannotCreate, {s.path, ResText(txt::kFileCannotWrite)});
     } else {
         location = (s.host.empty() ? std::string("localhost") : s.host) + ":" + std::to_string(s.port) + "/" + s.database;
+        // Whether the server answers at all is asked first, off the caller's thread and within
+        // one connect time-out for all addresses: a server that does not answer costs one
+        // attempt, and the windows keep running meanwhile.
+        std::string reason;
+        if (!pg::Reachable(s, whileWaiting, reason)) {
+            error = ResFormat(txt::kArchiveUnreachable, {location, reason});
+            return nullptr;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
         db.setHostName(QString::fromStdString(s.host));
         db.setPort(s.port);
         db.setDatabaseName(QString::fromStdString(s.database));
         db.setUserName(QString::fromStdString(s.user));
-        QString options = QStringLiteral("connect_timeout=%1").arg(s.connectTimeoutSeconds);
-        if (!s.sslMode.empty()) options += ";sslmode=" + QString::fromStdString(s.sslMode);
-        db.setConnectOptions(options);
+        db.setConnectOptions(QString::fromStdString(pg::ConnectOptions(s)));
+        PGconn* handle = nullptr;
         if (!db.isValid() || !db.open()) {
             error = ResFormat(txt::kArchiveUnreachable, {location, ErrorText(db.lastError())});
+        } else if (!(handle = PostgresHandle(db))) {
+            error = ResFormat(txt::kArchiveUnreachable, {location, "libpq"});
         } else {
             opened = true;
+            watch = std::make_unique<ServerWatch>(handle, s.silenceTimeoutSeconds);
             // A session that may only read (a standby, a database set so) is known from the start.
             QSqlQuery query(db);
             readOnly = query.exec("SHOW transaction_read_only") && query.next() && query.value(0).toString() == "on";
         }
+        if (!opened) db.close();
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(name);
         return nullptr;
     }
-    auto connection = std::make_unique<QtConnection>(s.engine, name, location, readOnly);
+    auto connection = std::make_unique<QtConnection>(s.engine, name, location, readOnly, std::move(watch));
+    if (s.engine == db::Engine::PostgreSQL) {
+        // An import's time-outs, for the whole session.
+        for (const std::string& setting : pg::SessionSettings(s))
+            if (!connection->Execute(setting, {}, error)) return nullptr;
+    }
     if (s.engine == db::Engine::SQLite && !readOnly) {
         // A damaged file fails here already; the archive's check says so and leaves it alone.
         std::string ignored;

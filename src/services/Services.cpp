@@ -87,14 +87,20 @@ archive::Archive* Services::OpenArchive(std::string& error)
         error = setup.problem;
         return nullptr;
     }
-    std::unique_ptr<db::Connection> connection = env.makeDatabase(setup.connection, error);
-    if (!connection) {
-        if (error.empty()) error = ResText(txt::kArchiveNoConnection);
-        m_lastOpenFailure = std::chrono::steady_clock::now();
+    // An archive that could not be opened a moment ago is not asked again for a minute, on every
+    // path (an import, a protocol, the status bar, the window): each attempt may cost the connect
+    // time-out. The reason of that failure stands meanwhile.
+    if (m_lastOpenFailure && std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1)) {
+        error = m_lastOpenError;
         return nullptr;
     }
-    m_archive = archive::Archive::Open(std::move(connection), error);
-    if (!m_archive) m_lastOpenFailure = std::chrono::steady_clock::now();
+    std::unique_ptr<db::Connection> connection = env.makeDatabase(setup.connection, error);
+    if (connection) m_archive = archive::Archive::Open(std::move(connection), error);
+    if (!m_archive) {
+        if (error.empty()) error = ResText(txt::kArchiveNoConnection);
+        m_lastOpenFailure = std::chrono::steady_clock::now();
+        m_lastOpenError = error;
+    }
     return m_archive.get();
 }
 
@@ -242,9 +248,6 @@ bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome&
 
 archive::Archive* Services::ArchiveIfReachable()
 {
-    if (m_archive) return m_archive.get();
-    if (!ArchiveSetup().enabled) return nullptr;
-    if (m_lastOpenFailure && std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1)) return nullptr;
     std::string error;
     return OpenArchive(error);
 }

@@ -55,6 +55,12 @@ public:
     bool Ready() const { return m_ready; }
     QString Why() const { return m_why; }
     QString SocketFolder() const { return m_dir.path(); }
+    // What the server wrote to its log so far.
+    QString Log() const
+    {
+        QFile log(m_dir.filePath("server.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
 
     // A fresh database of its own for each caller.
     bool NewDatabase(const QString& name)
