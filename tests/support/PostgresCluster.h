@@ -80,6 +80,11 @@ public:
     {
         return Run("psql", {"-h", m_dir.path(), "-U", "kelvra", "-d", database, "-v", "ON_ERROR_STOP=1", "-Atc", sql}, out);
     }
+    // A psql script (SQL and psql's own commands such as \copy), in one session.
+    bool PsqlFile(const QString& database, const QString& script)
+    {
+        return Run("psql", {"-h", m_dir.path(), "-U", "kelvra", "-d", database, "-v", "ON_ERROR_STOP=1", "-q", "-f", script});
+    }
 
 private:
     bool Run(const QString& tool, QStringList args, QString* out = nullptr)
