@@ -76,11 +76,38 @@ PGconn* PostgresHandle(const QSqlDatabase& db)
     return *static_cast<PGconn* const*>(handle.constData());
 }
 
-// A server connection's watch: every exchange with the server runs armed, so one that stops
-// answering is left after the silence time-out with a German reason.
+// A server connection's watch: it reaches the server (one bounded attempt, off the caller's
+// thread) and opens Qt's connection on it; every exchange with the server then runs armed, so
+// one that stops answering is left after the silence time-out with a German reason.
 class ServerWatch {
 public:
-    ServerWatch(PGconn* conn, int seconds) : m_conn(conn), m_guard(seconds) {}
+    ServerWatch(db::ConnectionSettings settings, std::function<void()> whileWaiting)
+        : m_settings(std::move(settings)), m_whileWaiting(std::move(whileWaiting)), m_guard(m_settings.silenceTimeoutSeconds)
+    {
+    }
+    bool Connect(QSqlDatabase& db, const std::string& location, std::string& error)
+    {
+        // Whether the server answers at all is asked first: a server that does not answer costs
+        // one attempt within the connect time-out, and the windows keep running meanwhile.
+        std::string reason;
+        if (!pg::Reachable(m_settings, m_whileWaiting, reason)) {
+            error = ResFormat(txt::kArchiveUnreachable, {location, reason});
+            return false;
+        }
+        if (!db.open()) {
+            error = ResFormat(txt::kArchiveUnreachable, {location, ErrorText(db.lastError())});
+            return false;
+        }
+        if (!(m_conn = PostgresHandle(db))) {
+            db.close();
+            error = ResFormat(txt::kArchiveUnreachable, {location, "libpq"});
+            return false;
+        }
+        return true;
+    }
+    // A connection cut by the guard or lost on the way.
+    bool Lost() const { return !m_conn || PQstatus(m_conn) != CONNECTION_OK; }
+    const db::ConnectionSettings& Settings() const { return m_settings; }
     void Arm() { m_guard.Arm(PQsocket(m_conn)); }
     bool Disarm() { return m_guard.Disarm(); }
     std::string Silent(const std::string& location) const
@@ -90,7 +117,9 @@ public:
     PGconn* Handle() const { return m_conn; }
 
 private:
-    PGconn* m_conn;
+    const db::ConnectionSettings m_settings;
+    const std::function<void()> m_whileWaiting;
+    PGconn* m_conn = nullptr;
     pg::SilenceGuard m_guard;
 };
 
@@ -333,6 +362,13 @@ public:
     }
     bool Begin(std::string& error) override
     {
+        // A server connection lost since its last use (cut by the guard, a server restarted) is
+        // made anew: the server may be back.
+        if (m_watch && m_watch->Lost()) {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+            if (!m_watch->Connect(db, m_location, error) || !SetUpSession(error)) return false;
+        }
         return Execute(m_engine == db::Engine::SQLite ? "BEGIN IMMEDIATE" : "BEGIN", {}, error);
     }
     bool Commit(std::string& error) override { return Execute("COMMIT", {}, error); }
@@ -340,6 +376,14 @@ public:
     {
         std::string ignored;
         Execute("ROLLBACK", {}, ignored);
+    }
+
+    // PostgreSQL: an import's time-outs, for the whole session.
+    bool SetUpSession(std::string& error)
+    {
+        for (const std::string& setting : pg::SessionSettings(m_watch->Settings()))
+            if (!Execute(setting, {}, error)) return false;
+        return true;
     }
 
 private:
@@ -444,44 +488,28 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
             error = ResFormat(txt::kArchiveCannotCreate, {s.path, ResText(txt::kFileCannotWrite)});
     } else {
         location = (s.host.empty() ? std::string("localhost") : s.host) + ":" + std::to_string(s.port) + "/" + s.database;
-        // Whether the server answers at all is asked first, off the caller's thread and within
-        // one connect time-out for all addresses: a server that does not answer costs one
-        // attempt, and the windows keep running meanwhile.
-        std::string reason;
-        if (!pg::Reachable(s, whileWaiting, reason)) {
-            error = ResFormat(txt::kArchiveUnreachable, {location, reason});
-            return nullptr;
-        }
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
         db.setHostName(QString::fromStdString(s.host));
         db.setPort(s.port);
         db.setDatabaseName(QString::fromStdString(s.database));
         db.setUserName(QString::fromStdString(s.user));
         db.setConnectOptions(QString::fromStdString(pg::ConnectOptions(s)));
-        PGconn* handle = nullptr;
-        if (!db.isValid() || !db.open()) {
+        watch = std::make_unique<ServerWatch>(s, whileWaiting);
+        if (!db.isValid()) {
             error = ResFormat(txt::kArchiveUnreachable, {location, ErrorText(db.lastError())});
-        } else if (!(handle = PostgresHandle(db))) {
-            error = ResFormat(txt::kArchiveUnreachable, {location, "libpq"});
-        } else {
+        } else if (watch->Connect(db, location, error)) {
             opened = true;
-            watch = std::make_unique<ServerWatch>(handle, s.silenceTimeoutSeconds);
             // A session that may only read (a standby, a database set so) is known from the start.
             QSqlQuery query(db);
             readOnly = query.exec("SHOW transaction_read_only") && query.next() && query.value(0).toString() == "on";
         }
-        if (!opened) db.close();
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(name);
         return nullptr;
     }
     auto connection = std::make_unique<QtConnection>(s.engine, name, location, readOnly, std::move(watch));
-    if (s.engine == db::Engine::PostgreSQL) {
-        // An import's time-outs, for the whole session.
-        for (const std::string& setting : pg::SessionSettings(s))
-            if (!connection->Execute(setting, {}, error)) return nullptr;
-    }
+    if (s.engine == db::Engine::PostgreSQL && !connection->SetUpSession(error)) return nullptr;
     if (s.engine == db::Engine::SQLite && !readOnly) {
         // A damaged file fails here already; the archive's check says so and leaves it alone.
         std::string ignored;

@@ -12,8 +12,9 @@ namespace kelvra {
 
 namespace {
 
-// A connection that stops its server's backend (SIGSTOP) just before the records are added, as
-// a server that stops answering in the middle of an import; everything else goes through as is.
+// A connection that stops its server's backend (SIGSTOP) just before the records are first
+// added, as a server that stops answering in the middle of an import; everything else goes
+// through as is.
 class StopsBeforeAdding : public db::Connection {
 public:
     StopsBeforeAdding(std::unique_ptr<db::Connection> inner, pid_t backend) : m_inner(std::move(inner)), m_backend(backend) {}
@@ -36,15 +37,16 @@ public:
     bool AddRows(const std::string& table, const std::vector<std::string>& columns,
                  const std::function<bool(db::Row&)>& next, int64_t& added, std::string& error) override
     {
-        m_stopped = ::kill(m_backend, SIGSTOP) == 0;
+        if (!m_tried) m_stopped = ::kill(m_backend, SIGSTOP) == 0;
+        m_tried = true;
         return m_inner->AddRows(table, columns, next, added, error);
     }
-    bool stopped() const { return m_stopped; }
+    bool Stopped() const { return m_stopped; }
 
 private:
     std::unique_ptr<db::Connection> m_inner;
     pid_t m_backend;
-    bool m_stopped = false;
+    bool m_stopped = false, m_tried = false;
 };
 
 MeasurementDataSet Records(int count, const std::string& sample = "S")
@@ -143,7 +145,7 @@ private slots:
 
     // A server whose backend stops answering in the middle of an import: the import fails with
     // the reason in German once the silence time-out has passed (the test's own time-out
-    // catches a wait without end), and nothing of it is kept.
+    // catches a wait without end), nothing of it is kept, and the next import connects anew.
     void aServerThatStopsAnsweringFailsTheImport()
     {
         const QString name = QString("case%1").arg(++m_n);
@@ -160,7 +162,7 @@ private slots:
         auto a = archive::Archive::Open(std::move(stopping), error);
         QVERIFY2(a, error.c_str());
         const archive::AddOutcome out = a->AddDataSet(Records(2000), kWho);
-        QVERIFY(stopper->stopped());
+        QVERIFY(stopper->Stopped());
         stopper->Resume();
         QVERIFY(!out.ok);
         QVERIFY2(out.error.find("hat 2 Sekunden lang nicht geantwortet") != std::string::npos, out.error.c_str());
@@ -170,6 +172,10 @@ private slots:
                                       "(SELECT count(*) FROM meters)",
                                 &kept));
         QCOMPARE(kept, QString("0"));
+        // The server answers again: the next import makes a new connection and is kept.
+        const archive::AddOutcome again = a->AddDataSet(Records(10), kWho);
+        QVERIFY2(again.ok, again.error.c_str());
+        QCOMPARE(again.added, size_t(10));
     }
 
     // A server that is not there costs at most the connect time-out and names the place.
