@@ -76,6 +76,13 @@ public:
     virtual bool Begin(std::string& error) = 0;
     virtual bool Commit(std::string& error) = 0;
     virtual void Rollback() = 0;
+    // Says that the open transaction may rightly take long (a schema migration over a large
+    // archive): the time-outs that guard an import's statements are lifted until it ends.
+    virtual bool MayTakeLong(std::string& error)
+    {
+        (void)error;
+        return true;
+    }
 
     // Adds rows to `table` inside the transaction that is open, the row's `columns` in order;
     // `next` fills the next row and returns false after the last. Rows that collide with a row

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <memory>
 
@@ -90,6 +91,30 @@ void AppendField(std::string& out, const db::Value& v)
         out += ShortestNumberText(*d);
     } else {
         out += "\\N";
+    }
+}
+
+// The server's type numbers of the columns that do not come out as text.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+
+db::Value ColumnValue(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column)) return db::Value();
+    const char* text = PQgetvalue(result, row, column);
+    switch (PQftype(result, column)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: return db::Value(db::IntOf(db::Value(std::string(text))));
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: {
+        // NaN and infinity stay text: the archive has no use for them as numbers.
+        double d = 0;
+        return TryParseNumber(text, d) ? db::Value(d) : db::Value(std::string(text));
+    }
+    case kBool: return db::Value(std::string(text[0] == 't' ? "true" : "false"));
+    default: return db::Value(std::string(text, static_cast<size_t>(PQgetlength(result, row, column))));
     }
 }
 
@@ -201,6 +226,89 @@ void SilenceGuard::Watch()
             m_socket = -1;
         }
     }
+}
+
+std::string Numbered(const std::string& sql)
+{
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int number = 0;
+    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        size_t end = i;
+        if (c == '\'' || c == '"') {
+            // E'...' takes backslash escapes; otherwise only a doubled quote stays inside.
+            const bool escapes = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') && (i < 2 || !wordChar(sql[i - 2]));
+            for (end = i + 1; end < sql.size(); ++end) {
+                if (escapes && sql[end] == '\\') ++end;
+                else if (sql[end] == c && end + 1 < sql.size() && sql[end + 1] == c) ++end;
+                else if (sql[end] == c) break;
+            }
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            end = sql.find('\n', i);
+            if (end == std::string::npos) end = sql.size() - 1;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            end = sql.find("*/", i + 2);
+            end = end == std::string::npos ? sql.size() - 1 : end + 1;
+        } else if (c == '?') {
+            out += '$' + std::to_string(++number);
+            continue;
+        }
+        end = std::min(end, sql.size() - 1);
+        out.append(sql, i, end - i + 1);
+        i = end;
+    }
+    return out;
+}
+
+bool Run(PGconn* conn, const std::string& sql, const std::vector<db::Value>& params, std::vector<db::Row>* rows,
+         int64_t& affected, Failure& failure)
+{
+    affected = 0;
+    // Whole and floating-point numbers say their type, as a number written into the statement
+    // did; a text (or NULL) takes the type the statement gives its place.
+    std::vector<std::string> texts(params.size());
+    std::vector<const char*> values(params.size(), nullptr);
+    std::vector<Oid> types(params.size(), 0);
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (const auto* s = std::get_if<std::string>(&params[i])) {
+            values[i] = s->c_str();
+            continue;
+        }
+        if (const auto* n = std::get_if<int64_t>(&params[i])) {
+            texts[i] = std::to_string(*n);
+            types[i] = kInt8;
+        } else if (const auto* d = std::get_if<double>(&params[i])) {
+            texts[i] = ShortestNumberText(*d);
+            types[i] = kFloat8;
+        } else {
+            continue;
+        }
+        values[i] = texts[i].c_str();
+    }
+    // Without values the statement goes as it is: schema changes may be several statements.
+    const Result result(params.empty() ? PQexec(conn, sql.c_str())
+                                       : PQexecParams(conn, sql.c_str(), static_cast<int>(params.size()), types.data(),
+                                                      values.data(), nullptr, nullptr, 0),
+                        &PQclear);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        failure = FailureOf(conn, result.get());
+        return false;
+    }
+    affected = db::IntOf(db::Value(std::string(PQcmdTuples(result.get()))));
+    if (rows && status == PGRES_TUPLES_OK) {
+        const int count = PQntuples(result.get()), columns = PQnfields(result.get());
+        rows->reserve(rows->size() + static_cast<size_t>(count));
+        for (int r = 0; r < count; ++r) {
+            db::Row row;
+            row.reserve(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(result.get(), r, c));
+            rows->push_back(std::move(row));
+        }
+    }
+    return true;
 }
 
 bool CopyRows(PGconn* conn, const std::string& table, const std::vector<std::string>& columns,

@@ -61,6 +61,16 @@ private:
     std::thread m_thread;
 };
 
+// `sql` with its "?" placeholders numbered $1, $2 ... as the server takes them; a "?" inside a
+// quoted text or name, or a comment, stays as it is.
+std::string Numbered(const std::string& sql);
+
+// Runs `sql` (placeholders numbered) once on `conn`, `params` bound in text format and never
+// pasted into the statement's text, in one round trip; a query's rows are added to `rows` when
+// given, each column as the archive's values have it (whole numbers, floating point, NULL, text).
+bool Run(pg_conn* conn, const std::string& sql, const std::vector<db::Value>& params, std::vector<db::Row>* rows,
+         int64_t& affected, Failure& failure);
+
 // Adds the rows `next` gives to `table` inside the transaction open on `conn`: COPY into a
 // staging table of the same columns that lives until the transaction ends, then one INSERT ...
 // SELECT ... ON CONFLICT DO NOTHING; `added` is that statement's row count. Values travel as

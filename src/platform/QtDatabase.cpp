@@ -108,8 +108,13 @@ public:
     // A connection cut by the guard or lost on the way.
     bool Lost() const { return !m_conn || PQstatus(m_conn) != CONNECTION_OK; }
     const db::ConnectionSettings& Settings() const { return m_settings; }
-    void Arm() { m_guard.Arm(PQsocket(m_conn)); }
-    bool Disarm() { return m_guard.Disarm(); }
+    // Lifted while a transaction that may take long is open: the server is waited for then.
+    void Arm()
+    {
+        if (!m_lifted) m_guard.Arm(PQsocket(m_conn));
+    }
+    bool Disarm() { return !m_lifted && m_guard.Disarm(); }
+    void Lift(bool lifted) { m_lifted = lifted; }
     std::string Silent(const std::string& location) const
     {
         return ResFormat(txt::kArchiveServerSilent, {location, std::to_string(m_guard.Seconds())});
@@ -121,6 +126,7 @@ private:
     const std::function<void()> m_whileWaiting;
     PGconn* m_conn = nullptr;
     pg::SilenceGuard m_guard;
+    bool m_lifted = false;
 };
 
 QVariant ToVariant(const db::Value& v)
@@ -150,29 +156,23 @@ db::Value FromVariant(const QVariant& v)
     }
 }
 
+// Statements through Qt's driver: only where the engine's own handle is not to be had.
 class QtStatement : public db::Statement {
 public:
-    QtStatement(const QSqlDatabase& db, QString sql, std::string location, ServerWatch* watch)
-        : m_query(db), m_sql(std::move(sql)), m_location(std::move(location)), m_watch(watch)
+    QtStatement(const QSqlDatabase& db, QString sql, std::string location)
+        : m_query(db), m_sql(std::move(sql)), m_location(std::move(location))
     {
         m_query.setForwardOnly(true);
     }
 
     bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
     {
-        if (!m_watch) return RunUnwatched(params, error, rows);
-        m_watch->Arm();
-        const bool ran = RunUnwatched(params, error, rows);
-        if (m_watch->Disarm()) {
-            error = m_watch->Silent(m_location);
-            return false;
-        }
-        return ran;
+        return RunQuery(params, error, rows);
     }
     int64_t RowsAffected() const override { return m_affected; }
 
 private:
-    bool RunUnwatched(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows)
+    bool RunQuery(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows)
     {
         bool ran = false;
         if (params.empty() && !m_prepared) {
@@ -217,8 +217,38 @@ private:
     QSqlQuery m_query;
     QString m_sql;
     std::string m_location;
-    ServerWatch* m_watch;
     bool m_prepared = false;
+    int64_t m_affected = 0;
+};
+
+// The server's statements run on the handle of Qt's connection through libpq: Qt's driver made
+// three round trips of each (PREPARE, EXECUTE with the values pasted in, DEALLOCATE). Here the
+// values go bound, in one round trip a run, under the connection's silence guard.
+class PostgresStatement : public db::Statement {
+public:
+    PostgresStatement(const std::string& sql, std::string location, ServerWatch& watch)
+        : m_sql(pg::Numbered(sql)), m_location(std::move(location)), m_watch(watch)
+    {
+    }
+    bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
+    {
+        pg::Failure failure;
+        // The handle of the moment: a lost connection is made anew at the next transaction.
+        m_watch.Arm();
+        const bool ran = pg::Run(m_watch.Handle(), m_sql, params, rows, m_affected, failure);
+        if (m_watch.Disarm()) {
+            error = m_watch.Silent(m_location);
+            return false;
+        }
+        if (!ran) error = ServerFailure(failure, m_location);
+        return ran;
+    }
+    int64_t RowsAffected() const override { return m_affected; }
+
+private:
+    const std::string m_sql;
+    const std::string m_location;
+    ServerWatch& m_watch;
     int64_t m_affected = 0;
 };
 
@@ -343,7 +373,8 @@ public:
             }
             return std::make_unique<SQLiteStatement>(handle, statement, m_location);
         }
-        return std::make_unique<QtStatement>(db, QString::fromStdString(sql), m_location, m_watch.get());
+        if (m_watch) return std::make_unique<PostgresStatement>(sql, m_location, *m_watch);
+        return std::make_unique<QtStatement>(db, QString::fromStdString(sql), m_location);
     }
     // PostgreSQL: COPY into a staging table and one INSERT, instead of a round trip a row.
     bool AddRows(const std::string& table, const std::vector<std::string>& columns,
@@ -369,13 +400,29 @@ public:
             db.close();
             if (!m_watch->Connect(db, m_location, error) || !SetUpSession(error)) return false;
         }
+        if (m_watch) m_watch->Lift(false);
         return Execute(m_engine == db::Engine::SQLite ? "BEGIN IMMEDIATE" : "BEGIN", {}, error);
     }
-    bool Commit(std::string& error) override { return Execute("COMMIT", {}, error); }
+    bool Commit(std::string& error) override
+    {
+        const bool committed = Execute("COMMIT", {}, error);
+        if (m_watch) m_watch->Lift(false);
+        return committed;
+    }
     void Rollback() override
     {
         std::string ignored;
         Execute("ROLLBACK", {}, ignored);
+        if (m_watch) m_watch->Lift(false);
+    }
+    // PostgreSQL: no statement time-out for this transaction (the session's returns at its end)
+    // and no silence guard until it ends; the lock time-out stays.
+    bool MayTakeLong(std::string& error) override
+    {
+        if (!m_watch) return true;
+        if (!Execute("SET LOCAL statement_timeout = 0", {}, error)) return false;
+        m_watch->Lift(true);
+        return true;
     }
 
     // PostgreSQL: an import's time-outs, for the whole session.

@@ -143,6 +143,98 @@ private slots:
         QCOMPARE(out.Known(), size_t(500));
     }
 
+    // Every other statement's values go bound, each run one round trip: the server's log shows
+    // no PREPARE or DEALLOCATE, and a meter's serial number and a user's name with a quote and a
+    // backslash appear in no statement's text (only in the parameters' detail lines), and come
+    // back as they were.
+    void valuesGoBoundNeverInTheStatementsText()
+    {
+        const test::Connect connect = Fresh();
+        const QString name = QString("case%1").arg(m_n);
+        QVERIFY(m_cluster->Psql("kelvra", "ALTER DATABASE " + name + " SET log_statement = 'all'"));
+        std::string error;
+        auto a = archive::Archive::Open(connect(), error);
+        QVERIFY2(a, error.c_str());
+        MeasurementDataSet data = Records(3);
+        data.strSerNo = "SN'Zeta\\9";
+        archive::Origin who = kWho;
+        who.user = "O'Brien\\Meier";
+        const qsizetype mark = m_cluster->Log().size();
+        const archive::AddOutcome out = a->AddDataSet(data, who);
+        QVERIFY2(out.ok, out.error.c_str());
+        QCOMPARE(out.added, size_t(3));
+        const QStringList lines = m_cluster->Log().mid(mark).split('\n');
+        int statements = 0;
+        for (const QString& line : lines) {
+            if (line.contains("DETAIL:  parameters:")) continue;
+            if (line.contains("LOG:  ")) ++statements;
+            QVERIFY2(!line.contains("PREPARE") && !line.contains("DEALLOCATE"), qPrintable(line));
+            QVERIFY2(!line.contains("Brien") && !line.contains("Zeta"), qPrintable(line));
+        }
+        QVERIFY(statements > 0);
+        std::vector<archive::StoredMeter> meters;
+        QVERIFY2(a->Meters(meters, error), error.c_str());
+        QCOMPARE(meters.size(), size_t(1));
+        QCOMPARE(meters[0].serial, data.strSerNo);
+        std::vector<archive::AuditEntry> entries;
+        QVERIFY2(a->AuditTrail({who.user, "", "", ""}, entries, error), error.c_str());
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(entries[0].user, who.user);
+        QVERIFY2(entries[0].object.find(data.strSerNo) != std::string::npos, entries[0].object.c_str());
+    }
+
+    // Placeholders are numbered outside quoted texts, names and comments only; values come out
+    // typed as the archive's code expects them.
+    void placeholdersAndColumnTypes()
+    {
+        const QString name = QString("case%1").arg(++m_n);
+        QVERIFY(m_cluster->NewDatabase(name));
+        std::string error;
+        auto c = OpenQtDatabase(m_cluster->Settings(name), error);
+        QVERIFY2(c, error.c_str());
+        std::vector<db::Row> rows;
+        QVERIFY2(c->Query("SELECT '?' || ?, E'\\'?' || \"q?\".x, ? + 1, ?::real * 2, ?::numeric, ?::text IS NULL, "
+                          "?::text, ?::smallint -- ?\n /* ? */ FROM (SELECT 'a' AS x) AS \"q?\"",
+                          {std::string("x'\\"), int64_t{41}, 1.25, std::string("0.5"), db::Value(), db::Value(),
+                           int64_t{-7}},
+                          rows, error),
+                 error.c_str());
+        QCOMPARE(rows.size(), size_t(1));
+        const db::Row expected{std::string("?x'\\"), std::string("'?a"), int64_t{42}, 2.5, 0.5, std::string("true"),
+                               db::Value(), int64_t{-7}};
+        QVERIFY(rows[0] == expected);
+    }
+
+    // The open transaction may take long (a migration over a large archive): a statement longer
+    // than the statement and silence time-outs goes through inside it; before and after, such a
+    // statement fails with the reason in German.
+    void aTransactionThatMayTakeLongIsNotCut()
+    {
+        const QString name = QString("case%1").arg(++m_n);
+        QVERIFY(m_cluster->NewDatabase(name));
+        db::ConnectionSettings s = m_cluster->Settings(name);
+        s.statementTimeoutSeconds = 1;
+        s.silenceTimeoutSeconds = 2;
+        std::string error;
+        auto c = OpenQtDatabase(s, error);
+        QVERIFY2(c, error.c_str());
+        const std::string tooLong = "SELECT pg_sleep(3)";
+        auto cut = [&] {
+            std::string why;
+            QVERIFY(c->Begin(why));
+            QVERIFY(!c->Execute(tooLong, {}, why));
+            QVERIFY2(why.find("abgebrochen, weil sie zu lange dauerte") != std::string::npos, why.c_str());
+            c->Rollback();
+        };
+        cut();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(c->Begin(error), error.c_str());
+        QVERIFY2(c->MayTakeLong(error), error.c_str());
+        QVERIFY2(c->Execute(tooLong, {}, error), error.c_str());
+        QVERIFY2(c->Commit(error), error.c_str());
+        cut();
+    }
+
     // A server whose backend stops answering in the middle of an import: the import fails with
     // the reason in German once the silence time-out has passed (the test's own time-out
     // catches a wait without end), nothing of it is kept, and the next import connects anew.
