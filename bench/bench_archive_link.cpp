@@ -7,9 +7,6 @@
 //  - The same query as a whole `kelvra-cli archive query` process (an installation whose archive
 //    is that file) beside the sqlite3 shell running the same statement on the same file, medians
 //    of whole-process runs. Target: within 3 times.
-//  - 100,000 records into PostgreSQL through the Archive beside psql's \copy of the same file
-//    into a plain table, on a throwaway cluster. Target: within 3 times. Skipped, saying why,
-//    where no server can be started here.
 // The yardsticks run as their own processes (a few milliseconds of start-up count against them);
 // the archive's figures are the AddDataSet or Query call alone, the archive opened beforehand.
 #include <benchmark/benchmark.h>
@@ -204,43 +201,6 @@ void BM_CliQueryProgramAndMonthOf1MBesideShell(benchmark::State& state)
     state.counters["ratio"] = Median(cli) / Median(shell);
 }
 BENCHMARK(BM_CliQueryProgramAndMonthOf1MBesideShell)->Iterations(7)->Unit(benchmark::kSecond)->UseRealTime();
-
-void BM_PostgresAdd100kBesideCopy(benchmark::State& state)
-{
-    test::PostgresCluster cluster;
-    if (!cluster.Ready()) {
-        const std::string why = "skipped, no PostgreSQL cluster: " + cluster.Why().toStdString();
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return state.SkipWithError(why.c_str());
-    }
-    QTemporaryDir dir;
-    const QString records = dir.filePath("records.csv");
-    std::string error;
-    if (!WriteRecordFile(records)) return state.SkipWithError("cannot write the record file");
-    double archiveSeconds = 0, copySeconds = 0;
-    int round = 0;
-    for (auto _ : state) {
-        const QString name = QString("round%1").arg(++round);
-        if (!cluster.NewDatabase(name) || !cluster.Psql(name, kPlainTable))
-            return state.SkipWithError(("cannot make a database: " + cluster.Why()).toStdString().c_str());
-        const std::optional<double> copy =
-            Timed("psql", {"-h", cluster.SocketFolder(), "-U", "kelvra", "-d", name, "-v", "ON_ERROR_STOP=1", "-qc",
-                           "\\copy plain FROM '" + records + "' WITH (FORMAT csv, DELIMITER ';')"},
-                  error);
-        if (!copy) return state.SkipWithError(error.c_str());
-        auto a = OpenArchive(cluster.Settings(name), error);
-        if (!a) return state.SkipWithError(error.c_str());
-        const Clock::time_point t0 = Clock::now();
-        const archive::AddOutcome out = a->AddDataSet(Memory(), Who());
-        archiveSeconds += Seconds(t0);
-        copySeconds += *copy;
-        if (!out.ok || out.added != kRecords) return state.SkipWithError(("the archive failed: " + out.error).c_str());
-    }
-    state.counters["archive_s"] = benchmark::Counter(archiveSeconds, benchmark::Counter::kAvgIterations);
-    state.counters["psql_copy_s"] = benchmark::Counter(copySeconds, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = archiveSeconds / copySeconds;
-}
-BENCHMARK(BM_PostgresAdd100kBesideCopy)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

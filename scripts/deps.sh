@@ -17,8 +17,9 @@ packages=(
   dpkg-dev file librsvg2-bin desktop-file-utils appstream help2man lintian man-db
   # The measurement archive: Qt's SQLite and PostgreSQL drivers; the benchmarks compare with the
   # sqlite3 shell. SQLite's header: the archive's statements run on the handle of Qt's SQLite
-  # connection.
-  libqt6sql6-sqlite libqt6sql6-psql sqlite3 libsqlite3-dev
+  # connection. libpq's header: the PostgreSQL archive adds by COPY and watches its connection
+  # through libpq below Qt's driver.
+  libqt6sql6-sqlite libqt6sql6-psql sqlite3 libsqlite3-dev libpq-dev
   # The .xlsx export's writer; the tests read its workbooks back with openpyxl.
   libxlsxwriter-dev python3-openpyxl
 )

@@ -169,6 +169,7 @@ bool Migrate(db::Connection& c, int& version, std::string& error, int target)
         c.Rollback();
         return false;
     };
+    if (!c.MayTakeLong(error)) return fail();
     // Two programs opening a new archive at once: the second waits for the first's schema.
     if (c.Kind() == Engine::PostgreSQL && !c.Execute("SELECT pg_advisory_xact_lock(742317)", {}, error)) return fail();
     stored = StoredSchemaVersion(c, error);

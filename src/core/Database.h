@@ -44,6 +44,17 @@ struct ConnectionSettings {
     // user's Abbrechen), `busyOver` once when the wait has ended, with the lock or without.
     std::function<bool()> whileBusy;
     std::function<void()> busyOver;
+    // PostgreSQL, so that a server that stops answering never holds the program: the server
+    // cancels a statement after statementTimeoutSeconds and a wait for a lock after
+    // lockTimeoutSeconds; the program leaves a server that has not answered a statement for
+    // silenceTimeoutSeconds (a stopped server cancels nothing). On TCP, keepalives (idle,
+    // interval, count) and the unacknowledged-data limit find a peer that is gone.
+    int32_t statementTimeoutSeconds = 20;
+    int32_t lockTimeoutSeconds = 10;
+    int32_t silenceTimeoutSeconds = 25;
+    int32_t keepaliveIdleSeconds = 10;
+    int32_t keepaliveIntervalSeconds = 5;
+    int32_t keepaliveCount = 3;
 };
 
 // One prepared statement, run as often as needed with new values.
@@ -72,6 +83,13 @@ public:
     virtual bool Begin(std::string& error) = 0;
     virtual bool Commit(std::string& error) = 0;
     virtual void Rollback() = 0;
+    // Says that the open transaction may rightly take long (a schema migration over a large
+    // archive): the time-outs that guard an import's statements are lifted until it ends.
+    virtual bool MayTakeLong(std::string& error)
+    {
+        (void)error;
+        return true;
+    }
 
     // Adds rows to `table` inside the transaction that is open, the row's `columns` in order;
     // `next` fills the next row and returns false after the last. Rows that collide with a row

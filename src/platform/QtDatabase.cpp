@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "core/StringTable.h"
+#include "platform/PostgresLink.h"
 
 namespace kelvra {
 
@@ -47,18 +49,87 @@ std::string SQLiteFailure(sqlite3* db, const std::string& location)
     }
 }
 
-// The same for the server, by its SQLSTATE.
-std::string ServerFailure(const QSqlError& e, const std::string& location)
+// The same for the server, by its SQLSTATE, whether it came through Qt's driver or libpq.
+std::string ServerFailure(const pg::Failure& f, const std::string& location)
 {
-    const QString state = e.nativeErrorCode();
+    const std::string& state = f.state;
     if (state == "25006") return ResFormat(txt::kArchiveReadOnly, {location});
     if (state == "42501") return ResFormat(txt::kArchiveNoPermission, {location});
     if (state == "55P03" || state == "40P01" || state == "40001") return ResFormat(txt::kArchiveLocked, {location});
     if (state == "53100") return ResFormat(txt::kArchiveDiskFull, {location});
-    if (state.startsWith("08") || e.type() == QSqlError::ConnectionError)
-        return ResFormat(txt::kArchiveUnreachable, {location, ErrorText(e)});
-    return ResFormat(txt::kArchiveDatabaseError, {location, ErrorText(e)});
+    // statement_timeout (or a cancel): the server gave up on a statement that took too long.
+    if (state == "57014") return ResFormat(txt::kArchiveStatementTimeout, {location});
+    if (state.rfind("08", 0) == 0 || f.lost) return ResFormat(txt::kArchiveUnreachable, {location, f.text});
+    return ResFormat(txt::kArchiveDatabaseError, {location, f.text});
 }
+
+std::string ServerFailure(const QSqlError& e, const std::string& location)
+{
+    return ServerFailure(pg::Failure{e.nativeErrorCode().toStdString(), ErrorText(e), e.type() == QSqlError::ConnectionError},
+                         location);
+}
+
+PGconn* PostgresHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type after libpq's struct (PGconn is a typedef of it).
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// A server connection's watch: it reaches the server (one bounded attempt, off the caller's
+// thread) and opens Qt's connection on it; every exchange with the server then runs armed, so
+// one that stops answering is left after the silence time-out with a German reason.
+class ServerWatch {
+public:
+    ServerWatch(db::ConnectionSettings settings, std::function<void()> whileWaiting)
+        : m_settings(std::move(settings)), m_whileWaiting(std::move(whileWaiting)), m_guard(m_settings.silenceTimeoutSeconds)
+    {
+    }
+    bool Connect(QSqlDatabase& db, const std::string& location, std::string& error)
+    {
+        // Whether the server answers at all is asked first: a server that does not answer costs
+        // one attempt within the connect time-out, and the windows keep running meanwhile.
+        std::string reason;
+        if (!pg::Reachable(m_settings, m_whileWaiting, reason)) {
+            error = ResFormat(txt::kArchiveUnreachable, {location, reason});
+            return false;
+        }
+        if (!db.open()) {
+            error = ResFormat(txt::kArchiveUnreachable, {location, ErrorText(db.lastError())});
+            return false;
+        }
+        if (!(m_conn = PostgresHandle(db))) {
+            db.close();
+            error = ResFormat(txt::kArchiveUnreachable, {location, "libpq"});
+            return false;
+        }
+        return true;
+    }
+    // A connection cut by the guard or lost on the way.
+    bool Lost() const { return !m_conn || PQstatus(m_conn) != CONNECTION_OK; }
+    const db::ConnectionSettings& Settings() const { return m_settings; }
+    // Lifted while a transaction that may take long is open: the server is waited for then.
+    void Arm()
+    {
+        if (!m_lifted) m_guard.Arm(PQsocket(m_conn));
+    }
+    bool Disarm() { return !m_lifted && m_guard.Disarm(); }
+    void Lift(bool lifted) { m_lifted = lifted; }
+    std::string Silent(const std::string& location) const
+    {
+        return ResFormat(txt::kArchiveServerSilent, {location, std::to_string(m_guard.Seconds())});
+    }
+    PGconn* Handle() const { return m_conn; }
+
+private:
+    const db::ConnectionSettings m_settings;
+    const std::function<void()> m_whileWaiting;
+    PGconn* m_conn = nullptr;
+    pg::SilenceGuard m_guard;
+    bool m_lifted = false;
+};
 
 QVariant ToVariant(const db::Value& v)
 {
@@ -87,6 +158,7 @@ db::Value FromVariant(const QVariant& v)
     }
 }
 
+// Statements through Qt's driver: only where the engine's own handle is not to be had.
 class QtStatement : public db::Statement {
 public:
     QtStatement(const QSqlDatabase& db, QString sql, std::string location)
@@ -96,6 +168,13 @@ public:
     }
 
     bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
+    {
+        return RunQuery(params, error, rows);
+    }
+    int64_t RowsAffected() const override { return m_affected; }
+
+private:
+    bool RunQuery(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows)
     {
         bool ran = false;
         if (params.empty() && !m_prepared) {
@@ -126,17 +205,52 @@ public:
                 for (int c = 0; c < columns; ++c) row.push_back(FromVariant(m_query.value(c)));
                 rows->push_back(std::move(row));
             }
+            // Rows come one at a time: a connection lost on the way is no shorter result.
+            if (m_query.lastError().type() != QSqlError::NoError) {
+                error = ServerFailure(m_query.lastError(), m_location);
+                m_query.finish();
+                return false;
+            }
         }
         m_query.finish();
         return true;
     }
-    int64_t RowsAffected() const override { return m_affected; }
 
-private:
     QSqlQuery m_query;
     QString m_sql;
     std::string m_location;
     bool m_prepared = false;
+    int64_t m_affected = 0;
+};
+
+// The server's statements run on the handle of Qt's connection through libpq: Qt's driver made
+// three round trips of each (PREPARE, EXECUTE with the values pasted in, DEALLOCATE). Here the
+// values go bound, in one round trip a run, under the connection's silence guard.
+class PostgresStatement : public db::Statement {
+public:
+    PostgresStatement(const std::string& sql, std::string location, ServerWatch& watch)
+        : m_sql(pg::Numbered(sql)), m_location(std::move(location)), m_watch(watch)
+    {
+    }
+    bool Run(const std::vector<db::Value>& params, std::string& error, std::vector<db::Row>* rows) override
+    {
+        pg::Failure failure;
+        // The handle of the moment: a lost connection is made anew at the next transaction.
+        m_watch.Arm();
+        const bool ran = pg::Run(m_watch.Handle(), m_sql, params, rows, m_affected, failure);
+        if (m_watch.Disarm()) {
+            error = m_watch.Silent(m_location);
+            return false;
+        }
+        if (!ran) error = ServerFailure(failure, m_location);
+        return ran;
+    }
+    int64_t RowsAffected() const override { return m_affected; }
+
+private:
+    const std::string m_sql;
+    const std::string m_location;
+    ServerWatch& m_watch;
     int64_t m_affected = 0;
 };
 
@@ -278,8 +392,9 @@ private:
 
 class QtConnection : public db::Connection {
 public:
-    QtConnection(db::Engine engine, QString name, std::string location, bool readOnly)
-        : m_engine(engine), m_name(std::move(name)), m_location(std::move(location)), m_readOnly(readOnly)
+    QtConnection(db::Engine engine, QString name, std::string location, bool readOnly, std::unique_ptr<ServerWatch> watch)
+        : m_engine(engine), m_name(std::move(name)), m_location(std::move(location)), m_readOnly(readOnly),
+          m_watch(std::move(watch))
     {
     }
     ~QtConnection() override
@@ -306,17 +421,64 @@ public:
             }
             return std::make_unique<SQLiteStatement>(handle, statement, m_location, m_wait);
         }
+        if (m_watch) return std::make_unique<PostgresStatement>(sql, m_location, *m_watch);
         return std::make_unique<QtStatement>(db, QString::fromStdString(sql), m_location);
+    }
+    // PostgreSQL: COPY into a staging table and one INSERT, instead of a round trip a row.
+    bool AddRows(const std::string& table, const std::vector<std::string>& columns,
+                 const std::function<bool(db::Row&)>& next, int64_t& added, std::string& error) override
+    {
+        if (!m_watch) return Connection::AddRows(table, columns, next, added, error);
+        pg::Failure failure;
+        m_watch->Arm();
+        const bool copied = pg::CopyRows(m_watch->Handle(), table, columns, next, added, failure);
+        if (m_watch->Disarm()) {
+            error = m_watch->Silent(m_location);
+            return false;
+        }
+        if (!copied) error = ServerFailure(failure, m_location);
+        return copied;
     }
     bool Begin(std::string& error) override
     {
+        // A server connection lost since its last use (cut by the guard, a server restarted) is
+        // made anew: the server may be back.
+        if (m_watch && m_watch->Lost()) {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+            if (!m_watch->Connect(db, m_location, error) || !SetUpSession(error)) return false;
+        }
+        if (m_watch) m_watch->Lift(false);
         return Execute(m_engine == db::Engine::SQLite ? "BEGIN IMMEDIATE" : "BEGIN", {}, error);
     }
-    bool Commit(std::string& error) override { return Execute("COMMIT", {}, error); }
+    bool Commit(std::string& error) override
+    {
+        const bool committed = Execute("COMMIT", {}, error);
+        if (m_watch) m_watch->Lift(false);
+        return committed;
+    }
     void Rollback() override
     {
         std::string ignored;
         Execute("ROLLBACK", {}, ignored);
+        if (m_watch) m_watch->Lift(false);
+    }
+    // PostgreSQL: no statement time-out for this transaction (the session's returns at its end)
+    // and no silence guard until it ends; the lock time-out stays.
+    bool MayTakeLong(std::string& error) override
+    {
+        if (!m_watch) return true;
+        if (!Execute("SET LOCAL statement_timeout = 0", {}, error)) return false;
+        m_watch->Lift(true);
+        return true;
+    }
+
+    // PostgreSQL: an import's time-outs, for the whole session.
+    bool SetUpSession(std::string& error)
+    {
+        for (const std::string& setting : pg::SessionSettings(m_watch->Settings()))
+            if (!Execute(setting, {}, error)) return false;
+        return true;
     }
     // SQLite: a writer that finds the archive busy waits as the settings say.
     void WaitWhenBusy(const db::ConnectionSettings& s)
@@ -334,6 +496,7 @@ private:
     std::string m_location;
     bool m_readOnly;
     SQLiteWait m_wait;
+    std::unique_ptr<ServerWatch> m_watch;  // PostgreSQL only
 };
 
 QString NewConnectionName()
@@ -393,11 +556,13 @@ bool OpenSQLite(const QString& name, const QString& path, int busyMs, SQLiteMode
 
 }  // namespace
 
-std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, std::string& error)
+std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, std::string& error,
+                                               const std::function<void()>& whileWaiting)
 {
     const QString name = NewConnectionName();
     std::string location;
     bool opened = false, readOnly = false;
+    std::unique_ptr<ServerWatch> watch;
     if (s.engine == db::Engine::SQLite) {
         location = s.path;
         const QFileInfo file(QString::fromStdString(s.path));
@@ -433,12 +598,11 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
         db.setPort(s.port);
         db.setDatabaseName(QString::fromStdString(s.database));
         db.setUserName(QString::fromStdString(s.user));
-        QString options = QStringLiteral("connect_timeout=%1").arg(s.connectTimeoutSeconds);
-        if (!s.sslMode.empty()) options += ";sslmode=" + QString::fromStdString(s.sslMode);
-        db.setConnectOptions(options);
-        if (!db.isValid() || !db.open()) {
+        db.setConnectOptions(QString::fromStdString(pg::ConnectOptions(s)));
+        watch = std::make_unique<ServerWatch>(s, whileWaiting);
+        if (!db.isValid()) {
             error = ResFormat(txt::kArchiveUnreachable, {location, ErrorText(db.lastError())});
-        } else {
+        } else if (watch->Connect(db, location, error)) {
             opened = true;
             // A session that may only read (a standby, a database set so) is known from the start.
             QSqlQuery query(db);
@@ -449,8 +613,9 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
         QSqlDatabase::removeDatabase(name);
         return nullptr;
     }
-    auto connection = std::make_unique<QtConnection>(s.engine, name, location, readOnly);
+    auto connection = std::make_unique<QtConnection>(s.engine, name, location, readOnly, std::move(watch));
     if (s.engine == db::Engine::SQLite) connection->WaitWhenBusy(s);
+    if (s.engine == db::Engine::PostgreSQL && !connection->SetUpSession(error)) return nullptr;
     if (s.engine == db::Engine::SQLite && !readOnly) {
         // A damaged file fails when it is used; its message says so (these are let pass).
         std::string ignored;
@@ -463,6 +628,14 @@ std::unique_ptr<db::Connection> OpenQtDatabase(const db::ConnectionSettings& s, 
         if (!connection->Query("PRAGMA journal_mode", {}, mode, ignored) || mode.empty() || db::TextOf(mode[0][0]) != "wal")
             connection->Execute("PRAGMA journal_mode = WAL", {}, ignored);
         connection->Execute("PRAGMA synchronous = NORMAL", {}, ignored);
+    }
+    if (s.engine == db::Engine::SQLite) {
+        // An import's records, their four indexes and the text index are written in one
+        // transaction: with the default cache of 2 MB (128 pages of 16 KiB) the changed pages
+        // spill into the log again and again, tens of times the writes of the records
+        // themselves. The cache grows only as far as it is used.
+        std::string ignored;
+        connection->Execute("PRAGMA cache_size = -65536", {}, ignored);
     }
     if (s.engine == db::Engine::SQLite) {
         std::string ignored;

@@ -60,7 +60,11 @@ QtEnvironment::QtEnvironment(Reporter& reporter, const std::string& programFolde
     m_env.printer = &m_parts->printer;
     m_env.makeUserStore = [](const std::string& appName) { return std::make_unique<QtSettingsStore>(appName); };
     m_env.makePorts = &MakeBoundSerialPorts;
-    m_env.makeDatabase = &OpenQtDatabase;
+    // The windows keep painting and their timers running while a database server is being
+    // reached; no click meanwhile can start another use of the archive.
+    m_env.makeDatabase = [pump = &m_parts->pump](const db::ConnectionSettings& settings, std::string& error) {
+        return OpenQtDatabase(settings, error, [pump] { pump->ProcessRepaints(); });
+    };
     // The program and kelvra-cli share one data folder, whatever the executable is called.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) m_env.dataFolder = QDir(data).filePath("Kelvra").toStdString();

@@ -87,17 +87,23 @@ archive::Archive* Services::OpenArchive(std::string& error)
         error = setup.problem;
         return nullptr;
     }
+    // An archive that could not be opened a moment ago is not asked again for a minute, on every
+    // path (an import, a protocol, the status bar, the window): each attempt may cost the connect
+    // time-out. The reason of that failure stands meanwhile.
+    if (m_lastOpenFailure && std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1)) {
+        error = m_lastOpenError;
+        return nullptr;
+    }
     db::ConnectionSettings settings = setup.connection;
     settings.whileBusy = [this] { return ArchiveBusy(); };
     settings.busyOver = [this] { ArchiveBusyOver(); };
     std::unique_ptr<db::Connection> connection = env.makeDatabase(settings, error);
-    if (!connection) {
+    if (connection) m_archive = archive::Archive::Open(std::move(connection), error);
+    if (!m_archive) {
         if (error.empty()) error = ResText(txt::kArchiveNoConnection);
         m_lastOpenFailure = std::chrono::steady_clock::now();
-        return nullptr;
+        m_lastOpenError = error;
     }
-    m_archive = archive::Archive::Open(std::move(connection), error);
-    if (!m_archive) m_lastOpenFailure = std::chrono::steady_clock::now();
     return m_archive.get();
 }
 
@@ -263,9 +269,6 @@ bool Services::ArchiveFiles(const std::vector<std::string>& paths, FilesOutcome&
 
 archive::Archive* Services::ArchiveIfReachable()
 {
-    if (m_archive) return m_archive.get();
-    if (!ArchiveSetup().enabled) return nullptr;
-    if (m_lastOpenFailure && std::chrono::steady_clock::now() - *m_lastOpenFailure < std::chrono::minutes(1)) return nullptr;
     std::string error;
     return OpenArchive(error);
 }

@@ -66,11 +66,12 @@ struct Services {
     void StopArchiveWait() { m_archiveWaitStopped = true; }
 
     // The measurement archive as "Settings.ini" and the user's store set it up, opened at its
-    // first use and kept open; while it cannot be opened, nullptr with the reason in `error`
-    // (and the next use tries again). Also nullptr (`error` empty) when it is switched off.
+    // first use and kept open; while it cannot be opened, nullptr with the reason in `error`.
+    // An archive that could not be opened is not asked again for a minute (each attempt may cost
+    // the connect time-out): meanwhile every use gets nullptr with that reason at once. Also
+    // nullptr (`error` empty) when it is switched off.
     archive::Archive* OpenArchive(std::string& error);
-    // The same without asking again an archive that could not be opened a moment ago (each
-    // attempt may cost the connect time-out): for what records or shows things on the side.
+    // The same without the reason: for what records or shows things on the side.
     archive::Archive* ArchiveIfReachable();
     ArchiveSettings ArchiveSetup();
     // Who, where and when, for something brought into the archive from `source` ("meter" or a file).
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<archive::Archive> m_archive;
     bool m_archiveWaiting = false, m_archiveWaitStopped = false;
     std::optional<std::chrono::steady_clock::time_point> m_lastOpenFailure;
+    std::string m_lastOpenError;
 };
 
 }  // namespace kelvra

@@ -110,5 +110,37 @@ TEST(Services, ADataSetWithoutAMeterNameIsWrittenWithTheRecognisedMetersColumns)
     }
 }
 
+// An archive that cannot be reached is asked once: the status bar's question for a recognised
+// meter, the import after it, a protocol read and the window then get its reason at once
+// instead of waiting out the connect time-out each.
+TEST(Services, AnArchiveThatCannotBeOpenedIsAskedOnceAMinute)
+{
+    test::ScriptedEnvironment scripted;
+    test::TempDir dir;
+    scripted.env.dataFolder = dir.Path();
+    int attempts = 0;
+    scripted.env.makeDatabase = [&attempts](const db::ConnectionSettings&, std::string& error) {
+        ++attempts;
+        error = "keine Antwort von db.lab";
+        return std::unique_ptr<db::Connection>();
+    };
+    Services s(scripted.env);
+    EXPECT_EQ(s.ArchiveIfReachable(), nullptr);
+    MeasurementDataSet data{"R-7100", "A-1001", "Lab", {2024, 4, 3, 10, 0, 0}, "1;01.03.2024;10:00:00;S;901;Fe;AR;1:1;0.5;mg/l;OK;;;\r\n!\r\n>"};
+    const ArchiveNotice imported = s.ArchiveImport(data);
+    EXPECT_TRUE(imported.warning);
+    EXPECT_NE(imported.text.find("keine Antwort von db.lab"), std::string::npos) << imported.text;
+    CalProtocolRecord protocol;
+    protocol.fValid = true;
+    protocol.strMeter = "R-7100";
+    protocol.strSerNo = "A-1001";
+    const ArchiveNotice read = s.ArchiveProtocol(protocol);
+    EXPECT_NE(read.text.find("keine Antwort von db.lab"), std::string::npos) << read.text;
+    std::string error;
+    EXPECT_EQ(s.OpenArchive(error), nullptr);
+    EXPECT_EQ(error, "keine Antwort von db.lab");
+    EXPECT_EQ(attempts, 1);
+}
+
 }  // namespace
 }  // namespace kelvra

@@ -55,6 +55,12 @@ public:
     bool Ready() const { return m_ready; }
     QString Why() const { return m_why; }
     QString SocketFolder() const { return m_dir.path(); }
+    // What the server wrote to its log so far.
+    QString Log() const
+    {
+        QFile log(m_dir.filePath("server.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
 
     // A fresh database of its own for each caller.
     bool NewDatabase(const QString& name)
@@ -73,6 +79,11 @@ public:
     bool Psql(const QString& database, const QString& sql, QString* out = nullptr)
     {
         return Run("psql", {"-h", m_dir.path(), "-U", "kelvra", "-d", database, "-v", "ON_ERROR_STOP=1", "-Atc", sql}, out);
+    }
+    // A psql script (SQL and psql's own commands such as \copy), in one session.
+    bool PsqlFile(const QString& database, const QString& script)
+    {
+        return Run("psql", {"-h", m_dir.path(), "-U", "kelvra", "-d", database, "-v", "ON_ERROR_STOP=1", "-q", "-f", script});
     }
 
 private:
