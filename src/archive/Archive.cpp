@@ -177,9 +177,19 @@ AddOutcome Archive::AddDataSet(const MeasurementDataSet& data, const Origin& ori
         text(r.flags), text(r.calDate), text(r.calTime), text(r.line);
         return true;
     };
+    // SQLite's text index takes the new records in one statement after them: they are the
+    // records after the last one held, as this transaction alone writes.
+    const bool sqlite = c.Kind() == db::Engine::SQLite;
+    int64_t lastHeld = 0;
+    if (sqlite) {
+        std::vector<db::Row> last;
+        if (!c.Query("SELECT coalesce(max(id), 0) FROM records", {}, last, out.error) || last.empty()) return fail();
+        lastHeld = db::IntOf(last[0][0]);
+    }
     int64_t added = 0;
     if (!c.AddRows("records", kRecordColumns, next, added, out.error)) return fail();
     out.added = static_cast<size_t>(added);
+    if (sqlite && added > 0 && !c.Execute(IndexRecordTexts(), {Int(lastHeld)}, out.error)) return fail();
     if (!c.Execute("UPDATE imports SET new_records = ? WHERE id = ?", {Int(static_cast<int64_t>(out.added)), Int(importId)},
                    out.error))
         return fail();

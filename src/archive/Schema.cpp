@@ -90,12 +90,12 @@ const std::vector<Migration>& Migrations()
           "ALTER TABLE meters ADD CONSTRAINT meters_name_serial_key UNIQUE (name, serial)"}},
         // 5: an index of the records' texts by trigrams, so that the free text finds a record
         // without reading all of them. SQLite: a table of the texts alone (the records hold
-        // them), kept in step by triggers; PostgreSQL: a trigram index of the same texts.
+        // them), to which an import adds its records in one statement (a trigger a record
+        // would make every record's insert keep a statement journal), kept in step by triggers
+        // where a record is changed or deleted; PostgreSQL: a trigram index of the same texts.
         {{},
          {"CREATE VIRTUAL TABLE records_text USING fts5(text, content='', tokenize='trigram')",
           "INSERT INTO records_text (rowid, text) SELECT id, " + SQLiteText("") + " FROM records",
-          "CREATE TRIGGER records_text_insert AFTER INSERT ON records BEGIN "
-          "INSERT INTO records_text (rowid, text) VALUES (new.id, " + SQLiteText("new.") + "); END",
           "CREATE TRIGGER records_text_delete AFTER DELETE ON records BEGIN "
           "INSERT INTO records_text (records_text, rowid, text) VALUES ('delete', old.id, " + SQLiteText("old.") + "); END",
           "CREATE TRIGGER records_text_update AFTER UPDATE ON records BEGIN "
@@ -128,6 +128,11 @@ bool HasVersionTable(db::Connection& c, bool& has, std::string& error)
 }
 
 }  // namespace
+
+std::string IndexRecordTexts()
+{
+    return "INSERT INTO records_text (rowid, text) SELECT id, " + SQLiteText("") + " FROM records WHERE id > ?";
+}
 
 std::string RecordTextExpression(const std::string& prefix) { return TextFields(prefix, "E'\\n'"); }
 

@@ -12,6 +12,9 @@ namespace kelvra::archive {
 // PostgreSQL (what its trigram index holds); `prefix` names the records' table ("r.").
 std::string RecordTextExpression(const std::string& prefix);
 
+// SQLite: the statement that adds the records after the id bound to it to the text index.
+std::string IndexRecordTexts();
+
 // The newest schema this program knows.
 int SchemaVersionKnown();
 
