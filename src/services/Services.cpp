@@ -165,26 +165,26 @@ ArchiveNotice Services::ArchiveImport(const MeasurementDataSet& data)
 
 ArchiveNotice Services::ArchiveProtocol(const CalProtocolRecord& protocol)
 {
-    if (!ArchiveSetup().enabled || !protocol.fValid) return {};
-    std::string error;
-    archive::Archive* a = OpenArchive(error);
-    if (!a) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {error})};
-    archive::Origin origin = ArchiveOrigin("meter", AuditAction::ProtocolRead);
-    origin.firmware = FirmwareOf(device, protocol.strMeter, protocol.strSerNo);
-    const archive::AddOutcome added = a->AddProtocol(protocol, origin);
-    if (!added.ok) return {true, ResFormat(txt::kArchiveProtocolNotArchived, {added.error})};
-    return {};
+    return ArchiveProtocolAs(protocol, AuditAction::ProtocolRead, txt::kArchiveProtocolNotArchived,
+                             FirmwareOf(device, protocol.strMeter, protocol.strSerNo));
 }
 
 ArchiveNotice Services::ArchiveLot(const CalProtocolRecord& protocol)
 {
+    return ArchiveProtocolAs(protocol, AuditAction::LotChanged, txt::kArchiveLotNotArchived, "");
+}
+
+ArchiveNotice Services::ArchiveProtocolAs(const CalProtocolRecord& protocol, AuditAction action, int failureText,
+                                          const std::string& firmware)
+{
     if (!ArchiveSetup().enabled || !protocol.fValid) return {};
     std::string error;
     archive::Archive* a = OpenArchive(error);
-    if (!a) return {true, ResFormat(txt::kArchiveLotNotArchived, {error})};
-    archive::Origin origin = ArchiveOrigin("meter", AuditAction::LotChanged);
+    if (!a) return {true, ResFormat(failureText, {error})};
+    archive::Origin origin = ArchiveOrigin("meter", action);
+    origin.firmware = firmware;
     const archive::AddOutcome added = a->AddProtocol(protocol, origin);
-    if (!added.ok) return {true, ResFormat(txt::kArchiveLotNotArchived, {added.error})};
+    if (!added.ok) return {true, ResFormat(failureText, {added.error})};
     return {};
 }
 

@@ -101,6 +101,9 @@ struct Services {
     void Audit(AuditAction action, const std::string& object, const std::string& detail);
 
 private:
+    // A protocol brought into the archive as `action`; `failureText` says why it could not be.
+    ArchiveNotice ArchiveProtocolAs(const CalProtocolRecord& protocol, AuditAction action, int failureText,
+                                    const std::string& firmware);
     // The connection's busy wait: told every few milliseconds while it waits, and when it is over.
     bool ArchiveBusy();
     void ArchiveBusyOver();
